@@ -1,0 +1,21 @@
+// A command for an outside tool: the program, its arguments, and where its standard output
+// goes. It is executed as an argument vector, never through a shell; text() is the readable
+// one-line form that logs and tests compare.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace tw {
+
+struct Command {
+    std::string program;              // full path of the program
+    std::vector<std::string> args;    // each reaches the program as one argument, as it stands
+    std::string stdoutFile;           // when not empty: standard output is written to this file
+    std::string workingFolder;        // when not empty: the program starts there
+    bool hidden = false;              // a console-less helper run (the scans' output capture)
+
+    // "program arg1 arg2 ... [>stdoutFile]", arguments joined by single blanks, unquoted.
+    std::string text() const;
+};
+
+} // namespace tw

@@ -1,0 +1,46 @@
+// The real platform on a Linux desktop (Qt for dialogs and settings, X11 for window search,
+// /sys and mount tables for drives, logind/systemctl for power-off).
+#pragma once
+#include "platform/platform.h"
+
+namespace tw {
+
+class LinuxPlatform : public Platform {
+public:
+    LinuxPlatform();
+    ~LinuxPlatform() override;
+
+    std::string appFolder() const override;
+    std::string scratchFolder() override;
+    std::string shortPath(const std::string &path) override;
+    bool isInstalled() const override;
+    std::string installFolder() const override;
+
+    void messageBox(const std::string &text, const std::string &title) override;
+    std::string browseForFolder(const std::string &title) override;
+    std::string openFileDialog(const std::string &title, const std::string &filter) override;
+    void navigate(const std::string &target) override;
+
+    std::vector<Drive> drives() override;
+    std::string volumeLabel(const std::string &root) override;
+
+    void runCommand(const Command &cmd,
+                    const std::function<void(const std::string &line)> &onOutputLine) override;
+    std::string fileInUse(const std::string &path) override;
+
+    uint64_t findTopWindow(const std::string &pattern) override;
+    bool closeAppByTitle(const std::string &pattern) override;
+
+    bool powerOff() override;
+
+    std::string getSetting(const std::string &app, const std::string &section,
+                           const std::string &key, const std::string &fallback) override;
+    void saveSetting(const std::string &app, const std::string &section,
+                     const std::string &key, const std::string &value) override;
+
+private:
+    std::string appFolder_;
+    std::string scratch_;
+};
+
+} // namespace tw

@@ -1,0 +1,89 @@
+// Everything the program's logic needs from the operating system, behind one interface.
+// LinuxPlatform (linux_platform.h) is the real one; FakePlatform (fake_platform.h) serves
+// tests: it records commands and message boxes and answers with canned results.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/command.h"
+
+namespace tw {
+
+// One drive that may hold a DVD-Video: its root folder (with a trailing '/') and whether it
+// is an optical drive.
+struct Drive {
+    std::string root;
+    bool optical = false;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // --- folders -----------------------------------------------------------------------
+    // The application folder: where the program runs from, without a trailing separator.
+    virtual std::string appFolder() const = 0;
+    // The private scratch folder of this process (mode 0700, removed at exit), without a
+    // trailing separator. Tools get it as TARNWICK_SCRATCH.
+    virtual std::string scratchFolder() = 0;
+    // The path itself when it exists (a trailing separator stays), else the empty text.
+    virtual std::string shortPath(const std::string &path) = 0;
+    // True when the program runs from its installed folder (or the build tree's app folder).
+    virtual bool isInstalled() const = 0;
+    // The folder the program is meant to be installed in (for the install-folder message).
+    virtual std::string installFolder() const = 0;
+
+    // --- dialogs and the desktop ----------------------------------------------------------
+    // A message box with one OK button; lines are separated by '\r' (code 13). Blocks until
+    // the user closes it.
+    virtual void messageBox(const std::string &text, const std::string &title = "Tarnwick") = 0;
+    // The folder picker; the chosen folder, or the empty text when cancelled.
+    virtual std::string browseForFolder(const std::string &title) = 0;
+    // The file-open dialog; filter as "Description (*.ext)|*.ext". The chosen file or "".
+    virtual std::string openFileDialog(const std::string &title, const std::string &filter) = 0;
+    // Opens a document or web address with the desktop's default handler; failures ignored.
+    virtual void navigate(const std::string &target) = 0;
+
+    // --- drives ----------------------------------------------------------------------------
+    // Mounted optical drives in device order, then the TARNWICK_DRIVES folders.
+    virtual std::vector<Drive> drives() = 0;
+    // The volume label of the drive whose root is given (with trailing '/'), or "".
+    virtual std::string volumeLabel(const std::string &root) = 0;
+
+    // --- processes -------------------------------------------------------------------------
+    // Starts the command and returns when it has ended, keeping the window's events flowing
+    // meanwhile (timers tick, windows repaint). Errors are not reported: callers look for the
+    // tool's output. `onOutputLine`, when given, receives each line the tool prints (when the
+    // command has no stdoutFile).
+    virtual void runCommand(const Command &cmd,
+                            const std::function<void(const std::string &line)> &onOutputLine = {}) = 0;
+    // "No File" (no such file), "True" (it exists and a writer still holds it), "False".
+    virtual std::string fileInUse(const std::string &path) = 0;
+
+    // --- top-level windows -----------------------------------------------------------------
+    // The first visible, unowned top-level window whose title matches the pattern
+    // (see matchTitlePattern), or 0.
+    virtual uint64_t findTopWindow(const std::string &pattern) = 0;
+    // Asks the first matching window to close; true when one was found and asked.
+    virtual bool closeAppByTitle(const std::string &pattern) = 0;
+
+    // --- power -----------------------------------------------------------------------------
+    // Requests the machine's power-off. Never does anything while TARNWICK_NO_POWEROFF is set.
+    // Returns true when the request was issued.
+    virtual bool powerOff() = 0;
+
+    // --- settings store (application, section, key) ----------------------------------------
+    virtual std::string getSetting(const std::string &app, const std::string &section,
+                                   const std::string &key, const std::string &fallback) = 0;
+    virtual void saveSetting(const std::string &app, const std::string &section,
+                             const std::string &key, const std::string &value) = 0;
+};
+
+// The window-title match of the window search: '*' any run, '?' any one character, '#' one
+// digit, [abc] [!abc] [a-z] one character of (not of) the list; pattern and title are compared
+// upper-cased, and when the pattern ends in '*' the title's outer blanks are ignored.
+bool matchTitlePattern(const std::string &pattern, const std::string &title);
+
+} // namespace tw

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Authors the small, real DVD-Video folders that tests and benchmarks use, with ffmpeg and dvdauthor.
+# Usage: make-test-discs.sh OUTDIR [SECONDS_SCALE]
+# Each disc is OUTDIR/<name>/VIDEO_TS. The result is cached: when OUTDIR/.stamp matches this
+# script's checksum nothing is done.
+#
+# Discs:
+#   pal169   PAL 16:9. VTS 1: chain 1 20 s (AC3 en + MPEG de, chapters 0/5/10/15 s),
+#                      chain 2 8 s (AC3 en). VTS 2: chain 1 12 s (LPCM fr).
+#   ntsc43   NTSC 4:3. VTS 1: chain 1 12 s (AC3 en, DTS es, LPCM fr; chapters 0/4/8 s),
+#                      chain 2 20 s (MPEG en + AC3 de, chapters 0/6/12 s).
+#   gap      PAL 4:3: title sets 1 and 3 only (VTS 2 removed): VTS 1 6 s AC3, VTS 3 16 s AC3 + MPEG.
+#   noaudio  PAL 4:3, one 6 s chain without audio.
+#   long     PAL 4:3, one 150 s chain (AC3 en), chapters every 30 s: for benchmarks only
+#            (made when MAKE_LONG_DISC=1).
+set -euo pipefail
+
+out=${1:?usage: make-test-discs.sh OUTDIR}
+self="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
+sum=$(sha1sum "$self" | cut -d' ' -f1)${MAKE_LONG_DISC:+-long}
+if [ -f "$out/.stamp" ] && [ "$(cat "$out/.stamp")" = "$sum" ]; then
+  exit 0
+fi
+
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+rm -f "$out/.stamp"
+
+ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
+
+# clip NAME STD(pal|ntsc) ASPECT SECONDS AUDIO... ; AUDIO is ac3|mp2|lpcm|dts (one stream each)
+clip() {
+  local name=$1 std=$2 aspect=$3 secs=$4; shift 4
+  local size rate target
+  if [ "$std" = pal ]; then size=720x576; rate=25; target=pal-dvd; else size=720x480; rate=30000/1001; target=ntsc-dvd; fi
+  local args=(-f lavfi -i "testsrc=size=$size:rate=$rate:duration=$secs")
+  local maps=(-map 0:v) codecs=() i=1 freq=440
+  for a in "$@"; do
+    args+=(-f lavfi -i "sine=frequency=$freq:sample_rate=48000:duration=$secs")
+    maps+=(-map "$i:a")
+    case $a in
+      ac3)  codecs+=("-c:a:$((i-1))" ac3 "-b:a:$((i-1))" 192k "-ac:a:$((i-1))" 2) ;;
+      mp2)  codecs+=("-c:a:$((i-1))" mp2 "-b:a:$((i-1))" 192k "-ac:a:$((i-1))" 2) ;;
+      lpcm) codecs+=("-c:a:$((i-1))" pcm_dvd "-ac:a:$((i-1))" 2) ;;
+      dts)  codecs+=("-c:a:$((i-1))" dca "-strict" "-2" "-ac:a:$((i-1))" 2) ;;
+    esac
+    i=$((i+1)); freq=$((freq+220))
+  done
+  ff "${args[@]}" "${maps[@]}" -target "$target" -aspect "$aspect" -b:v 1200k -maxrate 3000k \
+     -ar 48000 "${codecs[@]}" "$work/$name.mpg"
+}
+
+# author NAME FORMAT XMLBODY
+author() {
+  local name=$1 fmt=$2 body=$3
+  rm -rf "$out/$name"
+  cat > "$work/$name.xml" <<XML
+<dvdauthor dest="$out/$name">
+  <vmgm/>
+$body
+</dvdauthor>
+XML
+  (cd "$work" && VIDEO_FORMAT=$fmt dvdauthor -x "$work/$name.xml" >"$work/$name.log" 2>&1) || {
+    cat "$work/$name.log" >&2; exit 1; }
+}
+
+# --- pal169 ---
+clip p_a pal 16:9 20 ac3 mp2
+clip p_b pal 16:9 8 ac3
+clip p_c pal 16:9 12 lpcm
+author pal169 PAL '
+  <titleset><titles>
+    <video format="pal" aspect="16:9" widescreen="nopanscan"/>
+    <audio lang="en"/><audio lang="de"/>
+    <pgc><vob file="p_a.mpg" chapters="0,0:05,0:10,0:15"/></pgc>
+    <pgc><vob file="p_b.mpg"/></pgc>
+  </titles></titleset>
+  <titleset><titles>
+    <video format="pal" aspect="16:9" widescreen="nopanscan"/>
+    <audio lang="fr"/>
+    <pgc><vob file="p_c.mpg"/></pgc>
+  </titles></titleset>'
+
+# --- ntsc43 ---
+dts_ok=1
+clip n_a ntsc 4:3 12 ac3 dts lpcm 2>/dev/null || dts_ok=0
+if [ $dts_ok = 1 ]; then
+  n_a_audio='<audio lang="en"/><audio lang="es"/><audio lang="fr"/>'
+else
+  clip n_a ntsc 4:3 12 ac3 lpcm
+  n_a_audio='<audio lang="en"/><audio lang="fr"/>'
+fi
+clip n_b ntsc 4:3 20 mp2 ac3
+author ntsc43 NTSC "
+  <titleset><titles>
+    <video format=\"ntsc\" aspect=\"4:3\"/>
+    $n_a_audio
+    <pgc><vob file=\"n_a.mpg\" chapters=\"0,0:04,0:08\"/></pgc>
+  </titles></titleset>
+  <titleset><titles>
+    <video format=\"ntsc\" aspect=\"4:3\"/>
+    <audio lang=\"en\"/><audio lang=\"de\"/>
+    <pgc><vob file=\"n_b.mpg\" chapters=\"0,0:06,0:12\"/></pgc>
+  </titles></titleset>"
+
+# --- gap: author three title sets, then drop the second ---
+clip g_a pal 4:3 6 ac3
+clip g_b pal 4:3 4 ac3
+clip g_c pal 4:3 16 ac3 mp2
+author gap PAL '
+  <titleset><titles><video format="pal" aspect="4:3"/><audio lang="en"/>
+    <pgc><vob file="g_a.mpg"/></pgc></titles></titleset>
+  <titleset><titles><video format="pal" aspect="4:3"/><audio lang="en"/>
+    <pgc><vob file="g_b.mpg"/></pgc></titles></titleset>
+  <titleset><titles><video format="pal" aspect="4:3"/><audio lang="en"/><audio lang="it"/>
+    <pgc><vob file="g_c.mpg" chapters="0,0:08"/></pgc></titles></titleset>'
+rm -f "$out"/gap/VIDEO_TS/VTS_02_*
+
+# --- noaudio ---
+clip q_a pal 4:3 6
+author noaudio PAL '
+  <titleset><titles><video format="pal" aspect="4:3"/>
+    <pgc><vob file="q_a.mpg"/></pgc></titles></titleset>'
+
+# --- long (benchmarks) ---
+if [ "${MAKE_LONG_DISC:-0}" = 1 ]; then
+  clip l_a pal 4:3 150 ac3
+  author long PAL '
+  <titleset><titles><video format="pal" aspect="4:3"/><audio lang="en"/>
+    <pgc><vob file="l_a.mpg" chapters="0,0:30,1:00,1:30,2:00"/></pgc></titles></titleset>'
+fi
+
+echo "$dts_ok" > "$out/.dts"
+echo "$sum" > "$out/.stamp"

@@ -1,0 +1,21 @@
+// Entry point of every test program: a Qt application object (timers, event loops, widgets)
+// and a guard that refuses to run without the power-off lock.
+#include <QApplication>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0)
+            return RUN_ALL_TESTS();
+    // CI runs as root: a test that reached the real power-off would switch the machine off.
+    if (!std::getenv("TARNWICK_NO_POWEROFF")) {
+        std::fprintf(stderr, "TARNWICK_NO_POWEROFF is not set: refusing to run tests\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,59 @@
+#include "common/dvd_open.h"
+#include "common/casefold.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace tw {
+
+static void dvdLogger(void *, dvd_logger_level_t level, const char *fmt, va_list args)
+{
+    if (level != DVD_LOGGER_LEVEL_ERROR)
+        return;
+    std::fputs("libdvdread: ", stderr);
+    std::vfprintf(stderr, fmt, args);
+    std::fputc('\n', stderr);
+}
+
+std::string dvdRootFor(const std::string &path)
+{
+    fs::path p = resolveCaseBlind(path);
+    std::error_code ec;
+    if (fs::is_regular_file(p, ec))
+        p = p.parent_path();
+    if (toUpperAscii(p.filename().string()) == "VIDEO_TS")
+        p = p.parent_path();
+    if (p.empty())
+        p = ".";
+    return p.string();
+}
+
+dvd_reader_t *openDvd(const std::string &path, std::string &error)
+{
+    const std::string root = dvdRootFor(path);
+    std::error_code ec;
+    if (!fs::exists(root, ec)) {
+        error = "no such disc or folder: " + path;
+        return nullptr;
+    }
+    static const dvd_logger_cb cb = {dvdLogger};
+    dvd_reader_t *dvd = DVDOpen2(nullptr, &cb, root.c_str());
+    if (!dvd)
+        error = "cannot open the DVD-Video at " + root;
+    return dvd;
+}
+
+int titleSetOfFile(const std::string &fileName)
+{
+    const std::string n = toUpperAscii(fs::path(fileName).filename().string());
+    if (n.rfind("VIDEO_TS.", 0) == 0)
+        return 0;
+    if (n.size() >= 8 && n.rfind("VTS_", 0) == 0 && isdigit((unsigned char)n[4]) && isdigit((unsigned char)n[5]) && n[6] == '_')
+        return (n[4] - '0') * 10 + (n[5] - '0');
+    return -1;
+}
+
+} // namespace tw

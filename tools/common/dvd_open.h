@@ -1,0 +1,20 @@
+// Opens a DVD-Video folder, image or device with libdvdread, quietly: libdvdread's own
+// messages go to our logger (errors to standard error) instead of standard output.
+#pragma once
+#include <string>
+#include <dvdread/dvd_reader.h>
+
+namespace tw {
+
+// `path` may be the disc root, its VIDEO_TS folder or any file inside it (an IFO or a VOB).
+// Returns nullptr and sets `error` when the disc cannot be opened.
+dvd_reader_t *openDvd(const std::string &path, std::string &error);
+
+// The folder that libdvdread should open for `path` (see openDvd).
+std::string dvdRootFor(const std::string &path);
+
+// The title-set number of an IFO or VOB file name such as VTS_03_0.IFO (0 for VIDEO_TS.IFO,
+// -1 when the name is neither).
+int titleSetOfFile(const std::string &fileName);
+
+} // namespace tw
