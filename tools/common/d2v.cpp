@@ -1,0 +1,501 @@
+#include "common/d2v.h"
+#include "common/casefold.h"
+#include "common/ps_packs.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <numeric>
+#include <sstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace tw::d2v {
+
+std::pair<int, int> frameRateForCode(int code)
+{
+    switch (code) {
+    case 1: return {24000, 1001};
+    case 2: return {24, 1};
+    case 3: return {25, 1};
+    case 4: return {30000, 1001};
+    case 5: return {30, 1};
+    case 6: return {50, 1};
+    case 7: return {60000, 1001};
+    case 8: return {60, 1};
+    default: return {0, 1};
+    }
+}
+
+std::string Project::option(const std::string &key, const std::string &fallback) const
+{
+    for (const auto &[k, v] : options)
+        if (k == key) return v;
+    return fallback;
+}
+
+size_t Project::gopForFrame(int64_t frame) const
+{
+    if (gops.empty()) return 0;
+    size_t lo = 0, hi = gops.size();
+    while (hi - lo > 1) {                       // last GOP whose first frame <= frame
+        size_t mid = (lo + hi) / 2;
+        if (gops[mid].firstFrame <= frame) lo = mid; else hi = mid;
+    }
+    return lo;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing and reading
+
+bool writeProject(const fs::path &path, const Project &p, std::string &error)
+{
+    for (const auto &f : p.files) {
+        if (f.find_first_of("\r\n") != std::string::npos) {
+            error = "file name holds a line break: " + f;
+            return false;
+        }
+    }
+    std::ostringstream out;
+    out << kMagic << ' ' << kVersion << '\n';
+    out << "Files " << p.files.size() << '\n';
+    for (const auto &f : p.files) out << f << '\n';
+    out << "Options";
+    for (const auto &[k, v] : p.options) out << ' ' << k << '=' << v;
+    out << '\n';
+    const VideoInfo &v = p.video;
+    out << "Video " << (v.mpeg2 ? "mpeg2" : "mpeg1") << ' ' << v.width << 'x' << v.height
+        << " dar=" << v.darNum << ':' << v.darDen << " rate=" << v.rateNum << '/' << v.rateDen
+        << " tff=" << (v.topFieldFirst ? 1 : 0) << " progressive=" << (v.progressive ? 1 : 0)
+        << " frames=" << v.frames << '\n';
+    out << "Gops " << p.gops.size() << '\n';
+    for (const auto &g : p.gops)
+        out << g.file << ' ' << g.offset << ' ' << g.firstFrame << ' ' << g.frameCount << ' ' << g.pts
+            << ' ' << (g.closed ? 'c' : 'o') << '\n';
+    out << "End\n";
+
+    const fs::path target = resolveCaseBlind(path);
+    fs::path tmp = target;
+    tmp += ".part" + std::to_string(::getpid());
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        if (!f) {
+            error = "cannot write " + target.string();
+            return false;
+        }
+        const std::string s = out.str();
+        f.write(s.data(), std::streamsize(s.size()));
+        f.close();
+        if (!f) {
+            std::error_code ec;
+            fs::remove(tmp, ec);
+            error = "cannot write " + target.string();
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(tmp, target, ec);
+    if (ec) {
+        fs::remove(tmp, ec);
+        error = "cannot write " + target.string();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool parseInt(const std::string &s, int64_t &out)
+{
+    if (s.empty()) return false;
+    size_t i = s[0] == '-' ? 1 : 0;
+    if (i == s.size()) return false;
+    int64_t v = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        if (v > (INT64_MAX - 9) / 10) return false;
+        v = v * 10 + (s[i] - '0');
+    }
+    out = s[0] == '-' ? -v : v;
+    return true;
+}
+
+std::vector<std::string> words(const std::string &line)
+{
+    std::vector<std::string> w;
+    std::istringstream in(line);
+    for (std::string s; in >> s;) w.push_back(s);
+    return w;
+}
+
+bool parseRatio(const std::string &s, char sep, int &a, int &b)
+{
+    auto pos = s.find(sep);
+    int64_t x, y;
+    if (pos == std::string::npos || !parseInt(s.substr(0, pos), x) || !parseInt(s.substr(pos + 1), y) ||
+        x <= 0 || y <= 0 || x > 100000 || y > 100000)
+        return false;
+    a = int(x);
+    b = int(y);
+    return true;
+}
+
+} // namespace
+
+bool readProject(const fs::path &path, Project &p, std::string &error)
+{
+    const fs::path real = resolveCaseBlind(path);
+    std::ifstream in(real, std::ios::binary);
+    if (!in) {
+        error = "cannot open project " + path.string();
+        return false;
+    }
+    p = Project{};
+    int lineNo = 0;
+    std::string line;
+    auto next = [&]() -> bool {
+        if (!std::getline(in, line)) return false;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        ++lineNo;
+        return true;
+    };
+    auto fail = [&](const std::string &what) {
+        error = real.string() + ", line " + std::to_string(lineNo) + ": " + what;
+        return false;
+    };
+
+    if (!next()) return fail("empty file");
+    {
+        auto w = words(line);
+        int64_t ver;
+        if (w.size() != 2 || w[0] != kMagic || !parseInt(w[1], ver))
+            return fail("not a Tarnwick project (first line must be \"" + std::string(kMagic) + " <version>\")");
+        if (ver != kVersion) return fail("project version " + w[1] + " is not supported (this reader knows " +
+                                         std::to_string(kVersion) + ")");
+    }
+    int64_t n;
+    if (!next()) return fail("file list missing");
+    {
+        auto w = words(line);
+        if (w.size() != 2 || w[0] != "Files" || !parseInt(w[1], n) || n <= 0 || n > 100000)
+            return fail("expected \"Files <count>\"");
+    }
+    const fs::path base = real.parent_path();
+    for (int64_t i = 0; i < n; ++i) {
+        if (!next()) return fail("file list ends early");
+        if (line.empty()) return fail("empty file name");
+        fs::path f(line);
+        if (f.is_relative()) f = base / f;
+        p.files.push_back(resolveCaseBlind(f).string());
+    }
+    if (!next() || (line != "Options" && line.rfind("Options ", 0) != 0)) return fail("expected the Options line");
+    for (const auto &w : words(line.substr(7))) {
+        auto eq = w.find('=');
+        if (eq == std::string::npos) p.options.emplace_back(w, "");
+        else p.options.emplace_back(w.substr(0, eq), w.substr(eq + 1));
+    }
+    if (!next()) return fail("expected the Video line");
+    {
+        auto w = words(line);
+        if (w.size() < 3 || w[0] != "Video" || (w[1] != "mpeg1" && w[1] != "mpeg2"))
+            return fail("expected \"Video mpeg1|mpeg2 <w>x<h> ...\"");
+        p.video.mpeg2 = w[1] == "mpeg2";
+        if (!parseRatio(w[2], 'x', p.video.width, p.video.height)) return fail("bad picture size " + w[2]);
+        for (size_t i = 3; i < w.size(); ++i) {
+            auto eq = w[i].find('=');
+            std::string k = w[i].substr(0, eq), v = eq == std::string::npos ? "" : w[i].substr(eq + 1);
+            int64_t x;
+            if (k == "dar") { if (!parseRatio(v, ':', p.video.darNum, p.video.darDen)) return fail("bad dar"); }
+            else if (k == "rate") { if (!parseRatio(v, '/', p.video.rateNum, p.video.rateDen)) return fail("bad rate"); }
+            else if (k == "tff") { if (!parseInt(v, x)) return fail("bad tff"); p.video.topFieldFirst = x != 0; }
+            else if (k == "progressive") { if (!parseInt(v, x)) return fail("bad progressive"); p.video.progressive = x != 0; }
+            else if (k == "frames") { if (!parseInt(v, x) || x < 0) return fail("bad frames"); p.video.frames = x; }
+        }
+    }
+    if (!next()) return fail("expected the Gops line");
+    {
+        auto w = words(line);
+        if (w.size() != 2 || w[0] != "Gops" || !parseInt(w[1], n) || n < 0) return fail("expected \"Gops <count>\"");
+    }
+    p.gops.reserve(size_t(std::min<int64_t>(n, 1 << 20)));
+    int64_t expectFrame = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        if (!next()) return fail("GOP index ends early");
+        auto w = words(line);
+        GopEntry g;
+        int64_t file, off, first, count, pts;
+        if (w.size() != 6 || !parseInt(w[0], file) || !parseInt(w[1], off) || !parseInt(w[2], first) ||
+            !parseInt(w[3], count) || !parseInt(w[4], pts) || (w[5] != "c" && w[5] != "o"))
+            return fail("bad GOP line");
+        if (file < 0 || file >= int64_t(p.files.size()) || off < 0 || count < 0 || first != expectFrame)
+            return fail("GOP line out of order or out of range");
+        g.file = int(file);
+        g.offset = uint64_t(off);
+        g.firstFrame = first;
+        g.frameCount = int(count);
+        g.pts = pts;
+        g.closed = w[5] == "c";
+        expectFrame = first + count;
+        p.gops.push_back(g);
+    }
+    if (expectFrame != p.video.frames) return fail("GOP frame counts do not add up to the frame total");
+    if (!next() || line != "End") return fail("the End line is missing: the project is incomplete");
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Indexing
+
+namespace {
+
+// Finds start codes in the video elementary stream as it arrives in PES payloads and keeps the
+// GOP index. Header fields that straddle payloads are collected byte by byte.
+class EsScanner {
+public:
+    explicit EsScanner(Project &p) : p_(p) {}
+
+    void payload(const uint8_t *data, size_t size, int file, uint64_t packOffset, bool hasPts, int64_t pts)
+    {
+        if (hasPts) { pesPts_ = pts; pesPtsPending_ = true; }
+        for (size_t i = 0; i < size; ++i) {
+            const uint8_t b = data[i];
+            if (need_) {
+                hdr_[have_++] = b;
+                if (have_ == need_) { need_ = 0; header(); }
+            }
+            sc_ = (sc_ << 8) | b;
+            if ((sc_ & 0xFFFFFF00u) == 0x100u) {
+                const bool here = i >= 3;
+                startCode(b, here ? file : prevFile_, here ? packOffset : prevOffset_, here);
+            }
+        }
+        prevFile_ = file;
+        prevOffset_ = packOffset;
+    }
+
+    void finish()
+    {
+        closeGop();
+        p_.video.frames = frames_;
+    }
+
+    bool sawVideo() const { return sawSeq_; }
+
+private:
+    void startCode(uint8_t code, int file, uint64_t offset, bool inThisPes)
+    {
+        need_ = have_ = 0;
+        code_ = code;
+        switch (code) {
+        case 0xB3:                                    // sequence header
+            need_ = 8;
+            sawSeq_ = true;
+            seqPending_ = true;
+            seqFile_ = file;
+            seqOffset_ = offset;
+            break;
+        case 0xB8:                                    // GOP header
+            if (!sawSeq_) break;
+            need_ = 4;
+            closeGop();
+            cur_ = GopEntry{};
+            cur_.file = seqPending_ ? seqFile_ : file;
+            cur_.offset = seqPending_ ? seqOffset_ : offset;
+            cur_.firstFrame = frames_;
+            inGop_ = true;
+            firstPicture_ = true;
+            seqPending_ = false;
+            break;
+        case 0x00:                                    // picture
+            if (!inGop_) break;
+            need_ = 2;
+            ++frames_;
+            ++cur_.frameCount;
+            picPts_ = -1;
+            if (inThisPes && pesPtsPending_) { picPts_ = pesPts_; pesPtsPending_ = false; }
+            break;
+        case 0xB5:                                    // extension
+            need_ = 5;
+            break;
+        default:
+            break;
+        }
+    }
+
+    void header()
+    {
+        const uint8_t *h = hdr_;
+        switch (code_) {
+        case 0xB3: {
+            if (haveInfo_) break;
+            VideoInfo &v = p_.video;
+            v.width = (h[0] << 4) | (h[1] >> 4);
+            v.height = ((h[1] & 0x0F) << 8) | h[2];
+            aspectCode_ = h[3] >> 4;
+            auto [rn, rd] = frameRateForCode(h[3] & 0x0F);
+            if (rn) { v.rateNum = rn; v.rateDen = rd; }
+            v.mpeg2 = false;
+            v.progressive = true;
+            haveInfo_ = true;
+            setDar();
+            break;
+        }
+        case 0xB8:
+            cur_.closed = (h[3] & 0x40) != 0;
+            break;
+        case 0x00: {
+            const int tref = (h[0] << 2) | (h[1] >> 6);
+            if (firstPicture_) {
+                firstPicture_ = false;
+                if (picPts_ >= 0) {
+                    const int64_t dur = 90000LL * p_.video.rateDen / p_.video.rateNum;
+                    cur_.pts = picPts_ - tref * dur;
+                }
+            }
+            break;
+        }
+        case 0xB5: {
+            const int id = h[0] >> 4;
+            if (id == 1 && !seqExtSeen_) {            // sequence extension: this is MPEG-2
+                seqExtSeen_ = true;
+                p_.video.mpeg2 = true;
+                p_.video.progressive = (h[1] & 0x08) != 0;
+                setDar();
+            } else if (id == 8) {                     // picture coding extension
+                const int structure = h[2] & 0x03;
+                if (!tffSeen_) { tffSeen_ = true; p_.video.topFieldFirst = (h[3] & 0x80) != 0; }
+                if (structure != 3) {
+                    if (firstField_) {                // second field of a frame: not a new frame
+                        firstField_ = false;
+                        if (inGop_ && cur_.frameCount > 0) { --frames_; --cur_.frameCount; }
+                    } else {
+                        firstField_ = true;
+                    }
+                } else {
+                    firstField_ = false;
+                }
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    void setDar()
+    {
+        VideoInfo &v = p_.video;
+        if (!v.width || !v.height) return;
+        int n = 4, d = 3;
+        if (v.mpeg2) {
+            switch (aspectCode_) {
+            case 1: n = v.width; d = v.height; break;
+            case 3: n = 16; d = 9; break;
+            case 4: n = 221; d = 100; break;
+            default: n = 4; d = 3; break;
+            }
+        } else {
+            // MPEG-1 gives the pel aspect ratio (height/width of a pixel) in 1/10000.
+            static const int pel[15] = {10000, 10000, 6735, 7031, 7615, 8055, 8437, 8935,
+                                        9157, 9815, 10255, 10695, 10950, 11575, 12015};
+            const int code = aspectCode_ >= 1 && aspectCode_ <= 14 ? aspectCode_ : 1;
+            n = v.width * 10000;
+            d = v.height * pel[code];
+        }
+        const int g = std::gcd(n, d);
+        v.darNum = n / g;
+        v.darDen = d / g;
+    }
+
+    void closeGop()
+    {
+        if (inGop_) {
+            p_.gops.push_back(cur_);
+            inGop_ = false;
+        }
+    }
+
+    Project &p_;
+    uint32_t sc_ = 0xFFFFFFFF;
+    uint8_t code_ = 0;
+    uint8_t hdr_[8] = {};
+    int need_ = 0, have_ = 0;
+    int prevFile_ = 0;
+    uint64_t prevOffset_ = 0;
+    bool pesPtsPending_ = false;
+    int64_t pesPts_ = 0, picPts_ = -1;
+    bool sawSeq_ = false, seqPending_ = false, haveInfo_ = false, seqExtSeen_ = false, tffSeen_ = false;
+    int seqFile_ = 0;
+    uint64_t seqOffset_ = 0;
+    int aspectCode_ = 2;
+    bool inGop_ = false, firstPicture_ = false, firstField_ = false;
+    GopEntry cur_;
+    int64_t frames_ = 0;
+};
+
+} // namespace
+
+bool indexVobs(const std::vector<std::string> &files, Project &p, std::string &error,
+               const std::function<void(double)> &progress)
+{
+    p.files.clear();
+    p.gops.clear();
+    p.video = VideoInfo{};
+    uint64_t total = 0, done = 0;
+    std::vector<std::string> real;
+    for (const auto &f : files) {
+        const fs::path r = resolveCaseBlind(f);
+        std::error_code ec;
+        const auto size = fs::file_size(r, ec);
+        if (ec || !fs::is_regular_file(r, ec)) {
+            error = "cannot read " + f;
+            return false;
+        }
+        total += size;
+        real.push_back(r.string());
+    }
+    p.files = real;
+
+    EsScanner scanner(p);
+    constexpr size_t kPacks = 256;                 // read 512 KiB at a time
+    std::unique_ptr<uint8_t[]> buf(new uint8_t[kPacks * kPackSize]);
+    for (int fi = 0; fi < int(real.size()); ++fi) {
+        std::unique_ptr<FILE, int (*)(FILE *)> f(std::fopen(real[fi].c_str(), "rb"), &std::fclose);
+        if (!f) {
+            error = "cannot open " + real[fi];
+            return false;
+        }
+        uint64_t offset = 0;
+        for (;;) {
+            const size_t got = std::fread(buf.get(), 1, kPacks * kPackSize, f.get());
+            if (got == 0) break;
+            for (size_t pos = 0; pos + 4 <= got; pos += kPackSize) {
+                const size_t len = std::min(kPackSize, got - pos);
+                const uint64_t packOffset = offset + pos;
+                forEachPesPacket(buf.get() + pos, len, [&](const PesPacket &pes) {
+                    if (pes.streamId == 0xE0)
+                        scanner.payload(pes.payload, pes.payloadSize, fi, packOffset, pes.hasPts, pes.pts);
+                });
+            }
+            offset += got;
+            done += got;
+            if (progress && total) progress(double(done) / double(total));
+            if (got < kPacks * kPackSize) break;
+        }
+        if (std::ferror(f.get())) {
+            error = "read error in " + real[fi];
+            return false;
+        }
+    }
+    scanner.finish();
+    if (!scanner.sawVideo() || p.gops.empty()) {
+        error = "no MPEG video stream found in the VOB files";
+        return false;
+    }
+    return true;
+}
+
+} // namespace tw::d2v

@@ -1,0 +1,135 @@
+// dvd2avi: indexes a list of VOB files into a .d2v project (see common/d2v.h), so that the
+// encoder can start decoding at any second without decoding from the beginning.
+#include "common/casefold.h"
+#include "common/d2v.h"
+#include "common/progress.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+static const char *kHelp =
+    "Usage: dvd2avi [options] -if=[a.vob,b.vob,...] -of=[<base>] [-exit]\n"
+    "\n"
+    "Indexes the VOB files, read one after the other as a single MPEG video stream, and writes\n"
+    "the project <base>.d2v: the file list, the options below, the video's size, aspect ratio and\n"
+    "frame rate, and an index of every GOP (file, byte offset, first frame, frame count, time\n"
+    "stamp) with which a reader starts decoding at any frame.\n"
+    "\n"
+    "  -if=[a,b,...]  the VOB files, in order, separated by commas. A piece that is not an existing\n"
+    "                 file is joined with the next one (with its comma), so names holding commas work.\n"
+    "  -of=[base]     the project's path without the .d2v extension. An existing file whose name\n"
+    "                 differs only in letter case is replaced.\n"
+    "  -ia=N          iDCT algorithm (1..7), recorded in the project (decoding uses FFmpeg's).\n"
+    "  -fo=N          field operation: 0 none, 1 force film, 2 raw frames; recorded for the encoder.\n"
+    "  -cs=N          colour space (0..2), recorded.\n"
+    "  -yr=N          YUV range (0..2), recorded.\n"
+    "  -tn=N          audio track number, recorded (the project indexes video only).\n"
+    "  -exit          end when done (always the case; accepted for compatibility).\n"
+    "  --help         this text.\n"
+    "\n"
+    "Prints \"progress: N%\" lines on standard output. On failure it writes a message to standard\n"
+    "error, exits with status 1 and leaves no project behind.\n";
+
+static int fail(const std::string &msg)
+{
+    std::fprintf(stderr, "dvd2avi: %s\n", msg.c_str());
+    return 1;
+}
+
+// Splits the bracketed list at commas; a piece that is not an existing file is joined with the
+// next piece so that names holding commas survive.
+static std::vector<std::string> splitFileList(const std::string &list)
+{
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (;;) {
+        size_t comma = list.find(',', start);
+        pieces.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    std::vector<std::string> files;
+    std::string cur;
+    bool have = false;
+    for (const auto &p : pieces) {
+        cur = have ? cur + "," + p : p;
+        have = true;
+        std::error_code ec;
+        if (fs::is_regular_file(tw::resolveCaseBlind(cur), ec)) {
+            files.push_back(cur);
+            have = false;
+        }
+    }
+    if (have) files.push_back(cur);    // reported as missing by the indexer
+    return files;
+}
+
+int main(int argc, char **argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    // A bracketed value may have been split at blanks: join until the closing bracket.
+    std::vector<std::string> joined;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string a = args[i];
+        if ((a.rfind("-if=[", 0) == 0 || a.rfind("-of=[", 0) == 0) && a.back() != ']') {
+            while (i + 1 < args.size() && a.back() != ']') a += " " + args[++i];
+        }
+        joined.push_back(a);
+    }
+
+    tw::d2v::Project project;
+    std::vector<std::string> inputs;
+    std::string base;
+    bool haveIf = false, haveOf = false;
+    for (const auto &a : joined) {
+        if (a == "--help" || a == "-h" || a == "-?") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (a == "-exit") continue;
+        if (a.rfind("-if=", 0) == 0 || a.rfind("-of=", 0) == 0) {
+            std::string v = a.substr(4);
+            if (v.size() < 2 || v.front() != '[' || v.back() != ']')
+                return fail("option " + a.substr(0, 3) + " needs a bracketed value: " + a);
+            v = v.substr(1, v.size() - 2);
+            if (a[1] == 'i') { inputs = splitFileList(v); haveIf = true; }
+            else { base = v; haveOf = true; }
+            continue;
+        }
+        bool known = false;
+        for (const char *k : {"ia", "fo", "cs", "yr", "tn"}) {
+            std::string prefix = std::string("-") + k + "=";
+            if (a.rfind(prefix, 0) == 0) {
+                std::string v = a.substr(prefix.size());
+                if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || v.size() > 3)
+                    return fail("option -" + std::string(k) + " needs a number: " + a);
+                project.options.emplace_back(k, v);
+                known = true;
+            }
+        }
+        if (!known) return fail("unknown option " + a + " (see --help)");
+    }
+    if (!haveIf || inputs.empty() || (inputs.size() == 1 && inputs[0].empty()))
+        return fail("no input files (-if=[a.vob,...])");
+    if (!haveOf || base.empty()) return fail("no output base (-of=[base])");
+
+    for (auto &f : inputs) {
+        std::error_code ec;
+        fs::path p = fs::absolute(f, ec);
+        if (!ec) f = p.lexically_normal().string();
+    }
+    tw::Progress progress;
+    std::string error;
+    if (!tw::d2v::indexVobs(inputs, project, error, [&](double f) { progress.report(f * 0.99); }))
+        return fail(error);
+    fs::path out = base + ".d2v";
+    if (!tw::d2v::writeProject(out, project, error)) return fail(error);
+    progress.report(1.0);
+    return 0;
+}
