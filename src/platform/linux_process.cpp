@@ -1,9 +1,144 @@
 // Running outside tools and the file-in-use test.
+//
+// A tool is started as an argument vector (no shell ever sees it), in a process group of its
+// own, with the private scratch folder in TARNWICK_SCRATCH. The caller waits in a local event
+// loop, so the window's timers keep ticking and its windows repaint while the tool works.
 #include "platform/linux_platform.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tw {
 
-void LinuxPlatform::runCommand(const Command &, const std::function<void(const std::string &)> &) {}
-std::string LinuxPlatform::fileInUse(const std::string &) { return "No File"; }
+namespace {
+
+// The path of an existing file whose last component equals the given one without regard to
+// case; the path unchanged when it exists as given or nothing matches.
+std::string resolveLastComponent(const std::string &path)
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0)
+        return path;
+    const std::filesystem::path p(path);
+    const std::string name = p.filename().string();
+    std::filesystem::path dir = p.parent_path();
+    if (name.empty())
+        return path;
+    DIR *d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return path;
+    std::string found;
+    while (dirent *e = ::readdir(d)) {
+        if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+            found = (dir / e->d_name).string();
+            break;
+        }
+    }
+    ::closedir(d);
+    return found.empty() ? path : found;
+}
+
+} // namespace
+
+void LinuxPlatform::runCommand(const Command &cmd,
+                               const std::function<void(const std::string &)> &onOutputLine)
+{
+    QProcess proc;
+    proc.setProgram(QString::fromStdString(cmd.program));
+    QStringList args;
+    for (const auto &a : cmd.args)
+        args << QString::fromStdString(a);
+    proc.setArguments(args);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const std::string scratch = scratchFolder();
+    if (!scratch.empty())
+        env.insert(QStringLiteral("TARNWICK_SCRATCH"), QString::fromStdString(scratch));
+    proc.setProcessEnvironment(env);
+    if (!cmd.workingFolder.empty())
+        proc.setWorkingDirectory(QString::fromStdString(cmd.workingFolder));
+
+    // Its own process group, so a stop can reach the tool and everything it started.
+    proc.setChildProcessModifier([] { ::setpgid(0, 0); });
+    proc.setStandardInputFile(QProcess::nullDevice());
+    // What a tool says on standard error (its complaints) reaches our own standard error.
+    proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+
+    const bool toFile = !cmd.stdoutFile.empty();
+    const bool toCallback = !toFile && static_cast<bool>(onOutputLine);
+    if (toFile)
+        proc.setStandardOutputFile(QString::fromStdString(resolveLastComponent(cmd.stdoutFile)),
+                                   QIODevice::Truncate);
+    else if (!toCallback)
+        proc.setStandardOutputFile(QProcess::nullDevice());
+
+    QByteArray pending;
+    auto deliver = [&](bool flushAll) {
+        pending += proc.readAllStandardOutput();
+        qsizetype nl;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+            QByteArray line = pending.left(nl);
+            pending.remove(0, nl + 1);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            onOutputLine(line.toStdString());
+        }
+        if (flushAll && !pending.isEmpty()) {
+            onOutputLine(pending.toStdString());
+            pending.clear();
+        }
+    };
+
+    QEventLoop loop;
+    bool done = false;
+    auto finish = [&] {
+        done = true;
+        loop.quit();
+    };
+    QObject::connect(&proc, &QProcess::finished, &loop, finish);
+    QObject::connect(&proc, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            finish();
+    });
+    if (toCallback)
+        QObject::connect(&proc, &QProcess::readyReadStandardOutput, &loop, [&] { deliver(false); });
+
+    proc.start();
+    if (QCoreApplication::instance()) {
+        if (!done)
+            loop.exec();
+    } else {
+        proc.waitForFinished(-1);
+    }
+    if (toCallback)
+        deliver(true);
+}
+
+std::string LinuxPlatform::fileInUse(const std::string &path)
+{
+    const std::string real = resolveLastComponent(path);
+    struct stat st{};
+    if (path.empty() || ::stat(real.c_str(), &st) != 0)
+        return "No File";
+    // Our encoder holds an exclusive lock on a file for as long as it writes it; a shared lock
+    // that cannot be had means the writer is still at work.
+    const int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "True";
+    const bool free = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+    ::close(fd);
+    return free ? "False" : "True";
+}
 
 } // namespace tw
