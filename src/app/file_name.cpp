@@ -1,0 +1,58 @@
+#include "app/file_name.h"
+
+#include <cctype>
+
+namespace tw {
+
+const char *const kFileNameRefused =
+    "That File Name Can Not Be Used\r"
+    "A file name may not contain \"/\", \"\\\", \"..\" or control characters.\r"
+    "The previous name has been kept.";
+const char *const kFileNameEmpty =
+    "Please Enter A File Name\r"
+    "The previous name has been kept.";
+
+namespace {
+
+bool isBlank(char c) { return c == ' '; }
+
+bool endsWithNoCase(const std::string &s, const std::string &suffixUpper)
+{
+    if (s.size() < suffixUpper.size())
+        return false;
+    for (size_t i = 0; i < suffixUpper.size(); ++i) {
+        char c = s[s.size() - suffixUpper.size() + i];
+        if (std::toupper(static_cast<unsigned char>(c)) != suffixUpper[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string NormaliseFileName(const std::string &typed)
+{
+    size_t b = 0, e = typed.size();
+    while (b < e && isBlank(typed[b]))
+        ++b;
+    while (e > b && isBlank(typed[e - 1]))
+        --e;
+    std::string n = typed.substr(b, e - b);
+    if (endsWithNoCase(n, ".MPG"))
+        n.resize(n.size() - 4);
+    if (endsWithNoCase(n, ".MPEG"))
+        n.resize(n.size() - 5);
+    return n;
+}
+
+bool IsPlainFileName(const std::string &name)
+{
+    if (name.empty() || name.find("..") != std::string::npos)
+        return false;
+    for (unsigned char c : name)
+        if (c == '/' || c == '\\' || c < 32 || c == 127)
+            return false;
+    return true;
+}
+
+} // namespace tw

@@ -1,0 +1,149 @@
+#include "app/rules.h"
+
+#include <cctype>
+#include <filesystem>
+#include <initializer_list>
+
+#include "app/file_name.h"
+#include "encode/bitrates.h"
+
+namespace fs = std::filesystem;
+
+namespace tw {
+
+namespace {
+
+void setEnabled(std::initializer_list<Control *> controls, bool enabled)
+{
+    for (auto *c : controls)
+        c->enabled = enabled;
+}
+
+std::string trimBlanks(const std::string &s)
+{
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos)
+        return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+bool sameNoCase(const std::string &a, const std::string &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// True when folder holds a file of that name, letter case ignored.
+bool existsCaseBlind(const std::string &folder, const std::string &name)
+{
+    std::error_code ec;
+    if (fs::exists(fs::path(folder) / name, ec))
+        return true;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (sameNoCase(it->path().filename().string(), name))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void ApplyOutputTypeRule(MainForm &f)
+{
+    if (f.Combo5.text == "Only Rip Vob's") {
+        setEnabled({&f.txvcd_cd_type, &f.xvcd_cd_type, &f.txvcd_cd_ammount, &f.xvcd_cd_ammount,
+                    &f.txvcd_video_bitrate, &f.xvcd_video_bitrate, &f.txvcd_audio_bitrate,
+                    &f.xvcd_audio_bitrate, &f.filesplit, &f.tfile_split, &f.tencoding_quality,
+                    &f.tencodeing_type, &f.Combo3, &f.encodeing_type},
+                   false);
+        return;
+    }
+    ApplyEncodingTypeRule(f);
+    setEnabled({&f.tencoding_quality, &f.tencodeing_type, &f.Combo3, &f.encodeing_type}, true);
+}
+
+void ApplyEncodingTypeRule(MainForm &f)
+{
+    UpdateBitrates(f);
+    const std::string type = trimBlanks(f.encodeing_type.text);
+    bool cd, rates, split;
+    if (type == "VCD" || type == "SVCD") {
+        cd = false; rates = true; split = true;
+    } else if (type == "XVCD" || type == "XSVCD") {
+        cd = true; rates = true; split = false;
+    } else if (type == "DVD") {
+        cd = false; rates = true; split = false;
+    } else {
+        return;
+    }
+    setEnabled({&f.txvcd_cd_type, &f.xvcd_cd_type, &f.txvcd_cd_ammount, &f.xvcd_cd_ammount}, cd);
+    setEnabled({&f.txvcd_video_bitrate, &f.xvcd_video_bitrate, &f.txvcd_audio_bitrate, &f.xvcd_audio_bitrate},
+               rates);
+    setEnabled({&f.filesplit, &f.tfile_split}, split);
+}
+
+void CheckFileName(MainForm &f, const std::string &previousName)
+{
+    const std::string name = NormaliseFileName(f.Text1.text);
+    if (name.empty() || !IsPlainFileName(name)) {
+        f.Text1.text = previousName;
+        f.Refresh();
+        f.platform.messageBox(name.empty() ? kFileNameEmpty : kFileNameRefused);
+        return;
+    }
+    f.Text1.text = name;
+    std::string folder = f.platform.shortPath(f.Text2.text);
+    if (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
+    if (existsCaseBlind(folder.empty() ? "/" : folder, name + ".mpg")) {
+        f.Refresh();
+        f.platform.messageBox("File Already Exists");
+        f.Text1.text = "Movie";
+    }
+}
+
+void ChooseOutputFolder(MainForm &f)
+{
+    const std::string chosen = f.platform.browseForFolder("Select Output/Temp Folder");
+    if (chosen.empty())
+        return;
+    const std::string s = f.platform.shortPath(chosen);
+    // A folder that has gone between the choice and now has no short form: keep the old one.
+    if (!s.empty())
+        f.Text2.text = s;
+}
+
+void ShowHelp(MainForm &f) { f.platform.navigate("help/help.html"); }
+
+void ShowAbout(MainForm &f)
+{
+    f.About.visible = true;
+    f.Refresh();
+}
+
+void CloseAbout(MainForm &f)
+{
+    f.About.visible = false;
+    f.Refresh();
+}
+
+void ShowScanWindow(MainForm &f)
+{
+    if (f.Scan.visible)
+        return;
+    f.Scan.visible = true;
+    f.Refresh();
+}
+
+void HideScanWindow(MainForm &f)
+{
+    if (!f.Scan.visible)
+        return;
+    f.Scan.visible = false;
+    f.Refresh();
+}
+
+} // namespace tw
