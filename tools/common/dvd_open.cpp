@@ -13,9 +13,12 @@ static void dvdLogger(void *, dvd_logger_level_t level, const char *fmt, va_list
 {
     if (level != DVD_LOGGER_LEVEL_ERROR)
         return;
-    std::fputs("libdvdread: ", stderr);
-    std::vfprintf(stderr, fmt, args);
-    std::fputc('\n', stderr);
+    char msg[1024];
+    std::vsnprintf(msg, sizeof msg, fmt, args);
+    // Opening a folder (not a device) always draws this one; it is no fault.
+    if (std::string(msg).rfind("Couldn't find device name", 0) == 0)
+        return;
+    std::fprintf(stderr, "libdvdread: %s\n", msg);
 }
 
 std::string dvdRootFor(const std::string &path)

@@ -1,0 +1,204 @@
+#include "vStrip/chain_info.h"
+#include "common/casefold.h"
+#include "common/dvd_open.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+#include <dvdread/ifo_read.h>
+#include <dvdread/ifo_types.h>
+
+namespace fs = std::filesystem;
+
+namespace tw {
+
+static int bcd(uint8_t v) { return (v >> 4) * 10 + (v & 0x0F); }
+
+// Frames of a BCD time; `nominal` is used when the time carries no rate of its own.
+static int64_t timeFrames(const dvd_time_t &t, int nominal)
+{
+    const int rateBits = (t.frame_u >> 6) & 3;
+    const int rate = rateBits == 1 ? 25 : rateBits == 3 ? 30 : nominal;
+    const int64_t secs = int64_t(bcd(t.hour)) * 3600 + bcd(t.minute) * 60 + bcd(t.second);
+    return secs * rate + bcd(t.frame_u & 0x3F);
+}
+
+static int64_t framesToHundredths(int64_t frames, int rate)
+{
+    if (rate == 25)
+        return frames * 4;
+    return (frames * 1001 * 2 + 300) / 600;   // frames x 1001/30000 s, rounded to 1/100 s
+}
+
+std::string formatHundredths(int64_t h)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld.%02lld", (long long)(h / 360000),
+                  (long long)(h / 6000 % 60), (long long)(h / 100 % 60), (long long)(h % 100));
+    return buf;
+}
+
+static std::string langText(uint16_t code, int type)
+{
+    const char a = char(code >> 8), b = char(code & 0xFF);
+    if (type != 1 || a < 'a' || a > 'z' || b < 'a' || b > 'z')
+        return "--";
+    return std::string{a, b};
+}
+
+namespace {
+// A private folder holding only the given IFO under the name libdvdread expects, so that the
+// library reads exactly that file and cannot fall back to a backup copy.
+struct IfoSandbox {
+    fs::path dir;
+    ~IfoSandbox()
+    {
+        std::error_code ec;
+        if (!dir.empty()) fs::remove_all(dir, ec);
+    }
+};
+} // namespace
+
+bool readTitleSet(const std::string &ifoPathIn, TitleSetInfo &out, std::string &error)
+{
+    const fs::path ifoPath = resolveCaseBlind(ifoPathIn);
+    std::error_code ec;
+    if (!fs::is_regular_file(ifoPath, ec)) {
+        error = "cannot open the IFO file " + ifoPathIn + ": no such file";
+        return false;
+    }
+    const int vts = titleSetOfFile(ifoPath.filename().string());
+    if (vts <= 0 || toUpperAscii(ifoPath.extension().string()) != ".IFO") {
+        error = "not a title-set IFO file (expected a name like VTS_01_0.IFO): " + ifoPathIn;
+        return false;
+    }
+    if (fs::file_size(ifoPath, ec) < 2048 || ec) {
+        error = "the IFO file " + ifoPathIn + " is damaged (too short)";
+        return false;
+    }
+
+    IfoSandbox box;
+    std::string tmpl = (fs::temp_directory_path(ec) / "vstrip-ifo-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) {
+        error = "cannot create a temporary folder";
+        return false;
+    }
+    box.dir = tmpl;
+    char name[32];
+    std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", vts);
+    fs::create_directory(box.dir / "VIDEO_TS", ec);
+    fs::create_symlink(fs::absolute(ifoPath, ec), box.dir / "VIDEO_TS" / name, ec);
+    if (ec) {
+        error = "cannot prepare the IFO file for reading: " + ec.message();
+        return false;
+    }
+
+    std::string openError;
+    dvd_reader_t *dvd = openDvd(box.dir.string(), openError);
+    if (!dvd) {
+        error = openError;
+        return false;
+    }
+    ifo_handle_t *ifo = ifoOpen(dvd, vts);
+    if (!ifo || !ifo->vtsi_mat || !ifo->vts_pgcit) {
+        if (ifo) ifoClose(ifo);
+        DVDClose(dvd);
+        error = "the IFO file " + ifoPathIn + " is damaged or not a DVD-Video title-set IFO";
+        return false;
+    }
+
+    const vtsi_mat_t *mat = ifo->vtsi_mat;
+    out = TitleSetInfo{};
+    out.titleSet = vts;
+    out.pal = mat->vts_video_attr.video_format == 1;
+    out.frameRate = out.pal ? 25 : 30;
+    out.aspect = mat->vts_video_attr.display_aspect_ratio == 3 ? "16:9" : "4:3";
+    out.height = out.pal ? 576 : 480;
+    static const int widths[4] = {720, 704, 352, 352};
+    out.width = widths[mat->vts_video_attr.picture_size & 3];
+    if ((mat->vts_video_attr.picture_size & 3) == 3) out.height /= 2;
+
+    const pgcit_t *pgcit = ifo->vts_pgcit;
+    for (int i = 0; i < pgcit->nr_of_pgci_srp; ++i) {
+        const pgc_t *pgc = pgcit->pgci_srp[i].pgc;
+        ChainInfo c;
+        c.number = i + 1;
+        if (!pgc) {
+            out.chains.push_back(c);
+            continue;
+        }
+        c.frames = timeFrames(pgc->playback_time, out.frameRate);
+        c.hundredths = framesToHundredths(c.frames, out.frameRate);
+        c.cellCount = pgc->nr_of_cells;
+        c.programCount = pgc->nr_of_programs;
+
+        // Cells in playback order; of an angle block only the first angle is played. The
+        // frame position of every IFO cell is kept to place the programs.
+        std::vector<int64_t> cellStart(pgc->nr_of_cells + 1, 0);
+        int64_t pos = 0;
+        for (int k = 0; k < pgc->nr_of_cells && pgc->cell_playback; ++k) {
+            const cell_playback_t &cp = pgc->cell_playback[k];
+            cellStart[k] = pos;
+            const bool otherAngle = cp.block_type == BLOCK_TYPE_ANGLE_BLOCK &&
+                                    cp.block_mode != BLOCK_MODE_FIRST_CELL;
+            if (otherAngle) {
+                // same time span as the block's first cell
+                int f = k;
+                while (f > 0 && pgc->cell_playback[f].block_mode != BLOCK_MODE_FIRST_CELL) --f;
+                cellStart[k] = cellStart[f];
+                continue;
+            }
+            CellInfo cell;
+            cell.firstSector = cp.first_sector;
+            cell.lastSector = cp.last_sector;
+            cell.interleaved = cp.interleaved;
+            cell.frames = timeFrames(cp.playback_time, out.frameRate);
+            pos += cell.frames;
+            c.cells.push_back(cell);
+        }
+        for (int p = 0; p < pgc->nr_of_programs && pgc->program_map; ++p) {
+            int entry = pgc->program_map[p] - 1;
+            if (entry < 0 || entry >= pgc->nr_of_cells) continue;
+            c.programStarts.push_back(cellStart[entry]);
+        }
+
+        const int nAudio = mat->nr_of_vts_audio_streams > 8 ? 8 : mat->nr_of_vts_audio_streams;
+        for (int a = 0; a < nAudio; ++a) {
+            const uint16_t ctl = pgc->audio_control[a];
+            if (!(ctl & 0x8000)) continue;
+            const int n = (ctl >> 8) & 7;
+            const audio_attr_t &attr = mat->vts_audio_attr[a];
+            AudioStreamInfo s;
+            s.index = a;
+            s.channels = attr.channels + 1;
+            s.sampleKHz = attr.sample_frequency == 1 ? 96 : 48;
+            s.language = langText(attr.lang_code, attr.lang_type);
+            switch (attr.audio_format) {
+            case 0: s.format = "AC3"; s.streamId = 0x80 + n; s.privateStream = true; break;
+            case 2:
+            case 3: s.format = "MPEG"; s.streamId = 0xC0 + n; break;
+            case 4: s.format = "LPCM"; s.streamId = 0xA0 + n; s.privateStream = true; break;
+            case 6: s.format = "DTS"; s.streamId = 0x88 + n; s.privateStream = true; break;
+            case 7: s.format = "SDDS"; s.streamId = 0x90 + n; s.privateStream = true; break;
+            default: s.format = "unknown"; s.streamId = 0x80 + n; s.privateStream = true; break;
+            }
+            c.audio.push_back(s);
+        }
+        const int nSub = mat->nr_of_vts_subp_streams > 32 ? 32 : mat->nr_of_vts_subp_streams;
+        for (int s = 0; s < nSub; ++s) {
+            const uint32_t ctl = pgc->subp_control[s];
+            if (!(ctl & 0x80000000u)) continue;
+            c.subpictures.push_back(int((ctl >> 24) & 0x1F));
+            c.subpictureLanguages.push_back(langText(mat->vts_subp_attr[s].lang_code, mat->vts_subp_attr[s].type));
+        }
+        out.chains.push_back(c);
+    }
+    ifoClose(ifo);
+    DVDClose(dvd);
+    return true;
+}
+
+} // namespace tw

@@ -1,0 +1,10 @@
+// vStrip's writing modes: the chain rip, the stream join and the elementary-stream demultiplex.
+#pragma once
+#include "vStrip/options.h"
+
+namespace tw {
+
+int runRip(const VStripOptions &opt);
+int runJoinOrDemux(const VStripOptions &opt);
+
+} // namespace tw
