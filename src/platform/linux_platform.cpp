@@ -1,22 +1,166 @@
 // Folders, dialogs, the desktop and the settings store.
 #include "platform/linux_platform.h"
 
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSettings>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
 namespace tw {
 
-LinuxPlatform::LinuxPlatform() {}
-LinuxPlatform::~LinuxPlatform() {}
+namespace {
+
+QString q(const std::string &s) { return QString::fromStdString(s); }
+
+// The folder of the running executable.
+std::string executableFolder()
+{
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty())
+        return fs::current_path(ec).string();
+    return exe.parent_path().string();
+}
+
+std::string withoutTrailingSlash(std::string s)
+{
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
+    return s;
+}
+
+// The window a dialog belongs to: the active window, else the first visible top-level one.
+QWidget *dialogOwner()
+{
+    if (!qApp)
+        return nullptr;
+    if (auto *w = QApplication::activeWindow())
+        return w;
+    for (auto *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == QLatin1String("main_form"))
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+LinuxPlatform::LinuxPlatform() : appFolder_(withoutTrailingSlash(executableFolder())) {}
+
+LinuxPlatform::~LinuxPlatform()
+{
+    if (!scratch_.empty()) {
+        std::error_code ec;
+        fs::remove_all(scratch_, ec);
+    }
+}
+
 std::string LinuxPlatform::appFolder() const { return appFolder_; }
-std::string LinuxPlatform::scratchFolder() { return scratch_; }
-std::string LinuxPlatform::shortPath(const std::string &) { return {}; }
-bool LinuxPlatform::isInstalled() const { return true; }
+
+std::string LinuxPlatform::scratchFolder()
+{
+    if (scratch_.empty()) {
+        std::string templ = (fs::temp_directory_path() / "tarnwick-XXXXXX").string();
+        // mkdtemp makes the folder with mode 0700.
+        if (::mkdtemp(templ.data()))
+            scratch_ = templ;
+    }
+    return scratch_;
+}
+
+std::string LinuxPlatform::shortPath(const std::string &path)
+{
+    if (path.empty())
+        return {};
+    std::error_code ec;
+    if (!fs::exists(path, ec))
+        return {};
+    return path;
+}
+
+bool LinuxPlatform::isInstalled() const
+{
+    std::error_code ec;
+    const fs::path app(appFolder_);
+    const fs::path inst(TARNWICK_INSTALL_DIR);
+    if (fs::equivalent(app, inst, ec))
+        return true;
+    // The build tree's application folder: "app" beside the build's CMakeCache.txt.
+    return app.filename() == "app" && fs::exists(app.parent_path() / "CMakeCache.txt", ec);
+}
+
 std::string LinuxPlatform::installFolder() const { return TARNWICK_INSTALL_DIR; }
-void LinuxPlatform::messageBox(const std::string &, const std::string &) {}
-std::string LinuxPlatform::browseForFolder(const std::string &) { return {}; }
-std::string LinuxPlatform::openFileDialog(const std::string &, const std::string &) { return {}; }
-void LinuxPlatform::navigate(const std::string &) {}
-std::string LinuxPlatform::getSetting(const std::string &, const std::string &, const std::string &,
-                                      const std::string &fallback) { return fallback; }
-void LinuxPlatform::saveSetting(const std::string &, const std::string &, const std::string &,
-                                const std::string &) {}
+
+void LinuxPlatform::messageBox(const std::string &text, const std::string &title)
+{
+    QString t = q(text);
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(QMessageBox::NoIcon, q(title), t, QMessageBox::Ok, dialogOwner());
+    box.setObjectName(QStringLiteral("messageBox"));
+    box.exec();
+}
+
+std::string LinuxPlatform::browseForFolder(const std::string &title)
+{
+    const QString dir = QFileDialog::getExistingDirectory(dialogOwner(), q(title), QDir::homePath(),
+                                                          QFileDialog::ShowDirsOnly);
+    return dir.toStdString();
+}
+
+std::string LinuxPlatform::openFileDialog(const std::string &title, const std::string &filter)
+{
+    // "Description (*.EXT)|*.ext": one filter. Offer the pattern in both letter cases, since
+    // the file system tells them apart.
+    QString desc = q(filter), pattern;
+    const int bar = desc.indexOf(QLatin1Char('|'));
+    if (bar >= 0) {
+        pattern = desc.mid(bar + 1);
+        desc = desc.left(bar);
+    }
+    const int paren = desc.indexOf(QLatin1Char('('));
+    if (paren > 0)
+        desc = desc.left(paren).trimmed();
+    QString qtFilter = desc;
+    if (!pattern.isEmpty())
+        qtFilter += QStringLiteral(" (%1 %2)").arg(pattern.toLower(), pattern.toUpper());
+    const QString file = QFileDialog::getOpenFileName(dialogOwner(), q(title), QDir::homePath(), qtFilter);
+    return file.toStdString();
+}
+
+void LinuxPlatform::navigate(const std::string &target)
+{
+    const QString t = q(target);
+    QUrl url(t);
+    if (url.scheme().size() < 2)   // a document path, relative to the current folder
+        url = QUrl::fromLocalFile(QFileInfo(t).absoluteFilePath());
+    QDesktopServices::openUrl(url);
+}
+
+std::string LinuxPlatform::getSetting(const std::string &app, const std::string &section, const std::string &key,
+                                      const std::string &fallback)
+{
+    QSettings s(QStringLiteral("Tarnwick"), q(app));
+    s.beginGroup(q(section));
+    const QVariant v = s.value(q(key));
+    return v.isValid() ? v.toString().toStdString() : fallback;
+}
+
+void LinuxPlatform::saveSetting(const std::string &app, const std::string &section, const std::string &key,
+                                const std::string &value)
+{
+    QSettings s(QStringLiteral("Tarnwick"), q(app));
+    s.beginGroup(q(section));
+    s.setValue(q(key), q(value));
+}
 
 } // namespace tw
