@@ -1,0 +1,207 @@
+#include "encode/encoder_batch.h"
+
+#include <cmath>
+
+#include "app/main_form.h"
+#include "encode/peer_file.h"
+#include "scan/entries.h"
+
+namespace tw {
+
+namespace {
+
+// A whole number written with digits only (after trimming), or none.
+std::optional<long long> wholeNumber(const std::string &text)
+{
+    const std::string t = trimBlanks(text);
+    if (t.empty() || t.size() > 12)
+        return std::nullopt;
+    long long n = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// Seconds of film one disc holds, and the most parts, by split code; none for no split.
+struct SplitRule {
+    long long discSeconds;
+    int maxParts;
+};
+
+std::optional<SplitRule> splitRule(EncoderType type, char code)
+{
+    if (type == EncoderType::VCD) {
+        switch (code) {
+        case '7': return SplitRule{4320, 4};
+        case '8': return SplitRule{4680, 4};
+        case '9': return SplitRule{5820, 4};
+        }
+    } else {
+        switch (code) {
+        case '7': return SplitRule{2160, 6};
+        case '8': return SplitRule{2340, 6};
+        case '9': return SplitRule{2880, 5};
+        }
+    }
+    return std::nullopt;
+}
+
+void addLines(std::string &out, const std::vector<std::string> &lines)
+{
+    for (const auto &l : lines) {
+        out += l;
+        out += "\r\n";
+    }
+}
+
+} // namespace
+
+EncoderBatchPlan planEncoderBatch(const EncoderBatchInput &in)
+{
+    EncoderBatchPlan plan;
+    const std::string type = trimBlanks(in.encodingType);
+    if (type == "VCD") plan.type = EncoderType::VCD;
+    else if (type == "XVCD") plan.type = EncoderType::XVCD;
+    else if (type == "SVCD") plan.type = EncoderType::SVCD;
+    else if (type == "XSVCD") plan.type = EncoderType::XSVCD;
+    else {
+        plan.error = "The encoding type \"" + type + "\" has no encoder settings; no batch list was written.";
+        return plan;
+    }
+
+    if (!in.chainSeconds || !std::isfinite(*in.chainSeconds) || *in.chainSeconds < 0) {
+        plan.error = "The program chain entry has no length in seconds; no batch list was written.";
+        return plan;
+    }
+    // The length in hundredths of a second, so that the bounds and the halves are exact.
+    const long long lengthCs = (long long)std::nearbyint(*in.chainSeconds * 100.0);
+
+    int n = 1;
+    long long d = 0;
+    const bool xType = plan.type == EncoderType::XVCD || plan.type == EncoderType::XSVCD;
+    if (!xType) {
+        const char code = in.fileSplit.empty() ? '\0' : in.fileSplit[0];
+        if (auto rule = splitRule(plan.type, code)) {
+            const long long perDisc = rule->discSeconds * 100;
+            const long long need = (lengthCs + perDisc - 1) / perDisc;   // L <= k * disc time
+            n = int(std::max(1LL, std::min<long long>(need, rule->maxParts)));
+            d = divRoundHalfEven(lengthCs, 100LL * n);
+        }
+    } else {
+        const auto amount = wholeNumber(in.cdAmount);
+        if (!amount || *amount < 1 || *amount > 5) {
+            plan.error = "The number of CDs \"" + trimBlanks(in.cdAmount) +
+                         "\" is not a whole number from 1 to 5; no batch list was written.";
+            return plan;
+        }
+        n = int(*amount);
+        d = divRoundHalfEven(lengthCs, 100LL * n);
+        const auto video = wholeNumber(in.videoBitrate);
+        const auto audio = wholeNumber(in.audioBitrate);
+        if (!video || *video <= 0 || !audio || *audio <= 0) {
+            plan.error = "The video bitrate \"" + trimBlanks(in.videoBitrate) + "\" or the audio bitrate \"" +
+                         trimBlanks(in.audioBitrate) +
+                         "\" is not a whole number above 0; no batch list was written.";
+            return plan;
+        }
+        plan.profile.videoBitrate = *video * 1000;
+        plan.profile.audioBitrate = *audio * 1000;
+        plan.profile.channelMode = *audio <= 160 ? 1 : 0;
+    }
+    plan.parts = n;
+    plan.partLength = d;
+    plan.profile.type = plan.type;
+    plan.profile.motionSearchSpeed = in.motionSearchSpeed;
+
+    for (int part = 1; part <= n; ++part) {
+        const long long start = (part - 1) * d;
+        BatchPart job;
+        // Neighbouring parts overlap by 2 seconds on each side of a cut; never before 0.
+        job.startTime = start == 0 ? 0 : std::max(0LL, start - 2);
+        job.endTime = part == n ? -1 : part * d + 2;
+        job.outputFile = n == 1 ? in.outputBase + ".mpg" : in.outputBase + "_" + std::to_string(part) + ".mpg";
+        plan.jobs.push_back(job);
+    }
+
+    plan.knownFormat = in.videoFormat == "PAL" || in.videoFormat == "NTSC";
+    plan.profile.ntsc = in.videoFormat == "NTSC";
+    if (!plan.knownFormat)
+        plan.error = "The video format \"" + in.videoFormat + "\" is neither PAL nor NTSC; no batch list was written.";
+    return plan;
+}
+
+std::string encoderBatchText(const EncoderBatchInput &in, const EncoderBatchPlan &plan)
+{
+    if (!plan.parts || !plan.knownFormat)
+        return {};
+    std::string out;
+    out += "   object TTMPGEncBatchEncodeList  \r\n";
+    out += "     List = <  \r\n";
+    const auto profile = profileBlock(plan.profile);
+    for (const BatchPart &job : plan.jobs) {
+        out += "       item    \r\n";
+        addLines(out, profile);
+        SourceJobValues v;
+        v.type = plan.type;
+        v.ntsc = plan.profile.ntsc;
+        v.videoSource = in.videoSource;
+        v.audioSource = in.audioSource;
+        v.aspectRatio = in.aspectRatio;
+        v.startTime = job.startTime;
+        v.endTime = job.endTime;
+        v.outputFile = job.outputFile;
+        addLines(out, sourceAndJobBlocks(v));
+    }
+    out += "       >    \r\n";
+    out += "    End \r\n";
+    return out;
+}
+
+EncoderBatchResult writeEncoderBatchFile(const EncoderBatchInput &in, const std::string &path)
+{
+    EncoderBatchResult result;
+    result.path = path;
+    const EncoderBatchPlan plan = planEncoderBatch(in);
+    result.parts = plan.parts;
+    result.error = plan.error;
+    if (!plan.error.empty())
+        return result;
+    std::string error;
+    if (!writePeerFile(path, encoderBatchText(in, plan), error)) {
+        result.error = error;
+        return result;
+    }
+    result.written = true;
+    return result;
+}
+
+std::string encoderBatchPath(const std::string &appFolder)
+{
+    return pathInFolderCaseBlind(pathInFolderCaseBlind(appFolder, "TMPGEnc"), "CurrentBatch.tbe");
+}
+
+EncoderBatchResult WriteEncoderBatch(MainForm &form, const std::string &videoFormat,
+                                     const std::string &videoSource, const std::string &audioSource,
+                                     const std::string &outputBase, const std::string &aspectRatio,
+                                     const std::string &motionSearchSpeed)
+{
+    EncoderBatchInput in;
+    in.encodingType = form.encodeing_type.text;
+    in.chainSeconds = ChainLengthSeconds(form.Chain.text);
+    in.fileSplit = form.filesplit.text;
+    in.cdAmount = form.xvcd_cd_ammount.text;
+    in.videoBitrate = form.xvcd_video_bitrate.text;
+    in.audioBitrate = form.xvcd_audio_bitrate.text;
+    in.videoFormat = videoFormat;
+    in.videoSource = videoSource;
+    in.audioSource = audioSource;
+    in.outputBase = outputBase;
+    in.aspectRatio = aspectRatio;
+    in.motionSearchSpeed = motionSearchSpeed;
+    return writeEncoderBatchFile(in, encoderBatchPath(form.platform.appFolder()));
+}
+
+} // namespace tw

@@ -1,0 +1,79 @@
+// The encoder's batch list (TMPGEnc/CurrentBatch.tbe below the application folder): the film
+// cut into as many equal parts as the discs need, one job per part, each job a profile block,
+// a source list block and a job block.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "encode/encoder_blocks.h"
+
+namespace tw {
+
+class MainForm;
+
+// Everything the batch list is made of: the window's values, already read, and the six
+// arguments of WriteEncoderBatch.
+struct EncoderBatchInput {
+    std::string encodingType;            // text of encodeing_type (trimmed here)
+    std::optional<double> chainSeconds;  // seconds field of the chain entry; none when it has none
+    std::string fileSplit;               // text of filesplit (VCD, SVCD)
+    std::string cdAmount;                // text of xvcd_cd_ammount (XVCD, XSVCD)
+    std::string videoBitrate;            // caption of xvcd_video_bitrate, kbit/s (XVCD, XSVCD)
+    std::string audioBitrate;            // caption of xvcd_audio_bitrate, kbit/s (XVCD, XSVCD)
+
+    std::string videoFormat;             // "PAL" or "NTSC", compared exactly
+    std::string videoSource;             // frame-serving project
+    std::string audioSource;             // converted audio
+    std::string outputBase;              // output folder + file name, without extension
+    std::string aspectRatio;             // the encoder's number for the source aspect ratio, or ""
+    std::string motionSearchSpeed;       // MPEGVideoEncoder_MotionSearchSpeed_...
+};
+
+// One job: the time range it takes from the sources as written (whole seconds, -1 = to the
+// end) and its MPEG file.
+struct BatchPart {
+    long long startTime = 0;
+    long long endTime = -1;
+    std::string outputFile;
+};
+
+struct EncoderBatchPlan {
+    std::optional<int> parts;     // N; none when the encoding type is not one of the four or a
+                                  // value read from the window is not valid (see error)
+    long long partLength = 0;     // D, whole seconds; 0 when no split was asked for
+    std::vector<BatchPart> jobs;  // one per part, part 1 first
+    bool knownFormat = false;     // the video format is exactly "PAL" or "NTSC"
+    EncoderType type = EncoderType::VCD;
+    ProfileValues profile;        // the values every job's profile block carries
+    std::string error;            // why nothing can be written, or ""
+};
+
+// Works out the part count, the time ranges and the profile values; writes nothing.
+EncoderBatchPlan planEncoderBatch(const EncoderBatchInput &in);
+
+// The whole batch list (CR LF after every line); "" when the plan allows no list.
+std::string encoderBatchText(const EncoderBatchInput &in, const EncoderBatchPlan &plan);
+
+struct EncoderBatchResult {
+    std::optional<int> parts;     // N as the caller uses it; none: see error
+    bool written = false;         // the batch list was written (whole)
+    std::string path;             // the batch list's path
+    std::string error;            // why nothing was written, or ""
+};
+
+// Plans and writes the batch list at `path` (whole or not at all). An unknown video format
+// writes nothing but still gives N.
+EncoderBatchResult writeEncoderBatchFile(const EncoderBatchInput &in, const std::string &path);
+
+// The batch list's path below the application folder.
+std::string encoderBatchPath(const std::string &appFolder);
+
+// Reads encodeing_type, Chain, filesplit, xvcd_cd_ammount and the two bitrate labels of the
+// window (changing none of them) and writes <application folder>/TMPGEnc/CurrentBatch.tbe.
+EncoderBatchResult WriteEncoderBatch(MainForm &form, const std::string &videoFormat,
+                                     const std::string &videoSource, const std::string &audioSource,
+                                     const std::string &outputBase, const std::string &aspectRatio,
+                                     const std::string &motionSearchSpeed);
+
+} // namespace tw
