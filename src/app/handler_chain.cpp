@@ -1,8 +1,9 @@
-// A chain picked from the list. Placeholder: does nothing yet.
+// A chain picked from the list: its details, then the bitrates (see scan/chain_details.h).
 #include "app/handlers.h"
+#include "scan/chain_details.h"
 
 namespace tw {
 
-void Chain_Click(MainForm &) {}
+void Chain_Click(MainForm &form) { ChainPicked(form); }
 
 } // namespace tw

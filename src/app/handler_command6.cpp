@@ -1,8 +1,9 @@
-// Scan DVD. Placeholder: does nothing yet.
+// Scan DVD (see scan/chain_scan.h).
 #include "app/handlers.h"
+#include "scan/chain_scan.h"
 
 namespace tw {
 
-void Command6_Click(MainForm &) {}
+void Command6_Click(MainForm &form) { ScanDvdButton(form); }
 
 } // namespace tw

@@ -1,9 +1,9 @@
-// Start-up of the main window. Placeholder: applies the output-type rule to the initial state.
+// Start-up of the main window (see app/startup.h).
 #include "app/handlers.h"
-#include "app/rules.h"
+#include "app/startup.h"
 
 namespace tw {
 
-void MainForm_Load(MainForm &form) { ApplyOutputTypeRule(form); }
+void MainForm_Load(MainForm &form) { StartUp(form); }
 
 } // namespace tw

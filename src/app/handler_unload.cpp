@@ -1,12 +1,9 @@
-// End of the main window. Placeholder: closes the About and Scan windows.
+// End of the main window: saves the remembered settings, closes the About and Scan windows.
 #include "app/handlers.h"
+#include "app/startup.h"
 
 namespace tw {
 
-void MainForm_Unload(MainForm &form)
-{
-    form.About.visible = false;
-    form.Scan.visible = false;
-}
+void MainForm_Unload(MainForm &form) { ShutDown(form); }
 
 } // namespace tw

@@ -1,0 +1,34 @@
+// tarnwick-cli: a headless front end that sets the same window state as the desktop program
+// and presses the same buttons. Each subcommand lives in its own source file and registers
+// itself here:
+//
+//   static const bool registered = tw::cli::Register({"scan", "scan the disc ...", runScan});
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/linux_platform.h"
+
+namespace tw::cli {
+
+struct Subcommand {
+    std::string name;
+    std::string summary;   // one line for the usage text
+    // Arguments after the subcommand's name; returns the exit status.
+    std::function<int(const std::vector<std::string> &args)> run;
+};
+
+bool Register(Subcommand command);
+
+// The real platform for a terminal: message boxes go to standard error (one line per line of
+// the message), dialogs answer "cancelled".
+class CliPlatform : public LinuxPlatform {
+public:
+    void messageBox(const std::string &text, const std::string &title = "Tarnwick") override;
+    std::string browseForFolder(const std::string &title) override;
+    std::string openFileDialog(const std::string &title, const std::string &filter) override;
+    std::vector<std::string> messages;   // every message shown, in order
+};
+
+} // namespace tw::cli

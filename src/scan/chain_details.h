@@ -1,0 +1,46 @@
+// The streams of one program chain: vStrip describes the chain, Combo4 gets one audio track
+// entry per audio stream (DTS streams left out, the first entry chosen), Combo1 the video
+// standard and Combo2 the aspect ratio with the line standard.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "app/main_form.h"
+#include "platform/command.h"
+
+namespace tw {
+
+// Reads and shows the details of the chain named by the chain entry. The Scan window is shown
+// while it works and hidden on every way out.
+void ReadChainDetails(MainForm &form, const std::string &chainEntry);
+
+// Reads the line after "Video:" in the chain detail file into Combo1 and Combo2, then deletes
+// the file. A description without a "Video:" line leaves both boxes as they are.
+void ReadVideoFormat(MainForm &form);
+
+// A chain picked from the list: its details, then the bitrates.
+void ChainPicked(MainForm &form);
+
+// The chain description:  <A>/vStrip <ifo> -i<ifo> -p<chain> >[scratch]/temp.txt
+Command ChainDescriptionCommand(Platform &platform, const std::string &ifoPath, const std::string &chain);
+
+// The chain detail file in the private scratch folder.
+std::string ChainDetailFile(Platform &platform);
+
+// The audio section of a chain description. `found` is false when there is no "Audio:" line
+// (or nothing follows it); `entries` are the audio track entries in file order, DTS left out.
+struct AudioSection {
+    bool found = false;
+    std::vector<std::string> entries;
+};
+AudioSection AudioSectionOf(const std::vector<std::string> &lines);
+
+// The video line's standard ("PAL", "NTSC" or "") and the Combo2 text (aspect followed by the
+// line standard, e.g. "16:9 625 line (PAL)").
+struct VideoFormat {
+    std::string standard;
+    std::string aspectText;
+};
+VideoFormat VideoFormatOf(const std::string &videoLine);
+
+} // namespace tw
