@@ -1,0 +1,813 @@
+#include "encode.h"
+#include "common/casefold.h"
+#include "common/ps_packs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <sys/file.h>
+#include <unistd.h>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace fs = std::filesystem;
+
+namespace tmpgenc {
+
+namespace {
+
+std::string averr(int e)
+{
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(e, buf, sizeof buf);
+    return buf;
+}
+
+// MPEG-1 pel aspect ratios (pixel height / width), by aspect_ratio_information code.
+const double kPelAspect[15] = {1.0, 1.0, 0.6735, 0.7031, 0.7615, 0.8055, 0.8437, 0.8935,
+                               0.9157, 0.9815, 1.0255, 1.0695, 1.0950, 1.1575, 1.2015};
+
+double outputDar(const Job &job)
+{
+    if (job.mpeg2) {
+        switch (job.aspectCode) {
+        case 1: return double(job.width) / job.height;
+        case 3: return 16.0 / 9.0;
+        case 4: return 2.21;
+        default: return 4.0 / 3.0;
+        }
+    }
+    return double(job.width) / (job.height * kPelAspect[job.aspectCode]);
+}
+
+// The source's display aspect ratio from TMPGEnc's source aspect number, or from the stream.
+double sourceDar(const Job &job, const tw::d2v::VideoInfo &v)
+{
+    switch (job.sourceAspect) {
+    case -1: return double(v.darNum) / v.darDen;
+    case 0: return double(v.width) / v.height;                   // square pixels
+    case 3: case 6: case 14: return 16.0 / 9.0;
+    case 8: case 12: case 13: return 4.0 / 3.0;
+    case 15: return 2.21;
+    default: return double(v.width) / (v.height * kPelAspect[job.sourceAspect]);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Log capture: FFmpeg's messages go to standard error (errors only) and underflow warnings of
+// the muxer are remembered, since they mean the stream is not playable as muxed.
+
+std::mutex gLogMutex;
+bool gUnderflow = false;
+std::string gUnderflowText;
+
+void logCallback(void *avcl, int level, const char *fmt, va_list vl)
+{
+    if (level > AV_LOG_WARNING) return;
+    char line[1024];
+    int prefix = 1;
+    av_log_format_line(avcl, level, fmt, vl, line, sizeof line, &prefix);
+    std::lock_guard<std::mutex> lock(gLogMutex);
+    if (std::strstr(line, "underflow")) {
+        if (!gUnderflow) gUnderflowText = line;
+        gUnderflow = true;
+    }
+    if (level <= AV_LOG_ERROR) std::fprintf(stderr, "TMPGEnc: ffmpeg: %s", line);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Video from a .d2v project: our own pack reader feeds the video elementary stream to FFmpeg's
+// parser and decoder; every picture gets its display frame number as time stamp, taken from the
+// GOP index and the picture's temporal reference, so numbering survives time stamp jumps.
+
+class VideoSource {
+public:
+    ~VideoSource() { close(); }
+
+    bool open(const tw::d2v::Project &p, std::string &error)
+    {
+        p_ = &p;
+        const AVCodec *codec = avcodec_find_decoder(p.video.mpeg2 ? AV_CODEC_ID_MPEG2VIDEO : AV_CODEC_ID_MPEG1VIDEO);
+        if (!codec) { error = "no MPEG video decoder"; return false; }
+        codec_ = codec;
+        pkt_ = av_packet_alloc();
+        return reset(error);
+    }
+
+    // The frame with display number n (n must not go backwards by more than the current GOP;
+    // larger steps seek). A frame missing from the stream is replaced by its predecessor; past
+    // the end the last frame repeats.
+    const AVFrame *frame(int64_t n, std::string &error)
+    {
+        if (!cur_ || n < curNumber() || gopDistance(n) > 1) {
+            if (!seek(n, error)) return nullptr;
+        }
+        while (!cur_ || curNumber() < n) {
+            AVFrame *f = nextDecoded(error);
+            if (!f) {
+                if (!error.empty()) return nullptr;
+                break;                                // end of stream
+            }
+            if (cur_ && f->pts <= curNumber()) {
+                av_frame_free(&f);                    // out of order or repeated: ignore
+                continue;
+            }
+            if (cur_ && f->pts > n) { pending_ = f; break; }
+            av_frame_free(&cur_);
+            cur_ = f;
+        }
+        if (!cur_) { error = "no picture could be decoded at frame " + std::to_string(n); return nullptr; }
+        return cur_;
+    }
+
+private:
+    int64_t curNumber() const { return cur_ ? cur_->pts : -1; }
+
+    int64_t gopDistance(int64_t n) const
+    {
+        return int64_t(p_->gopForFrame(n)) - int64_t(p_->gopForFrame(curNumber()));
+    }
+
+    void close()
+    {
+        av_frame_free(&cur_);
+        av_frame_free(&pending_);
+        if (parser_) av_parser_close(parser_);
+        parser_ = nullptr;
+        avcodec_free_context(&dec_);
+        av_packet_free(&pkt_);
+        if (file_) std::fclose(file_);
+        file_ = nullptr;
+    }
+
+    bool reset(std::string &error)
+    {
+        if (parser_) av_parser_close(parser_);
+        avcodec_free_context(&dec_);
+        parser_ = av_parser_init(codec_->id);
+        dec_ = avcodec_alloc_context3(codec_);
+        if (!parser_ || !dec_) { error = "cannot set up the MPEG video decoder"; return false; }
+        dec_->thread_count = 0;
+        int e = avcodec_open2(dec_, codec_, nullptr);
+        if (e < 0) { error = "cannot open the MPEG video decoder: " + averr(e); return false; }
+        av_frame_free(&cur_);
+        av_frame_free(&pending_);
+        return true;
+    }
+
+    bool seek(int64_t n, std::string &error)
+    {
+        size_t g = p_->gopForFrame(n);
+        if (g > 0 && !p_->gops[g].closed) --g;        // open GOP: its leading pictures need the one before
+        if (!reset(error)) return false;
+        const auto &e = p_->gops[g];
+        if (!openFile(e.file, error)) return false;
+        if (std::fseek(file_, long(e.offset), SEEK_SET) != 0) {
+            error = "cannot seek in " + p_->files[size_t(e.file)];
+            return false;
+        }
+        gop_ = int64_t(g) - 1;
+        synced_ = false;
+        carry_.clear();
+        inputDone_ = false;
+        flushed_ = false;
+        return true;
+    }
+
+    bool openFile(int idx, std::string &error)
+    {
+        if (file_) std::fclose(file_);
+        fileIdx_ = idx;
+        file_ = std::fopen(p_->files[size_t(idx)].c_str(), "rb");
+        if (!file_) { error = "cannot open " + p_->files[size_t(idx)]; return false; }
+        return true;
+    }
+
+    // The next decoded frame in display order, or nullptr at the end (error set on failure).
+    AVFrame *nextDecoded(std::string &error)
+    {
+        if (pending_) { AVFrame *f = pending_; pending_ = nullptr; return f; }
+        for (;;) {
+            AVFrame *f = av_frame_alloc();
+            int e = avcodec_receive_frame(dec_, f);
+            if (e == 0) {
+                if (f->pts == AV_NOPTS_VALUE) f->pts = f->best_effort_timestamp;
+                if (f->pts != AV_NOPTS_VALUE) return f;
+                av_frame_free(&f);
+                continue;
+            }
+            av_frame_free(&f);
+            if (e == AVERROR_EOF) return nullptr;
+            if (e != AVERROR(EAGAIN)) { error = "video decoding failed: " + averr(e); return nullptr; }
+            if (flushed_) return nullptr;
+            if (!feedMore(error)) return nullptr;
+        }
+    }
+
+    // Reads packs until the parser has handed at least one picture to the decoder.
+    bool feedMore(std::string &error)
+    {
+        uint8_t pack[tw::kPackSize];
+        sent_ = false;
+        while (!sent_) {
+            if (inputDone_) {
+                parse(nullptr, 0);                    // flush the parser, then the decoder
+                avcodec_send_packet(dec_, nullptr);
+                flushed_ = true;
+                return true;
+            }
+            size_t got = std::fread(pack, 1, sizeof pack, file_);
+            if (got < sizeof pack) {
+                if (std::ferror(file_)) { error = "read error in " + p_->files[size_t(fileIdx_)]; return false; }
+                if (fileIdx_ + 1 < int(p_->files.size())) {
+                    if (!openFile(fileIdx_ + 1, error)) return false;
+                } else {
+                    inputDone_ = true;
+                }
+                if (got < 4) continue;
+            }
+            tw::forEachPesPacket(pack, got, [&](const tw::PesPacket &pes) {
+                if (pes.streamId == 0xE0 && pes.payloadSize) feed(pes.payload, pes.payloadSize);
+            });
+        }
+        return true;
+    }
+
+    // Drops the bytes before the first sequence or GOP header after a seek.
+    void feed(const uint8_t *data, size_t size)
+    {
+        if (synced_) { parse(data, size); return; }
+        std::vector<uint8_t> buf(carry_.begin(), carry_.end());
+        buf.insert(buf.end(), data, data + size);
+        for (size_t i = 0; i + 3 < buf.size(); ++i) {
+            if (buf[i] == 0 && buf[i + 1] == 0 && buf[i + 2] == 1 && (buf[i + 3] == 0xB3 || buf[i + 3] == 0xB8)) {
+                synced_ = true;
+                carry_.clear();
+                parse(buf.data() + i, buf.size() - i);
+                return;
+            }
+        }
+        size_t keep = std::min<size_t>(3, buf.size());
+        carry_.assign(buf.end() - long(keep), buf.end());
+    }
+
+    void parse(const uint8_t *data, size_t size)
+    {
+        do {
+            uint8_t *out = nullptr;
+            int outSize = 0;
+            int used = av_parser_parse2(parser_, dec_, &out, &outSize, data, int(size), AV_NOPTS_VALUE,
+                                        AV_NOPTS_VALUE, 0);
+            if (used < 0) return;
+            data += used;
+            size -= size_t(used);
+            if (outSize > 0) picture(out, size_t(outSize));
+        } while (size > 0);
+        if (!data) {
+            uint8_t *out = nullptr;
+            int outSize = 0;
+            av_parser_parse2(parser_, dec_, &out, &outSize, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+            if (outSize > 0) picture(out, size_t(outSize));
+        }
+    }
+
+    // One coded picture (with any sequence and GOP headers before it): number it and decode it.
+    void picture(const uint8_t *data, size_t size)
+    {
+        int tref = -1;
+        for (size_t i = 0; i + 5 < size; ++i) {
+            if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
+            if (data[i + 3] == 0xB8) ++gop_;
+            else if (data[i + 3] == 0x00) { tref = (data[i + 4] << 2) | (data[i + 5] >> 6); break; }
+        }
+        if (gop_ < 0 || gop_ >= int64_t(p_->gops.size()) || tref < 0) return;
+        pkt_->data = const_cast<uint8_t *>(data);
+        pkt_->size = int(size);
+        pkt_->pts = p_->gops[size_t(gop_)].firstFrame + tref;
+        pkt_->dts = AV_NOPTS_VALUE;
+        avcodec_send_packet(dec_, pkt_);             // damaged pictures are skipped
+        sent_ = true;
+    }
+
+    const tw::d2v::Project *p_ = nullptr;
+    const AVCodec *codec_ = nullptr;
+    AVCodecParserContext *parser_ = nullptr;
+    AVCodecContext *dec_ = nullptr;
+    AVPacket *pkt_ = nullptr;
+    AVFrame *cur_ = nullptr, *pending_ = nullptr;
+    FILE *file_ = nullptr;
+    int fileIdx_ = 0;
+    int64_t gop_ = -1;
+    bool synced_ = false, inputDone_ = false, flushed_ = false, sent_ = false;
+    std::vector<uint8_t> carry_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Audio from a WAV file (or anything FFmpeg reads), cut at a start time, resampled to the
+// encoder's format and padded with silence past its end.
+
+class AudioSource {
+public:
+    ~AudioSource()
+    {
+        avcodec_free_context(&dec_);
+        avformat_close_input(&fmt_);
+        swr_free(&swr_);
+        if (fifo_) av_audio_fifo_free(fifo_);
+        av_packet_free(&pkt_);
+        av_frame_free(&frame_);
+    }
+
+    bool open(const fs::path &path, double startSeconds, int outRate, int outChannels, std::string &error)
+    {
+        int e = avformat_open_input(&fmt_, path.c_str(), nullptr, nullptr);
+        if (e < 0) { error = "cannot open the audio source " + path.string() + ": " + averr(e); return false; }
+        if ((e = avformat_find_stream_info(fmt_, nullptr)) < 0) { error = "cannot read " + path.string(); return false; }
+        stream_ = av_find_best_stream(fmt_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (stream_ < 0) { error = "no audio in " + path.string(); return false; }
+        AVStream *st = fmt_->streams[stream_];
+        const AVCodec *c = avcodec_find_decoder(st->codecpar->codec_id);
+        if (!c) { error = "no decoder for the audio of " + path.string(); return false; }
+        dec_ = avcodec_alloc_context3(c);
+        avcodec_parameters_to_context(dec_, st->codecpar);
+        if ((e = avcodec_open2(dec_, c, nullptr)) < 0) { error = "cannot decode " + path.string() + ": " + averr(e); return false; }
+        AVChannelLayout outLayout;
+        av_channel_layout_default(&outLayout, outChannels);
+        if (dec_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&dec_->ch_layout, dec_->ch_layout.nb_channels);
+        e = swr_alloc_set_opts2(&swr_, &outLayout, AV_SAMPLE_FMT_S16, outRate, &dec_->ch_layout, dec_->sample_fmt,
+                                dec_->sample_rate, 0, nullptr);
+        if (e < 0 || swr_init(swr_) < 0) { error = "cannot convert the audio of " + path.string(); return false; }
+        fifo_ = av_audio_fifo_alloc(AV_SAMPLE_FMT_S16, outChannels, 4096);
+        channels_ = outChannels;
+        pkt_ = av_packet_alloc();
+        frame_ = av_frame_alloc();
+        skip_ = int64_t(std::llround(startSeconds * dec_->sample_rate));
+        if (skip_ > 0) {
+            int64_t ts = av_rescale_q(skip_, AVRational{1, dec_->sample_rate}, st->time_base);
+            if (av_seek_frame(fmt_, stream_, ts, AVSEEK_FLAG_BACKWARD) < 0) av_seek_frame(fmt_, stream_, 0, AVSEEK_FLAG_BACKWARD);
+        }
+        return true;
+    }
+
+    // Exactly n samples per channel into dst (interleaved s16); silence after the end.
+    bool read(int16_t *dst, int n, std::string &error)
+    {
+        while (av_audio_fifo_size(fifo_) < n && !eof_) {
+            if (!decodeSome(error)) return false;
+        }
+        int got = av_audio_fifo_read(fifo_, reinterpret_cast<void **>(&dst), std::min(n, av_audio_fifo_size(fifo_)));
+        if (got < 0) got = 0;
+        std::fill(dst + size_t(got) * size_t(channels_), dst + size_t(n) * size_t(channels_), int16_t(0));
+        return true;
+    }
+
+private:
+    bool decodeSome(std::string &error)
+    {
+        int e = av_read_frame(fmt_, pkt_);
+        if (e < 0) {
+            avcodec_send_packet(dec_, nullptr);
+            drain(error);
+            // the resampler's tail
+            uint8_t *out[1];
+            std::vector<int16_t> buf(4096 * size_t(channels_));
+            out[0] = reinterpret_cast<uint8_t *>(buf.data());
+            int n = swr_convert(swr_, out, 4096, nullptr, 0);
+            if (n > 0) av_audio_fifo_write(fifo_, reinterpret_cast<void **>(out), n);
+            eof_ = true;
+            return error.empty();
+        }
+        if (pkt_->stream_index == stream_) avcodec_send_packet(dec_, pkt_);
+        av_packet_unref(pkt_);
+        return drain(error);
+    }
+
+    bool drain(std::string &)
+    {
+        while (avcodec_receive_frame(dec_, frame_) == 0) {
+            AVStream *st = fmt_->streams[stream_];
+            int64_t pos = frame_->pts != AV_NOPTS_VALUE
+                              ? av_rescale_q(frame_->pts, st->time_base, AVRational{1, dec_->sample_rate})
+                              : next_;
+            next_ = pos + frame_->nb_samples;
+            int offset = 0;
+            if (pos < skip_) {
+                if (pos + frame_->nb_samples <= skip_) { av_frame_unref(frame_); continue; }
+                offset = int(skip_ - pos);
+            }
+            skip_ = 0;
+            const uint8_t *in[AV_NUM_DATA_POINTERS];
+            const int bps = av_get_bytes_per_sample(dec_->sample_fmt);
+            const bool planar = av_sample_fmt_is_planar(dec_->sample_fmt);
+            for (int c = 0; c < AV_NUM_DATA_POINTERS; ++c)
+                in[c] = frame_->extended_data && c < (planar ? frame_->ch_layout.nb_channels : 1)
+                            ? frame_->extended_data[c] + size_t(offset) * size_t(bps) * (planar ? 1 : size_t(frame_->ch_layout.nb_channels))
+                            : nullptr;
+            const int inCount = frame_->nb_samples - offset;
+            const int outMax = swr_get_out_samples(swr_, inCount);
+            std::vector<int16_t> buf(size_t(std::max(outMax, 1)) * size_t(channels_));
+            uint8_t *out[1] = {reinterpret_cast<uint8_t *>(buf.data())};
+            int n = swr_convert(swr_, out, outMax, in, inCount);
+            if (n > 0) av_audio_fifo_write(fifo_, reinterpret_cast<void **>(out), n);
+            av_frame_unref(frame_);
+        }
+        return true;
+    }
+
+    AVFormatContext *fmt_ = nullptr;
+    AVCodecContext *dec_ = nullptr;
+    SwrContext *swr_ = nullptr;
+    AVAudioFifo *fifo_ = nullptr;
+    AVPacket *pkt_ = nullptr;
+    AVFrame *frame_ = nullptr;
+    int stream_ = -1, channels_ = 2;
+    int64_t skip_ = 0, next_ = 0;
+    bool eof_ = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The output file: created under a temporary name, locked exclusively, then renamed into place,
+// so the file never shows under its name without the lock. Removed unless committed.
+
+class LockedOutput {
+public:
+    bool create(const fs::path &path, std::string &error)
+    {
+        path_ = path;
+        fs::path tmp = path;
+        tmp += ".tmp" + std::to_string(::getpid());
+        fd_ = ::open(tmp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd_ < 0) { error = "cannot create " + path.string() + ": " + std::strerror(errno); return false; }
+        if (::flock(fd_, LOCK_EX) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
+            error = "cannot create " + path.string() + ": " + std::strerror(errno);
+            ::unlink(tmp.c_str());
+            ::close(fd_);
+            fd_ = -1;
+            return false;
+        }
+        return true;
+    }
+    void commit()
+    {
+        ::fsync(fd_);
+        committed_ = true;
+    }
+    ~LockedOutput()
+    {
+        if (fd_ < 0) return;
+        if (!committed_) ::unlink(path_.c_str());
+        ::close(fd_);                                 // releases the lock
+    }
+
+private:
+    fs::path path_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+void applySpeed(AVDictionary **opts, Speed s, bool bframes)
+{
+    auto set = [&](const char *k, const char *v) { av_dict_set(opts, k, v, 0); };
+    switch (s) {
+    case Speed::Fast:            // no motion search at all
+        set("motion_est", "zero");
+        set("subq", "0");
+        break;
+    case Speed::MotionEstimate:  // a plain search, whole and half pixels
+        set("motion_est", "epzs");
+        set("subq", "1");
+        break;
+    case Speed::FastWide:        // the same with a finer sub-pixel refinement
+        set("motion_est", "epzs");
+        set("subq", "4");
+        break;
+    case Speed::Normal:          // FFmpeg's default search
+        break;
+    case Speed::Slow:            // rate-distortion macroblock decision, SATD comparison
+        set("mbd", "rd");
+        set("cmp", "satd");
+        set("subcmp", "satd");
+        set("trellis", "1");
+        break;
+    case Speed::HighCQ:          // all of Slow, a larger diamond, pre-pass, refined B vectors
+        set("mbd", "rd");
+        set("cmp", "satd");
+        set("subcmp", "satd");
+        set("mbcmp", "satd");
+        set("trellis", "1");
+        set("dia_size", "2");
+        set("last_pred", "2");
+        set("preme", "2");
+        set("precmp", "satd");
+        set("mpv_flags", "+mv0");
+        if (bframes) set("bidir_refine", "4");
+        break;
+    }
+}
+
+int gopSize(const Job &job, int rateNum, int rateDen)
+{
+    int g = (job.gopI + job.gopP) * (1 + job.gopB);
+    if (job.gopMax > 0) g = std::min(g, job.gopMax);
+    // Video CD players expect a GOP of at most 0.6 s: 15 pictures at 25 fps, 18 at 29.97 fps.
+    int limit = int(0.6 * rateNum / rateDen + 0.5);
+    return std::max(1, std::min(g, limit));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+bool planJob(const Job &job, const fs::path &baseDir, Plan &plan, std::string &error)
+{
+    auto resolve = [&](const std::string &p) {
+        fs::path x(p);
+        if (x.is_relative()) x = baseDir / x;
+        return tw::resolveCaseBlind(x);
+    };
+    plan.videoSource = resolve(job.videoSource);
+    plan.audioSource = resolve(job.audioSource);
+    plan.output = resolve(job.output);
+    if (!tw::d2v::readProject(plan.videoSource, plan.project, error)) return false;
+    std::error_code ec;
+    if (!fs::is_regular_file(plan.audioSource, ec)) {
+        error = "the audio source " + plan.audioSource.string() + " does not exist";
+        return false;
+    }
+    if (!fs::is_directory(plan.output.parent_path(), ec)) {
+        error = "the output folder " + plan.output.parent_path().string() + " does not exist";
+        return false;
+    }
+    const auto &v = plan.project.video;
+    plan.srcRateNum = v.rateNum;
+    plan.srcRateDen = v.rateDen;
+    auto [rn, rd] = tw::d2v::frameRateForCode(job.frameRateCode);
+    // FFmpeg writes no 3:2 pulldown flags: a pulldown profile is encoded at 29.97 interlaced.
+    if (job.pulldown) { rn = 30000; rd = 1001; }
+    plan.outRateNum = rn;
+    plan.outRateDen = rd;
+    plan.startFrame = std::min<int64_t>(v.frames, (job.startTime * v.rateNum + v.rateDen / 2) / v.rateDen);
+    plan.endFrame = job.endTime < 0 ? v.frames
+                                     : std::min<int64_t>(v.frames, (job.endTime * v.rateNum + v.rateDen / 2) / v.rateDen);
+    if (plan.endFrame <= plan.startFrame) {
+        error = "the time range starts at " + std::to_string(job.startTime) + " s, past the end of the video (" +
+                std::to_string(v.frames * v.rateDen / v.rateNum) + " s)";
+        return false;
+    }
+    // output frames: the same duration at the output rate
+    const int64_t num = (plan.endFrame - plan.startFrame) * v.rateDen * rn;
+    const int64_t den = int64_t(v.rateNum) * rd;
+    plan.outFrames = std::max<int64_t>(1, (num + den / 2) / den);
+    return true;
+}
+
+bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &onFrame,
+               const std::atomic<bool> &stop, std::string &error)
+{
+    static std::once_flag logOnce;
+    std::call_once(logOnce, [] { av_log_set_callback(logCallback); });
+    {
+        std::lock_guard<std::mutex> lock(gLogMutex);
+        gUnderflow = false;
+    }
+
+    const auto &vinfo = plan.project.video;
+    const AVRational outRate{plan.outRateNum, plan.outRateDen};
+    const bool interlaced = job.interlaced || job.pulldown;
+
+    // --- video encoder
+    const AVCodec *vc = avcodec_find_encoder(job.mpeg2 ? AV_CODEC_ID_MPEG2VIDEO : AV_CODEC_ID_MPEG1VIDEO);
+    const AVCodec *ac = avcodec_find_encoder(AV_CODEC_ID_MP2);
+    if (!vc || !ac) { error = "FFmpeg lacks the MPEG video or MP2 encoder"; return false; }
+    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext *)> venc(avcodec_alloc_context3(vc),
+                                                                    [](AVCodecContext *c) { avcodec_free_context(&c); });
+    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext *)> aenc(avcodec_alloc_context3(ac),
+                                                                    [](AVCodecContext *c) { avcodec_free_context(&c); });
+    AVCodecContext *v = venc.get(), *a = aenc.get();
+    v->width = job.width;
+    v->height = job.height;
+    v->pix_fmt = AV_PIX_FMT_YUV420P;
+    v->time_base = av_inv_q(outRate);
+    v->framerate = outRate;
+    const double dar = outputDar(job);
+    v->sample_aspect_ratio = av_d2q(dar * job.height / job.width, 10000);
+    v->bit_rate = job.bitRate;
+    v->rc_max_rate = job.maxBitRate;
+    v->rc_min_rate = job.minBitRate;
+    v->rc_buffer_size = int(job.vbvBits);
+    v->gop_size = gopSize(job, plan.outRateNum, plan.outRateDen);
+    v->max_b_frames = job.gopB;
+    v->thread_count = 0;
+    if (job.mpeg2) {
+        v->profile = 4;      // Main
+        v->level = 8;        // Main
+    }
+    if (interlaced) v->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+    if (job.intraMatrix.size() == 64) {
+        v->intra_matrix = static_cast<uint16_t *>(av_malloc(64 * sizeof(uint16_t)));
+        std::copy(job.intraMatrix.begin(), job.intraMatrix.end(), v->intra_matrix);
+    }
+    if (job.interMatrix.size() == 64) {
+        v->inter_matrix = static_cast<uint16_t *>(av_malloc(64 * sizeof(uint16_t)));
+        std::copy(job.interMatrix.begin(), job.interMatrix.end(), v->inter_matrix);
+    }
+    AVDictionary *vopts = nullptr;
+    applySpeed(&vopts, job.speed, job.gopB > 0);
+    if (job.mpeg2 && job.system == System::SuperVideoCD) av_dict_set(&vopts, "scan_offset", "1", 0);
+    int e = avcodec_open2(v, vc, &vopts);
+    av_dict_free(&vopts);
+    if (e < 0) { error = "cannot open the video encoder: " + averr(e); return false; }
+
+    const int channels = job.channelMode == 3 ? 1 : 2;   // FFmpeg's MP2 has no joint stereo: stereo
+    a->sample_rate = job.audioRate;
+    a->sample_fmt = AV_SAMPLE_FMT_S16;
+    av_channel_layout_default(&a->ch_layout, channels);
+    a->bit_rate = job.audioBitRate;
+    a->time_base = AVRational{1, job.audioRate};
+    if ((e = avcodec_open2(a, ac, nullptr)) < 0) { error = "cannot open the MP2 encoder: " + averr(e); return false; }
+
+    // --- sources
+    VideoSource video;
+    if (!video.open(plan.project, error)) return false;
+    AudioSource audio;
+    const double startSeconds = double(plan.startFrame) * plan.srcRateDen / plan.srcRateNum;
+    if (!audio.open(plan.audioSource, startSeconds, job.audioRate, channels, error)) return false;
+
+    // --- picture geometry: keep the source's proportions inside the output's display aspect
+    const double sdar = sourceDar(job, vinfo);
+    int aw = job.width, ah = job.height;
+    const int align = interlaced ? 4 : 2;
+    if (job.arrange == Arrange::KeepAspect) {
+        const double r = sdar / dar;
+        if (r > 1.01) ah = std::max(align, int(std::lround(job.height / r / align)) * align);
+        else if (r < 0.99) aw = std::max(2, int(std::lround(job.width * r / 2)) * 2);
+    }
+    const int ax = ((job.width - aw) / 2) & ~1, ay = ((job.height - ah) / 2) & ~(align - 1);
+
+    // --- muxer
+    const bool svcd = job.system == System::SuperVideoCD;
+    AVFormatContext *ocRaw = nullptr;
+    e = avformat_alloc_output_context2(&ocRaw, nullptr, svcd ? "svcd" : "vcd", plan.output.c_str());
+    if (e < 0) { error = "cannot set up the MPEG muxer: " + averr(e); return false; }
+    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext *)> oc(ocRaw, [](AVFormatContext *c) {
+        if (c->pb) avio_closep(&c->pb);
+        avformat_free_context(c);
+    });
+    AVStream *vs = avformat_new_stream(oc.get(), nullptr);
+    AVStream *as = avformat_new_stream(oc.get(), nullptr);
+    avcodec_parameters_from_context(vs->codecpar, v);
+    avcodec_parameters_from_context(as->codecpar, a);
+    vs->time_base = v->time_base;
+    as->time_base = a->time_base;
+    for (int i = 0; i < v->nb_coded_side_data; ++i) {
+        const AVPacketSideData &sd = v->coded_side_data[i];
+        uint8_t *dst = av_stream_new_side_data(vs, sd.type, sd.size);
+        if (dst) std::memcpy(dst, sd.data, sd.size);
+    }
+    // Mux rate: the Video CD's 1411200 bit/s; the X types (rates above the standard) get a rate
+    // above what their streams carry, so the buffers never run dry.
+    int64_t muxRate = 0;
+    const int64_t streams = std::max(job.maxBitRate, job.bitRate) + job.audioBitRate;
+    if (!svcd) muxRate = std::max<int64_t>(1411200, (streams * 23 / 20 + 399) / 400 * 400);
+    AVDictionary *mopts = nullptr;
+    av_dict_set(&mopts, "packetsize", "2324", 0);
+    if (muxRate) av_dict_set_int(&mopts, "muxrate", muxRate, 0);
+    av_dict_set(&mopts, "preload", "440000", 0);
+
+    LockedOutput lockedOut;
+    if (!lockedOut.create(plan.output, error)) { av_dict_free(&mopts); return false; }
+    if ((e = avio_open(&oc->pb, plan.output.c_str(), AVIO_FLAG_WRITE)) < 0) {
+        av_dict_free(&mopts);
+        error = "cannot write " + plan.output.string() + ": " + averr(e);
+        return false;
+    }
+    e = avformat_write_header(oc.get(), &mopts);
+    av_dict_free(&mopts);
+    if (e < 0) { error = "cannot start the MPEG stream: " + averr(e); return false; }
+
+    AVPacket *pkt = av_packet_alloc();
+    std::unique_ptr<AVPacket, void (*)(AVPacket *)> pktGuard(pkt, [](AVPacket *p) { av_packet_free(&p); });
+    auto drainEncoder = [&](AVCodecContext *enc, AVStream *st) -> bool {
+        for (;;) {
+            int r = avcodec_receive_packet(enc, pkt);
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
+            if (r < 0) { error = "encoding failed: " + averr(r); return false; }
+            av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
+            pkt->stream_index = st->index;
+            if ((r = av_interleaved_write_frame(oc.get(), pkt)) < 0) {
+                error = "cannot write " + plan.output.string() + ": " + averr(r);
+                return false;
+            }
+        }
+    };
+
+    // --- frames
+    AVFrame *out = av_frame_alloc();
+    std::unique_ptr<AVFrame, void (*)(AVFrame *)> outGuard(out, [](AVFrame *f) { av_frame_free(&f); });
+    out->format = AV_PIX_FMT_YUV420P;
+    out->width = job.width;
+    out->height = job.height;
+    if (av_frame_get_buffer(out, 32) < 0) { error = "out of memory"; return false; }
+    for (int y = 0; y < job.height; ++y) std::memset(out->data[0] + y * out->linesize[0], 16, size_t(job.width));
+    for (int p = 1; p < 3; ++p)
+        for (int y = 0; y < job.height / 2; ++y) std::memset(out->data[p] + y * out->linesize[p], 128, size_t(job.width / 2));
+    SwsContext *sws = nullptr;
+    std::unique_ptr<SwsContext, void (*)(SwsContext *)> swsGuard(nullptr, [](SwsContext *s) { sws_freeContext(s); });
+
+    AVFrame *af = av_frame_alloc();
+    std::unique_ptr<AVFrame, void (*)(AVFrame *)> afGuard(af, [](AVFrame *f) { av_frame_free(&f); });
+    const int64_t totalSamples =
+        (plan.outFrames * plan.outRateDen * job.audioRate + plan.outRateNum / 2) / plan.outRateNum;
+    int64_t samplesSent = 0;
+    auto encodeAudioUpTo = [&](int64_t upTo, bool last) -> bool {
+        const int fs = a->frame_size;
+        while (samplesSent < totalSamples && (samplesSent + fs <= upTo || last)) {
+            av_frame_unref(af);
+            af->format = a->sample_fmt;
+            af->nb_samples = fs;
+            af->sample_rate = a->sample_rate;
+            av_channel_layout_copy(&af->ch_layout, &a->ch_layout);
+            if (av_frame_get_buffer(af, 0) < 0) { error = "out of memory"; return false; }
+            const int want = int(std::min<int64_t>(fs, totalSamples - samplesSent));
+            if (!audio.read(reinterpret_cast<int16_t *>(af->data[0]), want, error)) return false;
+            std::fill(reinterpret_cast<int16_t *>(af->data[0]) + want * channels,
+                      reinterpret_cast<int16_t *>(af->data[0]) + fs * channels, int16_t(0));
+            af->pts = samplesSent;
+            samplesSent += fs;
+            if (avcodec_send_frame(a, af) < 0) { error = "audio encoding failed"; return false; }
+            if (!drainEncoder(a, as)) return false;
+        }
+        return true;
+    };
+
+    for (int64_t i = 0; i < plan.outFrames; ++i) {
+        if (stop) { error = "stopped"; return false; }
+        const int64_t srcIndex =
+            plan.startFrame + (i * plan.srcRateNum * plan.outRateDen) / (int64_t(plan.srcRateDen) * plan.outRateNum);
+        const AVFrame *src = video.frame(std::min(srcIndex, plan.endFrame - 1), error);
+        if (!src) return false;
+        if (av_frame_make_writable(out) < 0) { error = "out of memory"; return false; }
+        const int fieldDiv = (interlaced && ah != src->height) ? 2 : 1;
+        sws = sws_getCachedContext(sws, src->width, src->height / fieldDiv, AVPixelFormat(src->format), aw,
+                                   ah / fieldDiv, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (!sws) { error = "cannot scale the picture"; return false; }
+        swsGuard.release();
+        swsGuard.reset(sws);
+        for (int field = 0; field < fieldDiv; ++field) {
+            const uint8_t *sp[4] = {};
+            int ss[4] = {};
+            uint8_t *dp[4] = {};
+            int ds[4] = {};
+            for (int p = 0; p < 3; ++p) {
+                const int sub = p ? 1 : 0;
+                sp[p] = src->data[p] + field * src->linesize[p];
+                ss[p] = src->linesize[p] * fieldDiv;
+                dp[p] = out->data[p] + ((ay >> sub) + field) * out->linesize[p] + (ax >> sub);
+                ds[p] = out->linesize[p] * fieldDiv;
+            }
+            sws_scale(sws, sp, ss, 0, src->height / fieldDiv, dp, ds);
+        }
+        out->pts = i;
+        out->interlaced_frame = interlaced ? 1 : 0;
+        out->top_field_first = interlaced ? (vinfo.topFieldFirst ? 1 : 0) : 0;
+        if (avcodec_send_frame(v, out) < 0) { error = "video encoding failed"; return false; }
+        if (!drainEncoder(v, vs)) return false;
+        const int64_t audioUpTo = ((i + 1) * plan.outRateDen * job.audioRate) / plan.outRateNum;
+        if (!encodeAudioUpTo(audioUpTo, false)) return false;
+        if (onFrame) onFrame();
+    }
+    if (!encodeAudioUpTo(totalSamples, true)) return false;
+    avcodec_send_frame(v, nullptr);
+    if (!drainEncoder(v, vs)) return false;
+    avcodec_send_frame(a, nullptr);
+    if (!drainEncoder(a, as)) return false;
+    if ((e = av_write_trailer(oc.get())) < 0) { error = "cannot finish " + plan.output.string() + ": " + averr(e); return false; }
+    if ((e = avio_closep(&oc->pb)) < 0) { error = "cannot write " + plan.output.string() + ": " + averr(e); return false; }
+    {
+        std::lock_guard<std::mutex> lock(gLogMutex);
+        if (gUnderflow) {
+            error = "the multiplexer reported a buffer underflow (the streams need more than the mux rate "
+                    "carries): " + gUnderflowText;
+            while (!error.empty() && error.back() == '\n') error.pop_back();
+            return false;
+        }
+    }
+    lockedOut.commit();
+    return true;
+}
+
+} // namespace tmpgenc

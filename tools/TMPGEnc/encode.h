@@ -1,0 +1,34 @@
+// Encoding one job of the batch list with FFmpeg's libraries: video from a .d2v project, audio
+// from a WAV file, muxed into a VCD or SVCD program stream.
+#pragma once
+#include "batch.h"
+#include "common/d2v.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace tmpgenc {
+
+// What a job will read and write, worked out before any encoding starts.
+struct Plan {
+    tw::d2v::Project project;
+    std::filesystem::path videoSource, audioSource, output;
+    int64_t startFrame = 0, endFrame = 0;   // source frames [start, end)
+    int64_t outFrames = 0;                  // frames the output will hold
+    int srcRateNum = 25, srcRateDen = 1;
+    int outRateNum = 25, outRateDen = 1;
+};
+
+// Reads the job's project and checks its sources. Relative paths are taken from `baseDir`.
+bool planJob(const Job &job, const std::filesystem::path &baseDir, Plan &plan, std::string &error);
+
+// Encodes the job into plan.output, holding an exclusive lock on the file until it is complete.
+// `onFrame` is called after every output frame. On failure or when `stop` is set, the output is
+// removed and false is returned with a message.
+bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &onFrame,
+               const std::atomic<bool> &stop, std::string &error);
+
+} // namespace tmpgenc
