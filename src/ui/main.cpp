@@ -1,8 +1,33 @@
-// The desktop program.
+// The desktop program: the window state on the Linux platform, shown by the Qt main window.
 #include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QIcon>
+
+#include "app/main_form.h"
+#include "platform/linux_platform.h"
+#include "ui/main_window.h"
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+    // The window's places are fixed in twips; a small font keeps every caption inside them.
+    QFont font = QApplication::font();
+    font.setPointSizeF(8);
+    QApplication::setFont(font);
+
+    tw::LinuxPlatform platform;
+    // Relative paths (the help page, the encoder's batch list) are taken from the program's
+    // own folder.
+    QDir::setCurrent(QString::fromStdString(platform.appFolder()));
+
+    tw::MainForm form(platform);
+    tw::MainWindow window(form);
+    window.load();
+    if (!form.visible)
+        return 0;
+    window.show();
+    return app.exec();
 }

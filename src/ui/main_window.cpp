@@ -1,0 +1,330 @@
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include "app/handlers.h"
+#include "ui/about_window.h"
+#include "ui/scan_window.h"
+#include "ui/twips.h"
+
+namespace tw {
+
+namespace {
+
+QString q(const std::string &s) { return QString::fromStdString(s); }
+
+QStringList toList(const std::vector<std::string> &items)
+{
+    QStringList l;
+    for (const auto &i : items)
+        l << q(i);
+    return l;
+}
+
+void applyFont(QWidget *w, const Control &c)
+{
+    if (!c.bold && c.fontSize <= 0)
+        return;
+    QFont f = w->font();
+    if (c.bold)
+        f.setBold(true);
+    if (c.fontSize > 0)
+        f.setPointSizeF(c.fontSize);
+    w->setFont(f);
+}
+
+} // namespace
+
+MainWindow::MainWindow(MainForm &form, QWidget *parent) : QWidget(parent), form_(form)
+{
+    setObjectName(QStringLiteral("main_form"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowTitle(q(form_.caption));
+    setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+    setFixedSize(px(form_.width), px(form_.height));
+    build();
+    bindHandlers();
+    form_.refresh = [this] {
+        push();
+        QCoreApplication::processEvents();
+    };
+    push();
+    if (auto *screen = QGuiApplication::primaryScreen()) {
+        const QRect r = screen->availableGeometry();
+        move(r.center() - rect().center());
+    }
+}
+
+MainWindow::~MainWindow()
+{
+    form_.refresh = nullptr;
+    delete about_;
+    delete scan_;
+}
+
+QWidget *MainWindow::widget(const std::string &controlName) const
+{
+    auto it = widgets_.find(controlName);
+    return it == widgets_.end() ? nullptr : it->second;
+}
+
+void MainWindow::build()
+{
+    // The banner across the top and the line under it.
+    auto *banner = new QLabel(this);
+    banner->setObjectName(QStringLiteral("Picture1"));
+    banner->setPixmap(QPixmap(QStringLiteral(":/banner.png")));
+    banner->setGeometry(pxRect(0, 0, 9135, 975));
+    auto *line = new QFrame(this);
+    line->setObjectName(QStringLiteral("Line1"));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setGeometry(px(120), px(960) - 1, px(9000) - px(120), 2);
+
+    // Frames first, so that the controls inside them find their parent.
+    for (Control *c : form_.controls()) {
+        QWidget *parent = this;
+        if (!c->parent.empty())
+            parent = widgets_.at(c->parent);
+        QWidget *w = nullptr;
+        switch (c->kind) {
+        case ControlKind::Frame: {
+            auto *g = new QGroupBox(q(c->text), parent);
+            w = g;
+            break;
+        }
+        case ControlKind::Label: {
+            auto *l = new QLabel(parent);
+            if (c->centred)
+                l->setAlignment(Qt::AlignCenter);
+            else
+                l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            w = l;
+            break;
+        }
+        case ControlKind::TextBox: {
+            auto *e = new QLineEdit(parent);
+            e->setReadOnly(c->locked);
+            w = e;
+            break;
+        }
+        case ControlKind::ComboBox: {
+            auto *b = new QComboBox(parent);
+            b->setEditable(true);
+            b->setInsertPolicy(QComboBox::NoInsert);
+            b->setMaxVisibleItems(10);
+            if (c->grey) {
+                QPalette pal = b->palette();
+                pal.setColor(QPalette::Base, QColor(224, 224, 224));
+                b->setPalette(pal);
+                b->lineEdit()->setPalette(pal);
+            }
+            w = b;
+            break;
+        }
+        case ControlKind::CheckBox:
+            w = new QCheckBox(parent);
+            break;
+        case ControlKind::Button:
+            w = new QPushButton(parent);
+            break;
+        }
+        w->setObjectName(q(c->name));
+        w->setGeometry(pxRect(c->left, c->top, c->width, c->height));
+        applyFont(w, *c);
+        widgets_[c->name] = w;
+    }
+
+    timer1_ = new QTimer(this);
+    timer1_->setObjectName(q(form_.Timer1.name));
+}
+
+void MainWindow::bindHandlers()
+{
+    // Typed combo texts and check boxes go straight into the state.
+    for (Control *c : form_.controls()) {
+        QWidget *w = widgets_.at(c->name);
+        if (auto *b = qobject_cast<QComboBox *>(w)) {
+            connect(b, &QComboBox::editTextChanged, this, [this, c](const QString &t) {
+                if (!pushing_)
+                    c->text = t.toStdString();
+            });
+        } else if (auto *k = qobject_cast<QCheckBox *>(w)) {
+            connect(k, &QCheckBox::toggled, this, [this, c](bool on) {
+                if (!pushing_)
+                    c->checked = on;
+            });
+        }
+    }
+
+    // A pick from a list: the item becomes the text, then the control's Click handler.
+    const std::map<std::string, void (*)(MainForm &)> comboHandlers = {
+        {"Chain", &Chain_Click},
+        {"encodeing_type", &encodeing_type_Click},
+        {"xvcd_cd_type", &xvcd_cd_type_Click},
+        {"xvcd_cd_ammount", &xvcd_cd_ammount_Click},
+        {"Combo5", &Combo5_Click},
+    };
+    for (Control *c : form_.controls()) {
+        auto *b = qobject_cast<QComboBox *>(widgets_.at(c->name));
+        if (!b)
+            continue;
+        auto it = comboHandlers.find(c->name);
+        void (*handler)(MainForm &) = it == comboHandlers.end() ? nullptr : it->second;
+        connect(b, &QComboBox::activated, this, [this, b, c, handler](int index) {
+            if (pushing_)
+                return;
+            c->listIndex = index;
+            c->text = b->itemText(index).toStdString();
+            if (handler)
+                run(handler);
+        });
+    }
+
+    const std::map<std::string, void (*)(MainForm &)> buttons = {
+        {"Command1", &Command1_Click}, {"Command2", &Command2_Click}, {"Command3", &Command3_Click},
+        {"Command4", &Command4_Click}, {"Command5", &Command5_Click}, {"Command6", &Command6_Click},
+        {"Command7", &Command7_Click},
+    };
+    for (const auto &[name, handler] : buttons) {
+        auto *b = qobject_cast<QPushButton *>(widgets_.at(name));
+        auto h = handler;
+        connect(b, &QPushButton::clicked, this, [this, h] { run(h); });
+    }
+
+    widgets_.at("Text1")->installEventFilter(this);
+
+    connect(timer1_, &QTimer::timeout, this, [this] { run(&Timer1_Timer); });
+}
+
+void MainWindow::run(void (*handler)(MainForm &))
+{
+    handler(form_);
+    push();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The file-name check runs when the focus moves from Text1 to another control of this
+    // window (not when another window or a popup takes it).
+    if (watched == widgets_.at("Text1") && event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            QTimer::singleShot(0, this, [this] { validateFileName(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::validateFileName()
+{
+    auto *e = static_cast<QLineEdit *>(widgets_.at("Text1"));
+    const std::string previous = form_.Text1.text;
+    form_.Text1.text = e->text().toStdString();
+    Text1_Validate(form_, previous);
+    push();
+}
+
+void MainWindow::load()
+{
+    MainForm_Load(form_);
+    push();
+}
+
+void MainWindow::push()
+{
+    if (pushing_)
+        return;
+    pushing_ = true;
+    for (const Control *c : form_.controls()) {
+        QWidget *w = widgets_.at(c->name);
+        const QString text = q(c->text);
+        if (auto *g = qobject_cast<QGroupBox *>(w)) {
+            g->setTitle(text);
+        } else if (auto *b = qobject_cast<QComboBox *>(w)) {
+            QStringList items = toList(c->items);
+            QStringList current;
+            for (int i = 0; i < b->count(); ++i)
+                current << b->itemText(i);
+            if (current != items) {
+                b->clear();
+                b->addItems(items);
+            }
+            if (b->currentText() != text)
+                b->setEditText(text);
+        } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
+            if (e->text() != text)
+                e->setText(text);
+        } else if (auto *k = qobject_cast<QCheckBox *>(w)) {
+            k->setText(text);
+            k->setChecked(c->checked);
+        } else if (auto *p = qobject_cast<QPushButton *>(w)) {
+            p->setText(text);
+        } else if (auto *l = qobject_cast<QLabel *>(w)) {
+            l->setText(text);
+        }
+        if (w->toolTip() != q(c->tooltip))
+            w->setToolTip(q(c->tooltip));
+        w->setEnabled(c->enabled);
+        w->setVisible(c->visible);
+    }
+    timer1_->setInterval(form_.Timer1.interval);
+    if (form_.Timer1.enabled && !timer1_->isActive())
+        timer1_->start();
+    else if (!form_.Timer1.enabled && timer1_->isActive())
+        timer1_->stop();
+    setWindowTitle(q(form_.caption));
+    pushing_ = false;
+
+    syncSecondaryWindows();
+    if (!form_.visible && isVisible())
+        close();
+}
+
+void MainWindow::syncSecondaryWindows()
+{
+    if (form_.About.visible && !about_) {
+        about_ = new AboutWindow(form_, this);
+        about_->show();
+    } else if (!form_.About.visible && about_) {
+        AboutWindow *w = about_;
+        about_ = nullptr;
+        w->close();
+        w->deleteLater();   // it may be the sender of the click that closed it
+    }
+    if (form_.Scan.visible && !scan_) {
+        scan_ = new ScanWindow(this);
+        scan_->show();
+    } else if (!form_.Scan.visible && scan_) {
+        ScanWindow *w = scan_;
+        scan_ = nullptr;
+        w->close();
+        w->deleteLater();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent *e)
+{
+    if (!unloaded_) {
+        unloaded_ = true;
+        MainForm_Unload(form_);
+        form_.About.visible = false;
+        form_.Scan.visible = false;
+        form_.visible = false;
+        syncSecondaryWindows();
+    }
+    e->accept();
+}
+
+} // namespace tw
