@@ -1,0 +1,136 @@
+#include "image/cell_times.h"
+
+#include <filesystem>
+
+#include "app/main_form.h"
+#include "encode/peer_file.h"
+#include "scan/drive_detect.h"
+#include "scan/entries.h"
+
+namespace tw {
+
+namespace {
+
+std::string withoutTrailingSlash(std::string p)
+{
+    while (!p.empty() && p.back() == '/')
+        p.pop_back();
+    return p;
+}
+
+std::optional<long long> wholeNumber(const std::string &text)
+{
+    const std::string t = trimBlanks(text);
+    if (t.empty() || t.size() > 12)
+        return std::nullopt;
+    long long n = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+} // namespace
+
+std::string cellTimesText(const std::string &toolOutput)
+{
+    std::string kept;
+    bool any = false;
+    size_t pos = 0;
+    while (pos < toolOutput.size()) {
+        size_t end = toolOutput.find('\n', pos);
+        if (end == std::string::npos)
+            end = toolOutput.size();
+        std::string line = toolOutput.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        line = trimBlanks(line);
+        if (line.empty() || line == "0")
+            continue;
+        if (any)
+            kept += ',';
+        kept += line;
+        any = true;
+    }
+    std::string out;
+    if (!any)
+        return out;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = kept.find(',', start);
+        out += kept.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        out += "\r\n";
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return out;
+}
+
+Command chapterToolCommand(Platform &platform, const std::string &appFolder, const std::string &ifoPath,
+                           const std::string &toolOutputPath, long long chainNumber)
+{
+    Command cmd;
+    cmd.program = withoutTrailingSlash(platform.shortPath(appFolder)) + "/ChapterXtractor/ChapterXtractor";
+    cmd.args = {ifoPath, toolOutputPath, "-p1", "-t" + std::to_string(chainNumber + 1)};
+    return cmd;
+}
+
+CellTimesResult readCellTimes(Platform &platform, const CellTimesInput &in)
+{
+    CellTimesResult result;
+    if (in.inputIsDisc && in.driveRoot == "-") {
+        platform.messageBox("could not find a DVD disc");
+        result.error = "could not find a DVD disc";
+        return result;
+    }
+    const std::string titleSet = ChainTitleSet(in.chainEntry);
+    const auto chain = wholeNumber(ChainNumber(in.chainEntry));
+    if (titleSet.empty() || !chain) {
+        result.error = "The program chain entry \"" + trimBlanks(in.chainEntry) +
+                       "\" names no title set and chain; no cell times were read.";
+        return result;
+    }
+    const std::string shortFolder = platform.shortPath(in.outputFolder);
+    if (shortFolder.empty()) {
+        result.error = "The output folder \"" + in.outputFolder + "\" does not exist; no cell times were read.";
+        return result;
+    }
+    const std::string work = withoutTrailingSlash(shortFolder);
+    const std::string ifo = platform.shortPath(in.driveRoot) + "video_ts/VTS_" + titleSet + "_0.IFO";
+    const std::string toolOutput = work + "/CellTimes.tmp";
+
+    platform.runCommand(chapterToolCommand(platform, in.appFolder, ifo, toolOutput, *chain));
+
+    std::string bytes;
+    const std::string found = pathCaseBlind(toolOutput);
+    readWholeFile(found, bytes);   // no file: no chapters
+    std::error_code ec;
+    std::filesystem::remove(found, ec);
+
+    const std::string path = pathInFolderCaseBlind(shortFolder.size() == 1 ? "/" : work, "CellTimes.txt");
+    std::string error;
+    if (!writePeerFile(path, cellTimesText(bytes), error)) {
+        result.error = error;
+        return result;
+    }
+    result.ok = true;
+    result.path = path;
+    return result;
+}
+
+CellTimesResult ReadCellTimes(MainForm &form)
+{
+    CellTimesInput in;
+    in.appFolder = form.platform.appFolder();
+    in.inputIsDisc = trimBlanks(form.Text3.text) == "DVD-ROM DRIVE";
+    in.driveRoot = FindDvdDrive(form.platform);
+    in.chainEntry = form.Chain.text;
+    in.outputFolder = form.Text2.text;
+    return readCellTimes(form.platform, in);
+}
+
+} // namespace tw

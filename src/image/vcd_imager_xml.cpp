@@ -1,0 +1,259 @@
+#include "image/vcd_imager_xml.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/main_form.h"
+#include "encode/peer_file.h"
+#include "scan/entries.h"
+
+namespace tw {
+
+namespace {
+
+// n with leading zeros to at least `width` digits.
+std::string padded(long long n, int width)
+{
+    std::string s = std::to_string(n);
+    if (int(s.size()) < width)
+        s.insert(0, size_t(width) - s.size(), '0');
+    return s;
+}
+
+// Milliseconds as seconds with a decimal point, without trailing zeros (1200, 754.12, 12.5).
+std::string secondsText(long long ms)
+{
+    std::string sign;
+    if (ms < 0) {
+        sign = "-";
+        ms = -ms;
+    }
+    std::string s = sign + std::to_string(ms / 1000);
+    long long frac = ms % 1000;
+    if (frac != 0) {
+        std::string f = padded(frac, 3);
+        while (f.back() == '0')
+            f.pop_back();
+        s += "." + f;
+    }
+    return s;
+}
+
+bool splitLines(const std::string &text, std::vector<std::string> &lines)
+{
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        pos = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string xmlEscaped(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+VcdXmlTexts vcdImagerXmlTexts(const VcdXmlInput &in)
+{
+    VcdXmlTexts out;
+    const std::string format = trimBlanks(in.videoFormat);
+    if (format != "PAL" && format != "NTSC") {
+        out.error = "Could Not Detect Frame Rate";
+        return out;
+    }
+    const bool ntsc = format == "NTSC";
+    const std::string type = trimBlanks(in.encodingType);
+    const bool vcd = type == "VCD" || type == "XVCD";
+    if (!vcd && type != "SVCD" && type != "XSVCD") {
+        out.error = "The encoding type \"" + type + "\" is not a Video CD type; no disc description was written.";
+        return out;
+    }
+    if (!in.chainSeconds || !std::isfinite(*in.chainSeconds) || *in.chainSeconds < 0) {
+        out.error = "The program chain entry has no length in seconds; no disc description was written.";
+        return out;
+    }
+    const long long lengthCs = (long long)std::nearbyint(*in.chainSeconds * 100.0);
+    const long long count = (long long)in.mpegFiles.size();
+
+    // Chapter times in milliseconds: frames / frame rate, rounded to three decimals.
+    std::vector<long long> chapters;
+    std::vector<std::string> lines;
+    splitLines(in.cellTimes, lines);
+    for (const std::string &raw : lines) {
+        const std::string t = trimBlanks(raw);
+        if (t.empty())
+            continue;
+        long long frames = 0;
+        bool digits = t.size() <= 12;
+        for (char c : t) {
+            if (c < '0' || c > '9')
+                digits = false;
+            else
+                frames = frames * 10 + (c - '0');
+        }
+        if (!digits) {
+            out.error = "The cell times file holds \"" + t + "\", which is not a frame number; no disc description was written.";
+            return out;
+        }
+        chapters.push_back(ntsc ? divRoundHalfEven(frames * 100000, 2997) : frames * 40);
+    }
+
+    // Volume i covers the chain from (i-1)*V to i*V, V = L / count. With t in ms and L in
+    // hundredths: t - S <= V  <=>  t * count <= 10 * i * L.
+    size_t next = 0;
+    for (long long i = 1; i <= count; ++i) {
+        std::string x;
+        auto line = [&x](const std::string &l) { x += l; x += "\r\n"; };
+        line("<?xml version=\"1.0\"?>");
+        line(std::string("<!DOCTYPE videocd PUBLIC \"-//GNU//DTD VideoCD//EN\" \"") + kVcdDtdSystemId + "\">");
+        line("<!-- Made by Tarnwick v1.15a -->");
+        line("<!-- The XML structure is documented with VCDImager: http://www.gnu.org/software/vcdimager/ -->");
+        line(std::string("<videocd xmlns=\"") + kVcdNamespace + (vcd ? "\" class=\"vcd\" version=\"2.0\">"
+                                                                     : "\" class=\"svcd\" version=\"1.0\">"));
+        line("  <option name=\"relaxed aps\" value=\"false\"/>");
+        line("  <info>");
+        line("    <album-id></album-id>");
+        line("    <volume-count>" + std::to_string(count) + "</volume-count>");
+        line("    <volume-number>" + std::to_string(i) + "</volume-number>");
+        line("    <restriction>0</restriction>");
+        line("  </info>");
+        line("  <pvd>");
+        line(std::string("    <volume-id>") + kVcdVolumeLabel + "</volume-id>");
+        line("    <system-id>CD-RTOS CD-BRIDGE</system-id>");
+        if (vcd)
+            line("    <application-id>CDI/CDI_VCD.APP;1</application-id>");
+        line("    <publisher-id>Tarnwick</publisher-id>");
+        line("  </pvd>");
+        line("  <filesystem>");
+        line("    <folder>");
+        line("      <name>SEGMENT</name>");
+        line("    </folder>");
+        line("  </filesystem>");
+        line("  <sequence-items>");
+        line("    <sequence-item src=\"" + xmlEscaped(in.mpegFiles[size_t(i - 1)]) + "\" id=\"Chapter-0001-01\">");
+        long long entries = 0;
+        while (next < chapters.size() && chapters[next] * count <= 10 * i * lengthCs) {
+            const long long ms = divRoundHalfEven(chapters[next] * count - 10 * (i - 1) * lengthCs, count);
+            line("      <entry id=\"Chapter-0001-" + padded(entries + 2, 2) + "\">" + secondsText(ms) + "</entry>");
+            ++entries;
+            ++next;
+        }
+        line("    </sequence-item>");
+        line("  </sequence-items>");
+        line("<pbc>");
+        for (long long k = 0; k <= entries; ++k) {
+            line("    <selection id=\"Selection-" + padded(k, 3) + "\">");
+            line("      <prev ref=\"Selection-" + (k == 0 ? std::string("end") : padded(k - 1, 3)) + "\"/>");
+            line("      <next ref=\"Selection-" + (k == entries ? std::string("end") : padded(k + 1, 3)) + "\"/>");
+            line("      <return ref=\"Selection-end\"/>");
+            line("      <timeout ref=\"Selection-end\"/>");
+            line("      <wait>0</wait>");
+            line("      <loop jump-timing=\"immediate\">1</loop>");
+            line("      <play-item ref=\"Chapter-0001-" + padded(k + 1, 2) + "\"/>");
+            line("    </selection>");
+        }
+        line("    <endlist id=\"Selection-end\" rejected=\"true\"/>");
+        line("  </pbc>");
+        line("</videocd>");
+        out.texts.push_back(std::move(x));
+    }
+    out.ok = true;
+    return out;
+}
+
+VcdXmlResult WriteVcdImagerXml(MainForm &form, const std::string &firstMpegPath,
+                               const std::string &cellTimesPath, int volumeCount)
+{
+    Platform &platform = form.platform;
+    VcdXmlResult result;
+    const std::string format = trimBlanks(form.Combo1.text);
+    if (format != "PAL" && format != "NTSC") {
+        platform.messageBox("Could Not Detect Frame Rate");
+        result.error = "Could Not Detect Frame Rate";
+        return result;
+    }
+    if (volumeCount == 0) {
+        result.result = 1;
+        return result;
+    }
+    if (volumeCount < 0) {
+        result.error = "The number of volumes is below 0; no disc description was written.";
+        return result;
+    }
+
+    const std::string cellShort = platform.shortPath(cellTimesPath);
+    std::string cellTimes;
+    if (cellShort.empty() || !readWholeFile(pathCaseBlind(cellShort), cellTimes)) {
+        result.error = "The cell times file \"" + cellTimesPath + "\" cannot be read; no disc description was written.";
+        return result;
+    }
+
+    const std::string first = trimBlanks(firstMpegPath);
+    const size_t cut = volumeCount == 1 ? 4 : 5;
+    if (first.size() <= cut) {
+        result.error = "The MPEG file name \"" + first + "\" is too short; no disc description was written.";
+        return result;
+    }
+    const std::string stem = first.substr(0, first.size() - cut);
+
+    VcdXmlInput in;
+    in.videoFormat = form.Combo1.text;
+    in.encodingType = form.encodeing_type.text;
+    in.chainSeconds = ChainLengthSeconds(form.Chain.text);
+    in.cellTimes = cellTimes;
+    std::vector<std::string> xmlPaths;
+    for (int i = 1; i <= volumeCount; ++i) {
+        const std::string number = volumeCount == 1 ? std::string() : std::to_string(i);
+        const std::string mpeg = platform.shortPath(stem + number + ".mpg");
+        if (mpeg.empty()) {
+            result.error = "The MPEG file \"" + stem + number + ".mpg\" does not exist; no disc description was written.";
+            return result;
+        }
+        in.mpegFiles.push_back(mpeg);
+        xmlPaths.push_back(pathCaseBlind(stem + number + ".xml"));
+    }
+
+    const VcdXmlTexts texts = vcdImagerXmlTexts(in);
+    if (!texts.ok) {
+        result.error = texts.error;
+        return result;
+    }
+    for (size_t v = 0; v < texts.texts.size(); ++v) {
+        std::string error;
+        if (!writePeerFile(xmlPaths[v], texts.texts[v], error)) {
+            // All or nothing: take back the descriptions of this call written so far.
+            for (const auto &written : result.files) {
+                std::error_code ec;
+                std::filesystem::remove(written, ec);
+            }
+            result.files.clear();
+            result.error = error;
+            return result;
+        }
+        result.files.push_back(xmlPaths[v]);
+    }
+    result.result = 1;
+    return result;
+}
+
+} // namespace tw

@@ -1,0 +1,53 @@
+// The VCDImager description: one XML file per volume (one volume per MPEG file), which
+// vcdxbuild turns into a bin/cue image. The chapter points that fall into a volume become its
+// entry points, and each chapter a selection that plays from it on.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tw {
+
+class MainForm;
+
+// Fixed texts of every description.
+inline constexpr const char *kVcdDtdSystemId = "http://www.gnu.org/software/vcdimager/videocd.dtd";
+inline constexpr const char *kVcdNamespace = "http://www.gnu.org/software/vcdimager/1.0/";
+inline constexpr const char *kVcdVolumeLabel = "TARNWICK";
+
+// What the descriptions are made of, already read.
+struct VcdXmlInput {
+    std::string videoFormat;              // text of Combo1 (trimmed here): "PAL" or "NTSC"
+    std::string encodingType;             // text of encodeing_type (trimmed here)
+    std::optional<double> chainSeconds;   // seconds field of the chain entry
+    std::string cellTimes;                // the cell times file's contents
+    std::vector<std::string> mpegFiles;   // the MPEG file of each volume, as the src to write
+};
+
+struct VcdXmlTexts {
+    bool ok = false;
+    std::vector<std::string> texts;       // one description per volume, CR LF line ends
+    std::string error;                    // why none can be written, or ""
+};
+
+// The descriptions' bytes; none when a value is not valid (unknown video format or encoding
+// type, no chain length, a cell time that is not a frame number).
+VcdXmlTexts vcdImagerXmlTexts(const VcdXmlInput &in);
+
+// A text for an XML attribute or element: & < > " as entities.
+std::string xmlEscaped(const std::string &text);
+
+struct VcdXmlResult {
+    int result = 0;                       // 1 when every description was written, else 0
+    std::vector<std::string> files;       // the descriptions written, volume 1 first
+    std::string error;                    // why nothing was written, or ""
+};
+
+// Writes the description of every volume beside its MPEG file: <stem><i>.xml, or <stem>.xml
+// for one volume, where the stem is the first MPEG path without "1.mpg" (without ".mpg" for
+// one volume). Reads Combo1, Chain and encodeing_type of the window. An unknown video format
+// shows "Could Not Detect Frame Rate". Either every description is written or none.
+VcdXmlResult WriteVcdImagerXml(MainForm &form, const std::string &firstMpegPath,
+                               const std::string &cellTimesPath, int volumeCount);
+
+} // namespace tw

@@ -1,0 +1,142 @@
+// Chapter points: the chapter tool's command line, what is kept of its output, and the cell
+// times file left in every case.
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "app/main_form.h"
+#include "image/cell_times.h"
+#include "platform/fake_platform.h"
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+using namespace tw;
+
+namespace {
+
+std::string readFile(const fs::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+TEST(CellTimes, WhatIsKeptOfTheToolOutput)
+{
+    struct C { const char *what, *output, *expected; };
+    const C cases[] = {
+        {"zeros and blanks dropped", "0\r\n12500\r\n\r\n37025\r\n", "12500\r\n37025\r\n"},
+        {"blanks around values", "  12500  \r\n 37025\r\n", "12500\r\n37025\r\n"},
+        {"only zeros and blank lines", "0\r\n\r\n   \r\n0\r\n 0 \r\n", ""},
+        {"nothing at all", "", ""},
+        {"line ends of LF alone, last line unended", "0\n750\n1500", "750\r\n1500\r\n"},
+        {"a line with commas gives one line per piece", "750,1500\r\n3000\r\n", "750\r\n1500\r\n3000\r\n"},
+        {"zero is dropped only as a whole line", "00\r\n0,5\r\n", "00\r\n0\r\n5\r\n"},
+    };
+    for (const C &c : cases)
+        EXPECT_EQ(cellTimesText(c.output), c.expected) << c.what;
+}
+
+// A window whose input is the disc in a drive folder, with the work folder to write into.
+struct Disc {
+    FakePlatform platform;
+    MainForm form{platform};
+    fs::path root, work;
+    std::string toolOutput;      // what the stand-in chapter tool writes; none when null
+    bool toolWrites = true;
+
+    explicit Disc(const std::string &name)
+    {
+        root = testenv::freshDir(name + "-drive");
+        fs::create_directories(root / "VIDEO_TS");
+        std::ofstream(root / "VIDEO_TS" / "VTS_02_1.VOB") << "";
+        work = testenv::freshDir(name + "-work");
+        platform.driveList = {Drive{root.string() + "/", true}};
+        form.Text3.text = "DVD-ROM DRIVE";
+        form.Chain.text = "VTS(02) PRG(1) 01:32:10.04 {5530.04}";
+        form.Text2.text = work.string() + "/";
+        platform.onProgram("ChapterXtractor", [this](const Command &cmd) {
+            if (toolWrites && cmd.args.size() >= 2)
+                std::ofstream(cmd.args[1], std::ios::binary) << toolOutput;
+            return std::string();
+        });
+    }
+    ~Disc()
+    {
+        fs::remove_all(root);
+        fs::remove_all(work);
+    }
+};
+
+TEST(CellTimes, RunsTheChapterToolAndKeepsItsChapters)
+{
+    Disc d("cells");
+    d.toolOutput = "0\r\n12500\r\n\r\n37025\r\n";
+    const auto r = ReadCellTimes(d.form);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(d.platform.commands.size(), 1u);
+    EXPECT_EQ(d.platform.commands[0].text(),
+              d.platform.appFolderValue + "/ChapterXtractor/ChapterXtractor " + d.root.string() +
+                  "/video_ts/VTS_02_0.IFO " + d.work.string() + "/CellTimes.tmp -p1 -t2");
+    EXPECT_EQ(r.path, d.work.string() + "/CellTimes.txt");
+    EXPECT_EQ(readFile(r.path), "12500\r\n37025\r\n");
+    EXPECT_FALSE(fs::exists(d.work / "CellTimes.tmp"));
+    EXPECT_TRUE(d.platform.messages.empty());
+}
+
+TEST(CellTimes, ChainNumberPlusOne)
+{
+    for (auto [entry, option] : {std::pair{"VTS(01) PRG(0) 00:00:10.00 {10}", "-t1"},
+                                 std::pair{"VTS(10) PRG(12) 00:00:10.00 {10}", "-t13"}}) {
+        Disc d("cells-chain");
+        d.form.Chain.text = entry;
+        ASSERT_TRUE(ReadCellTimes(d.form).ok);
+        ASSERT_EQ(d.platform.commands.size(), 1u);
+        EXPECT_EQ(d.platform.commands[0].args.back(), option);
+        EXPECT_EQ(d.platform.commands[0].args[2], "-p1");
+    }
+}
+
+TEST(CellTimes, NoToolOutputLeavesAnEmptyFileAndReplacesAnOldOne)
+{
+    Disc d("cells-none");
+    std::ofstream(d.work / "celltimes.txt") << "999\r\n";   // an earlier run's file, other case
+    d.toolWrites = false;
+    const auto r = ReadCellTimes(d.form);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.path, d.work.string() + "/celltimes.txt");
+    EXPECT_EQ(readFile(r.path), "");
+    EXPECT_EQ(std::distance(fs::directory_iterator(d.work), fs::directory_iterator()), 1);
+}
+
+TEST(CellTimes, NoDiscWritesNothing)
+{
+    Disc d("cells-nodisc");
+    d.platform.driveList.clear();
+    const auto r = ReadCellTimes(d.form);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(d.platform.messages, std::vector<std::string>{"could not find a DVD disc"});
+    EXPECT_TRUE(d.platform.commands.empty());
+    EXPECT_TRUE(fs::is_empty(d.work));
+}
+
+TEST(CellTimes, MissingWorkFolderOrBrokenEntryWritesNothing)
+{
+    Disc d("cells-bad");
+    d.form.Text2.text = (d.work / "gone").string();
+    auto r = ReadCellTimes(d.form);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.empty());
+
+    d.form.Text2.text = d.work.string();
+    d.form.Chain.text = "No DVD/VOB";
+    r = ReadCellTimes(d.form);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_TRUE(d.platform.commands.empty());
+    EXPECT_TRUE(fs::is_empty(d.work));
+}
+
+} // namespace
