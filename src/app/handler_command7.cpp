@@ -1,8 +1,15 @@
-// Open an info file. Placeholder: does nothing yet.
+// Open an info file (see app/info_file.h).
 #include "app/handlers.h"
+#include "app/info_file.h"
 
 namespace tw {
 
-void Command7_Click(MainForm &) {}
+void Command7_Click(MainForm &form)
+{
+    const std::string path = form.platform.openFileDialog(form.CommonDialog1.title, form.CommonDialog1.filter);
+    if (path.empty())
+        return;
+    LoadInfoFile(form, path);
+}
 
 } // namespace tw

@@ -1,8 +1,9 @@
-// The encoder watch's tick. Placeholder: does nothing yet.
+// The encoder watch's tick (see run/encoder_watch.h).
 #include "app/handlers.h"
+#include "run/encoder_watch.h"
 
 namespace tw {
 
-void Timer1_Timer(MainForm &) {}
+void Timer1_Timer(MainForm &form) { EncoderWatchTick(form); }
 
 } // namespace tw

@@ -5,7 +5,8 @@ namespace tw {
 std::string Command::text() const
 {
     std::string t = program;
-    for (const auto &a : args) {
+    const bool shown = !shownArgs.empty() && shownArgs.size() == args.size();
+    for (const auto &a : shown ? shownArgs : args) {
         t += ' ';
         t += a;
     }

@@ -13,8 +13,12 @@ struct Command {
     std::string stdoutFile;           // when not empty: standard output is written to this file
     std::string workingFolder;        // when not empty: the program starts there
     bool hidden = false;              // a console-less helper run (the scans' output capture)
+    // How text() shows the arguments where a tool's documented command line quotes them but the
+    // program must receive them bare (vcdxbuild's '...' around its paths): one text per
+    // argument. Used only when it has exactly as many entries as args.
+    std::vector<std::string> shownArgs;
 
-    // "program arg1 arg2 ... [>stdoutFile]", arguments joined by single blanks, unquoted.
+    // "program arg1 arg2 ... [>stdoutFile]", arguments (or shownArgs) joined by single blanks.
     std::string text() const;
 };
 

@@ -3,17 +3,24 @@
 // A tool is started as an argument vector (no shell ever sees it), in a process group of its
 // own, with the private scratch folder in TARNWICK_SCRATCH. The caller waits in a local event
 // loop, so the window's timers keep ticking and its windows repaint while the tool works.
+// When the wait ends, nothing the tool started may stay behind: a tool whose wait was abandoned
+// (the application is quitting) is asked to stop, and its whole process group is killed after a
+// short grace; members of the group that outlive a tool that ended are ended the same way.
 #include "platform/linux_platform.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -47,6 +54,61 @@ std::string resolveLastComponent(const std::string &path)
     }
     ::closedir(d);
     return found.empty() ? path : found;
+}
+
+// True when a process other than a zombie is still in the process group.
+bool groupHasLiveMembers(pid_t pgid)
+{
+    DIR *d = ::opendir("/proc");
+    if (!d)
+        return ::kill(-pgid, 0) == 0;
+    bool live = false;
+    while (dirent *e = ::readdir(d)) {
+        if (e->d_name[0] < '1' || e->d_name[0] > '9')
+            continue;
+        std::ifstream f(std::string("/proc/") + e->d_name + "/stat");
+        std::string stat;
+        std::getline(f, stat);
+        // pid (comm) state ppid pgrp ...: comm may hold blanks and parentheses.
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        long ppid = 0, pgrp = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld", &state, &ppid, &pgrp) != 3)
+            continue;
+        if (pgrp == pgid && state != 'Z' && state != 'X') {
+            live = true;
+            break;
+        }
+    }
+    ::closedir(d);
+    return live;
+}
+
+// Ends every process of the tool's group: a stop request (SIGTERM), up to `graceMs` for them to
+// go, then SIGKILL. `leader` is the tool itself while it still runs (QProcess reaps it).
+void endProcessGroup(pid_t pgid, QProcess *leader, int graceMs)
+{
+    if (pgid <= 0)
+        return;
+    auto leaderRuns = [&] { return leader && leader->state() != QProcess::NotRunning; };
+    if (!leaderRuns() && !groupHasLiveMembers(pgid))
+        return;
+    ::kill(-pgid, SIGTERM);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < graceMs) {
+        if (leaderRuns())
+            leader->waitForFinished(20);
+        else if (groupHasLiveMembers(pgid))
+            ::usleep(20000);
+        else
+            return;
+    }
+    ::kill(-pgid, SIGKILL);
+    if (leaderRuns())
+        leader->waitForFinished(5000);
 }
 
 } // namespace
@@ -115,11 +177,23 @@ void LinuxPlatform::runCommand(const Command &cmd,
         QObject::connect(&proc, &QProcess::readyReadStandardOutput, &loop, [&] { deliver(false); });
 
     proc.start();
+    // The child makes itself a group leader before it runs the tool; doing it here as well
+    // closes the window in which a stop could miss the group.
+    const pid_t pgid = proc.state() != QProcess::NotRunning ? static_cast<pid_t>(proc.processId()) : 0;
+    if (pgid > 0)
+        ::setpgid(pgid, pgid);
     if (QCoreApplication::instance()) {
         if (!done)
             loop.exec();
     } else {
         proc.waitForFinished(-1);
+    }
+    if (proc.state() != QProcess::NotRunning) {
+        // The wait was abandoned (the application quits): the tool and all it started go.
+        endProcessGroup(pgid, &proc, 3000);
+    } else {
+        // The tool ended; whatever it left running in its group goes too.
+        endProcessGroup(pgid, nullptr, 500);
     }
     if (toCallback)
         deliver(true);

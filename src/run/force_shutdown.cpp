@@ -1,0 +1,9 @@
+#include "run/force_shutdown.h"
+
+#include "platform/platform.h"
+
+namespace tw {
+
+void ForceShutdown(Platform &platform) { platform.powerOff(); }
+
+} // namespace tw

@@ -1,0 +1,21 @@
+// Step 5: the encoder over its batch list (the run arms the encoder watch around it).
+#include "run/stage_commands.h"
+
+#include "platform/platform.h"
+
+namespace tw {
+
+Command EncoderCommand(const std::string &appFolder)
+{
+    Command cmd;
+    cmd.program = appFolder + "/TMPGEnc/TMPGEnc";
+    cmd.args = {"/Batch", "/Close"};
+    return cmd;
+}
+
+void RunEncoder(Platform &platform, const std::string &appFolder, const ToolLineHandler &onLine)
+{
+    platform.runCommand(EncoderCommand(appFolder), onLine);
+}
+
+} // namespace tw
