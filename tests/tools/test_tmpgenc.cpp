@@ -1,0 +1,868 @@
+// TMPGEnc on the generated discs: batch lists written by hand (the bytes the batch list writer
+// produces), encoded for real and checked with ffprobe, ffmpeg and vcdxbuild.
+#include "support/test_env.h"
+#include "tools/test_tmpgenc_proc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <map>
+#include <sys/file.h>
+#include <thread>
+
+namespace fs = std::filesystem;
+using ToolRun = tooltest::Run;
+
+namespace {
+
+// One job of each family for PAL, exactly as the batch list writer lays it out, with the values
+// of the run as @-placeholders. The NTSC and X variants differ in the lines listed in variant().
+const char *kMpeg1Job = R"job(JOB.MPEG.Text = '$$VCD_PAL'
+JOB.MPEG.WizardCategoryName = '$$HIDE'
+JOB.MPEG.WizardSubFormatName = ''
+JOB.MPEG.WizardCaption = ''
+JOB.MPEG.WizardDescription = ''
+JOB.MPEG.WizardTargetMedia = MPEGConfig_TargetMediaType_Unknown
+JOB.MPEG.WizardAutoCalcVideoBitRate = False
+JOB.MPEG.WizardEnableAutoChooseVideoSizeList = False
+JOB.MPEG.WizardAutoChooseVideoSizeList = <>
+JOB.MPEG.OutputStreamType = MPEG_OutputStreamType_System_VideoAudio
+JOB.MPEG.OutputStreamType_ReadOnly = True
+JOB.MPEG.Video.StreamType = MPEGVideoEncoder_StreamType_MPEG1
+JOB.MPEG.Video.StreamType_ReadOnly = True
+JOB.MPEG.Video.Width = 352
+JOB.MPEG.Video.Width_ReadOnly = True
+JOB.MPEG.Video.Height = 288
+JOB.MPEG.Video.Height_ReadOnly = True
+JOB.MPEG.Video.YUVFormat = 1
+JOB.MPEG.Video.YUVFormat_ReadOnly = True
+JOB.MPEG.Video.DC_prec = 0
+JOB.MPEG.Video.DC_prec_ReadOnly = True
+JOB.MPEG.Video.VideoEncodeMode = MPEGVideoEncoder_VideoEncodeMode_Progressive
+JOB.MPEG.Video.VideoEncodeMode_ReadOnly = False
+JOB.MPEG.Video.FrameRate = 3
+JOB.MPEG.Video.FrameRate_ReadOnly = True
+JOB.MPEG.Video.AspectRatio = 8
+JOB.MPEG.Video.AspectRatio_ReadOnly = True
+JOB.MPEG.Video.RateControlMode = MPEGVideoEncoder_RateControlMode_CBR
+JOB.MPEG.Video.RateControlMode_ReadOnly = True
+JOB.MPEG.Video.MaxBitRate = 0
+JOB.MPEG.Video.MaxBitRate_ReadOnly = False
+JOB.MPEG.Video.MinBitRate = 0
+JOB.MPEG.Video.MinBitRate_ReadOnly = False
+JOB.MPEG.Video.CBR_BitRate = 1150000
+JOB.MPEG.Video.VBR_AvgBitRate = 1150000
+JOB.MPEG.Video.VBR_MaxBitRate = 1150000
+JOB.MPEG.Video.VBR_MinBitRate = 0
+JOB.MPEG.Video.VBR_MaxPassCount = 2
+JOB.MPEG.Video.VBR_Quality_P = 0
+JOB.MPEG.Video.VBR_Quality_B = 20
+JOB.MPEG.Video.VBR_EnablePadding = False
+JOB.MPEG.Video.MVBR_MaxBitRate = 3000000
+JOB.MPEG.Video.MVBR_MinBitRate = 0
+JOB.MPEG.Video.MVBR_Quality_P = 0
+JOB.MPEG.Video.MVBR_Quality_B = 20
+JOB.MPEG.Video.MVBR_EnablePadding = False
+JOB.MPEG.Video.AVBR_Quality = 50
+JOB.MPEG.Video.AVBR_MaxBitRate = 3000000
+JOB.MPEG.Video.AVBR_MinBitRate = 0
+JOB.MPEG.Video.AVBR_EnablePadding = False
+JOB.MPEG.Video.CQ_Quality = 50
+JOB.MPEG.Video.CQ_Quality_P = 0
+JOB.MPEG.Video.CQ_Quality_B = 20
+JOB.MPEG.Video.CQ_MaxBitRate = 3000000
+JOB.MPEG.Video.CQ_MinBitRate = 0
+JOB.MPEG.Video.CQ_EnablePadding = False
+JOB.MPEG.Video.VBVBufferSize = 40960
+JOB.MPEG.Video.VBVBufferSize_ReadOnly = True
+JOB.MPEG.Video.GOP_SeqHeaderInterval = 1
+JOB.MPEG.Video.GOP_SeqHeaderInterval_ReadOnly = True
+JOB.MPEG.Video.GOP_I_FrameCount = 1
+JOB.MPEG.Video.GOP_I_FrameCount_ReadOnly = False
+JOB.MPEG.Video.GOP_P_FrameCount = 5
+JOB.MPEG.Video.GOP_P_FrameCount_ReadOnly = False
+JOB.MPEG.Video.GOP_B_FrameCount = 2
+JOB.MPEG.Video.GOP_B_FrameCount_ReadOnly = False
+JOB.MPEG.Video.GOP_BitStreamForEdit = False
+JOB.MPEG.Video.GOP_BitStreamForEdit_ReadOnly = False
+JOB.MPEG.Video.GOP_MaxFrameCount = 0
+JOB.MPEG.Video.GOP_MaxFrameCount_ReadOnly = False
+JOB.MPEG.Video.QuantizeMatrix_Intra_ReadOnly = False
+JOB.MPEG.Video.QuantizeMatrix_NonIntra_ReadOnly = False
+JOB.MPEG.Video.Profile = 4
+JOB.MPEG.Video.Profile_ReadOnly = False
+JOB.MPEG.Video.Level = 8
+JOB.MPEG.Video.Level_ReadOnly = False
+JOB.MPEG.Video.VideoFormat = 1
+JOB.MPEG.Video.VideoFormat_ReadOnly = False
+JOB.MPEG.Video.MotionSearchSpeed = @SPEED
+JOB.MPEG.Video.MotionSearch_AlwaysHalfPel = False
+JOB.MPEG.Video.UseFloatDCT = False
+JOB.MPEG.Video.QuantizeMode = True
+JOB.MPEG.Video.QuantizeModeVal_Intra = 35
+JOB.MPEG.Video.QuantizeModeVal_NonIntra = 35
+JOB.MPEG.Video.YUVBasicYCbCr = False
+JOB.MPEG.Video.QuantizeMatrix_Intra = {
+081013161A1B1D22101016181B1D222513161A1B1D22222616161A1B1D222528
+161A1B1D202328301A1B1D202328303A1A1B1D22262E38451B1D23262E384553}
+JOB.MPEG.Video.QuantizeMatrix_NonIntra = {
+1011121314151617111213141516171812131415161718191314151617181A1B
+14151617191A1B1C151617181A1B1C1E1617181A1B1C1E1F1718191B1C1E1F21}
+JOB.MPEG.Audio.StreamType = MPEGAudioEncoder_StreamType_MPEG1_Layer2
+JOB.MPEG.Audio.StreamType_ReadOnly = True
+JOB.MPEG.Audio.SamplingFrequency = 44100
+JOB.MPEG.Audio.SamplingFrequency_ReadOnly = True
+JOB.MPEG.Audio.ChannelMode = 0
+JOB.MPEG.Audio.ChannelMode_ReadOnly = False
+JOB.MPEG.Audio.CantUseMono = True
+JOB.MPEG.Audio.BitRate = 224000
+JOB.MPEG.Audio.BitRate_ReadOnly = True
+JOB.MPEG.Audio.CalcCRC = False
+JOB.MPEG.Audio.CalcCRC_ReadOnly = False
+JOB.MPEG.Audio.OriginalFlag = False
+JOB.MPEG.Audio.OriginalFlag_ReadOnly = False
+JOB.MPEG.Audio.CopyrightFlag = False
+JOB.MPEG.Audio.CopyrightFlag_ReadOnly = False
+JOB.MPEG.Audio.PrivateFlag = False
+JOB.MPEG.Audio.PrivateFlag_ReadOnly = False
+JOB.MPEG.Audio.EmphasisType = 0
+JOB.MPEG.Audio.EmphasisType_ReadOnly = False
+JOB.MPEG.System.StreamType = MPEGSystemEncoder_StreamType_MPEG1_VideoCD
+JOB.MPEG.System.StreamType_ReadOnly = True
+JOB.MPEG.System.CommentText = ''
+JOB.MPEG.System.EnableCommentText = False
+         Job.SourceList = <    
+           item    
+             Video.SourceFileName = '@V' 
+             Video.SourceRange.Enabled = True 
+             Video.SourceRange.StartTime = @S   
+             Video.SourceRange.EndTime = @E    
+             Video.InterlaceImage = True  
+             Video.TopFieldFirst = False   
+             Video.AspectRatio = @AR
+             Video.ImageArrange.Width = 320    
+             Video.ImageArrange.Height = 240   
+             Video.ImageArrange.FillColor = 0  
+             Video.EnableNoiseReduction = False    
+             Video.NoiseReduction = 20 
+             Video.NoiseReductionRange = 1 
+             Video.NoiseReduction3D = 20   
+             Video.NoiseReduction3DHiCQ = False    
+             Video.EnableEdgePower = False 
+             Video.EdgePowerX = 0  
+             Video.EdgePowerY = 0  
+             Video.EdgePowerField = False  
+             Video.EnableDeinterlace = False   
+             Video.Deinterlace = VideoFilter_Deinterlace_None  
+             Video.DeinterlaceEx.Enabled = False   
+             Video.DeinterlaceEx.FrameRate1 = 4    
+             Video.DeinterlaceEx.FrameRate2 = 5    
+             Video.DeinterlaceEx.AutoProcess = False   
+             Video.DeinterlaceEx.AutoDeinterlaceThreshold = 600    
+             Video.DeinterlaceEx.List = {0600000000000000} 
+             Video.DeinterlaceEx.Cache = {}    
+             Video.Clipping.Enabled = False    
+             Video.Clipping.Left = 0   
+             Video.Clipping.Right = 0  
+             Video.Clipping.Top = 0    
+             Video.Clipping.Bottom = 0 
+             Video.Clipping.LeftMask = False   
+             Video.Clipping.RightMask = False  
+             Video.Clipping.TopMask = False    
+             Video.Clipping.BottomMask = False 
+             Video.EnableGhostReduction = False    
+             Video.GhostReduction = <> 
+             Video.ColorCorrection.Enabled = False 
+             Video.ColorCorrection.Brightness = 0  
+             Video.ColorCorrection.Contrast = 0    
+             Video.ColorCorrection.Gamma = 0   
+             Video.ColorCorrection.RedContrast = 0 
+             Video.ColorCorrection.BlueContrast = 0    
+             Video.ColorCorrection.EnableCustom = False    
+             Video.ColorCorrection.Customs = <>    
+             Video.EnableForceIPict = False    
+             Video.ForceIPict = <> 
+             Video.AutoForceIPict = True   
+             Video.Enable32Pulldown = False    
+             Video.NoConvertFrameRate = False  
+             Audio.SourceFileName = '@A' 
+             Audio.SourceRange.Enabled = True 
+             Audio.SourceRange.StartTime = @S   
+             Audio.SourceRange.EndTime = @E    
+             Audio.Effect.Enabled = False  
+             Audio.Effect.EnableVolume = False 
+             Audio.Effect.Volume = 1   
+             Audio.Effect.EnableFadeIn = False 
+             Audio.Effect.FadeInTime = 500 
+             Audio.Effect.EnableFadeOut = False    
+             Audio.Effect.FadeOutTime = 500    
+           end>    
+         Job.OutputFileName = '@O' 
+         Job.OutputFileType = MPEGEncodeJob_OutputFileType_MPEG    
+         Job.OutputConfig_AVI.OutputFileName = ''  
+         Job.OutputConfig_AVI.EnableVideo = False  
+         Job.OutputConfig_AVI.VideoCodecHandler = 0    
+         Job.OutputConfig_AVI.VideoKeyFrameRate = 0    
+         Job.OutputConfig_AVI.VideoDataRate = 0    
+         Job.OutputConfig_AVI.VideoQuality = 0 
+         Job.OutputConfig_AVI.VideoEnableForceKeyFrame = False 
+         Job.OutputConfig_AVI.VideoEnableForceCopyFrame = False    
+         Job.OutputConfig_AVI.EnableAudio = False  
+         Job.OutputConfig_AVI.InterleaveFrames = 0 
+         Job.OutputConfig_AVI.VideoCodecConfig = {00000000}    
+         Job.OutputConfig_AVI.AudioFormat = {00000000} 
+         Job.OutputConfig_Wave.OutputFileName = '' 
+         Job.OutputConfig_Wave.Format = {00000000} 
+         Job.OutputConfig_Graphic.OutputFileName = ''  
+         Job.OutputConfig_Graphic.JPEGCompressionQuality = 80  
+         Encoded = False   
+         InformationText = ''  
+         end  
+)job";
+
+const char *kMpeg2Job = R"job(JOB.MPEG.Text = '$$SVCD_PAL'
+JOB.MPEG.WizardCategoryName = '$$HIDE'
+JOB.MPEG.WizardSubFormatName = ''
+JOB.MPEG.WizardCaption = ''
+JOB.MPEG.WizardDescription = ''
+JOB.MPEG.WizardTargetMedia = MPEGConfig_TargetMediaType_Unknown
+JOB.MPEG.WizardAutoCalcVideoBitRate = False
+JOB.MPEG.WizardAutoChooseList.EnableVideoSize = False
+JOB.MPEG.WizardAutoChooseList.VideoSize = <>
+JOB.MPEG.WizardAutoChooseList.EnableVideoGOP = False
+JOB.MPEG.WizardAutoChooseList.VideoGOP = <>
+JOB.MPEG.OutputStreamType = MPEG_OutputStreamType_System_VideoAudio
+JOB.MPEG.OutputStreamType_ReadOnly = True
+JOB.MPEG.Video.StreamType = MPEGVideoEncoder_StreamType_MPEG2
+JOB.MPEG.Video.StreamType_ReadOnly = True
+JOB.MPEG.Video.Width = 480
+JOB.MPEG.Video.Width_ReadOnly = True
+JOB.MPEG.Video.Height = 576
+JOB.MPEG.Video.Height_ReadOnly = True
+JOB.MPEG.Video.YUVFormat = 1
+JOB.MPEG.Video.YUVFormat_ReadOnly = True
+JOB.MPEG.Video.DC_prec = 0
+JOB.MPEG.Video.DC_prec_ReadOnly = True
+JOB.MPEG.Video.VideoEncodeMode = MPEGVideoEncoder_VideoEncodeMode_Interlace
+JOB.MPEG.Video.VideoEncodeMode_ReadOnly = False
+JOB.MPEG.Video.FrameRate = 3
+JOB.MPEG.Video.FrameRate_ReadOnly = True
+JOB.MPEG.Video.AspectRatio = 2
+JOB.MPEG.Video.AspectRatio_ReadOnly = True
+JOB.MPEG.Video.RateControlMode = MPEGVideoEncoder_RateControlMode_CBR
+JOB.MPEG.Video.RateControlMode_ReadOnly = False
+JOB.MPEG.Video.MaxBitRate = 2520000
+JOB.MPEG.Video.MaxBitRate_ReadOnly = False
+JOB.MPEG.Video.MinBitRate = 0
+JOB.MPEG.Video.MinBitRate_ReadOnly = False
+JOB.MPEG.Video.MinAvgBitRate = 0
+JOB.MPEG.Video.MinAvgBitRate_ReadOnly = False
+JOB.MPEG.Video.CBR_BitRate = 2520000
+JOB.MPEG.Video.VBR_MultipassVBRAlgorithm = MPEGVideoEncoder_MultipassVBRAlgorithm_MultipassCQ
+JOB.MPEG.Video.VBR_AvgBitRate = 2520000
+JOB.MPEG.Video.VBR_MaxBitRate = 2520000
+JOB.MPEG.Video.VBR_MinBitRate = 0
+JOB.MPEG.Video.VBR_MaxPassCount = 2
+JOB.MPEG.Video.VBR_Quality_P = 0
+JOB.MPEG.Video.VBR_Quality_B = 20
+JOB.MPEG.Video.VBR_EnablePadding = False
+JOB.MPEG.Video.MVBR_MaxBitRate = 2520000
+JOB.MPEG.Video.MVBR_MinBitRate = 0
+JOB.MPEG.Video.MVBR_Quality_P = 0
+JOB.MPEG.Video.MVBR_Quality_B = 20
+JOB.MPEG.Video.MVBR_EnablePadding = False
+JOB.MPEG.Video.AVBR_Quality = 50
+JOB.MPEG.Video.AVBR_MaxBitRate = 2520000
+JOB.MPEG.Video.AVBR_MinBitRate = 0
+JOB.MPEG.Video.AVBR_EnablePadding = False
+JOB.MPEG.Video.CQ_Quality = 65
+JOB.MPEG.Video.CQ_Quality_P = 0
+JOB.MPEG.Video.CQ_Quality_B = 20
+JOB.MPEG.Video.CQ_MaxBitRate = 2520000
+JOB.MPEG.Video.CQ_MinBitRate = 0
+JOB.MPEG.Video.CQ_EnablePadding = False
+JOB.MPEG.Video.VBVBufferSize = 114688
+JOB.MPEG.Video.VBVBufferSize_ReadOnly = True
+JOB.MPEG.Video.GOP_SeqHeaderInterval = 1
+JOB.MPEG.Video.GOP_SeqHeaderInterval_ReadOnly = True
+JOB.MPEG.Video.GOP_I_FrameCount = 1
+JOB.MPEG.Video.GOP_I_FrameCount_ReadOnly = False
+JOB.MPEG.Video.GOP_P_FrameCount = 5
+JOB.MPEG.Video.GOP_P_FrameCount_ReadOnly = False
+JOB.MPEG.Video.GOP_B_FrameCount = 2
+JOB.MPEG.Video.GOP_B_FrameCount_ReadOnly = False
+JOB.MPEG.Video.GOP_BitStreamForEdit = False
+JOB.MPEG.Video.GOP_BitStreamForEdit_ReadOnly = False
+JOB.MPEG.Video.GOP_MaxFrameCount = 0
+JOB.MPEG.Video.GOP_MaxFrameCount_ReadOnly = False
+JOB.MPEG.Video.QuantizeMatrix_Intra_ReadOnly = False
+JOB.MPEG.Video.QuantizeMatrix_NonIntra_ReadOnly = False
+JOB.MPEG.Video.Profile = 4
+JOB.MPEG.Video.Profile_ReadOnly = True
+JOB.MPEG.Video.Level = 8
+JOB.MPEG.Video.Level_ReadOnly = True
+JOB.MPEG.Video.VideoFormat = 1
+JOB.MPEG.Video.VideoFormat_ReadOnly = True
+JOB.MPEG.Video.DisplayWidth = 0
+JOB.MPEG.Video.DisplayWidth_ReadOnly = True
+JOB.MPEG.Video.DisplayHeight = 0
+JOB.MPEG.Video.DisplayHeight_ReadOnly = True
+JOB.MPEG.Video.MotionSearchSpeed = @SPEED
+JOB.MPEG.Video.MotionSearch_AlwaysHalfPel = False
+JOB.MPEG.Video.UseFloatDCT = False
+JOB.MPEG.Video.QuantizeMode = True
+JOB.MPEG.Video.QuantizeModeVal_Intra = 35
+JOB.MPEG.Video.QuantizeModeVal_NonIntra = 35
+JOB.MPEG.Video.YUVBasicYCbCr = False
+JOB.MPEG.Video.QuantizeMatrix_Intra = {
+081013161A1B1D22101016181B1D222513161A1B1D22222616161A1B1D222528
+161A1B1D202328301A1B1D202328303A1A1B1D22262E38451B1D23262E384553}
+JOB.MPEG.Video.QuantizeMatrix_NonIntra = {
+1011121314151617111213141516171812131415161718191314151617181A1B
+14151617191A1B1C151617181A1B1C1E1617181A1B1C1E1F1718191B1C1E1F21}
+JOB.MPEG.Audio.StreamType = MPEGAudioEncoder_StreamType_MPEG1_Layer2
+JOB.MPEG.Audio.StreamType_ReadOnly = True
+JOB.MPEG.Audio.SamplingFrequency = 44100
+JOB.MPEG.Audio.SamplingFrequency_ReadOnly = True
+JOB.MPEG.Audio.ChannelMode = 0
+JOB.MPEG.Audio.ChannelMode_ReadOnly = False
+JOB.MPEG.Audio.CantUseMono = True
+JOB.MPEG.Audio.BitRate = 224000
+JOB.MPEG.Audio.BitRate_ReadOnly = True
+JOB.MPEG.Audio.CalcCRC = True
+JOB.MPEG.Audio.CalcCRC_ReadOnly = True
+JOB.MPEG.Audio.OriginalFlag = False
+JOB.MPEG.Audio.OriginalFlag_ReadOnly = False
+JOB.MPEG.Audio.CopyrightFlag = False
+JOB.MPEG.Audio.CopyrightFlag_ReadOnly = False
+JOB.MPEG.Audio.PrivateFlag = False
+JOB.MPEG.Audio.PrivateFlag_ReadOnly = False
+JOB.MPEG.Audio.EmphasisType = 0
+JOB.MPEG.Audio.EmphasisType_ReadOnly = False
+JOB.MPEG.System.StreamType = MPEGSystemEncoder_StreamType_MPEG2_SuperVideoCD_VBR
+JOB.MPEG.System.StreamType_ReadOnly = False
+JOB.MPEG.System.EnableCommentText = False
+JOB.MPEG.System.CommentText = ''
+         Job.SourceList = <    
+           item    
+             Video.SourceFileName = '@V'  
+             Video.SourceRange.Enabled = True
+             Video.SourceRange.StartTime = @S   
+             Video.SourceRange.EndTime = @E    
+             Video.InterlaceImage = True  
+             Video.TopFieldFirst = False   
+             Video.AspectRatio = @AR
+             Video.ImageArrange.ArrangeType = MPEGVideoConfig_ImageArrangeType_FullScreen_KeepAspectRatio  
+             Video.ImageArrange.Width = 320    
+             Video.ImageArrange.Height = 240   
+             Video.ImageArrange.FillColor = 0  
+             Video.EnableNoiseReduction = False    
+             Video.NoiseReduction = 20 
+             Video.NoiseReductionRange = 1 
+             Video.NoiseReduction3D = 20   
+             Video.NoiseReduction3DHiCQ = False    
+             Video.EnableEdgePower = False 
+             Video.EdgePowerX = 0  
+             Video.EdgePowerY = 0  
+             Video.EdgePowerField = False  
+             Video.EnableDeinterlace = False   
+             Video.Deinterlace = VideoFilter_Deinterlace_None  
+             Video.DeinterlaceEx.Enabled = False   
+             Video.DeinterlaceEx.FrameRate1 = 4    
+             Video.DeinterlaceEx.FrameRate2 = 5    
+             Video.DeinterlaceEx.AutoProcess = False   
+             Video.DeinterlaceEx.AutoType = MPEGEncodeJob_Source_Video_DeinterlaceEx_AutoType_24fps_NonInterlace   
+             Video.DeinterlaceEx.AutoDeinterlaceType = MPEGEncodeJob_Source_Video_DeinterlaceEx_Auto_Deinterlace_Force 
+             Video.DeinterlaceEx.AutoForceDeinterlaceType = VideoFilter_Deinterlace_None   
+             Video.DeinterlaceEx.AutoDeinterlaceThreshold = 600    
+             Video.DeinterlaceEx.List = {0600000000000000} 
+             Video.DeinterlaceEx.Cache = {}    
+             Video.Clipping.Enabled = False    
+             Video.Clipping.Left = 0   
+             Video.Clipping.Right = 0  
+             Video.Clipping.Top = 0    
+             Video.Clipping.Bottom = 0 
+             Video.Clipping.LeftMask = False   
+             Video.Clipping.RightMask = False  
+             Video.Clipping.TopMask = False    
+             Video.Clipping.BottomMask = False 
+             Video.EnableGhostReduction = False    
+             Video.GhostReduction = <> 
+             Video.ColorCorrection.Enabled = False 
+             Video.ColorCorrection.Brightness = 0  
+             Video.ColorCorrection.Contrast = 0    
+             Video.ColorCorrection.Gamma = 0   
+             Video.ColorCorrection.RedContrast = 0 
+             Video.ColorCorrection.BlueContrast = 0    
+             Video.ColorCorrection.EnableCustom = False    
+             Video.ColorCorrection.Customs = <>    
+             Video.EnableForceIPict = False    
+             Video.ForceIPict = <> 
+             Video.AutoForceIPict = True   
+             Video.Enable32Pulldown = False    
+             Video.NoConvertFrameRate = False  
+             Audio.SourceFileName = '@A'  
+             Audio.SourceRange.Enabled = True 
+             Audio.SourceRange.StartTime = @S   
+             Audio.SourceRange.EndTime = @E    
+             Audio.Effect.Enabled = False  
+             Audio.Effect.EnableVolume = False 
+             Audio.Effect.Volume = 1   
+             Audio.Effect.EnableFadeIn = False 
+             Audio.Effect.FadeInTime = 500 
+             Audio.Effect.EnableFadeOut = False    
+             Audio.Effect.FadeOutTime = 500    
+           end>    
+         Job.OutputFileName = '@O' 
+         Job.OutputFileType = MPEGEncodeJob_OutputFileType_MPEG    
+         Job.OutputConfig_AVI.OutputFileName = ''  
+         Job.OutputConfig_AVI.EnableVideo = False  
+         Job.OutputConfig_AVI.VideoCodecHandler = 0    
+         Job.OutputConfig_AVI.VideoKeyFrameRate = 0    
+         Job.OutputConfig_AVI.VideoDataRate = 0    
+         Job.OutputConfig_AVI.VideoQuality = 0 
+         Job.OutputConfig_AVI.VideoEnableForceKeyFrame = False 
+         Job.OutputConfig_AVI.VideoEnableForceCopyFrame = False    
+         Job.OutputConfig_AVI.EnableAudio = False  
+         Job.OutputConfig_AVI.InterleaveFrames = 0 
+         Job.OutputConfig_AVI.VideoCodecConfig = {00000000}    
+         Job.OutputConfig_AVI.AudioFormat = {00000000} 
+         Job.OutputConfig_Wave.OutputFileName = '' 
+         Job.OutputConfig_Wave.Format = {00000000} 
+         Job.OutputConfig_Graphic.OutputType = MPEGEncodeJob_OutputGraphicConfig_OutputType_BMP    
+         Job.OutputConfig_Graphic.OutputFileName = ''  
+         Job.OutputConfig_Graphic.JPEGCompressionQuality = 80  
+         Encoded = False   
+         InformationText = ''  
+         end  
+)job";
+
+struct JobSpec {
+    std::string type = "VCD";          // VCD, XVCD, SVCD, XSVCD
+    std::string format = "PAL";
+    std::string d2v, wav;
+    int start = 0, end = -1;
+    std::string output;
+    std::string aspect = "8";
+    std::string speed = "MPEGVideoEncoder_MotionSearchSpeed_Normal";
+    int videoRate = 0, audioRate = 224000, channelMode = 0;   // X types
+};
+
+void replaceLine(std::string &text, const std::string &from, const std::string &to)
+{
+    const std::string f = "\n" + from + "\n";
+    auto pos = text.find(f);
+    ASSERT_NE(pos, std::string::npos) << from;
+    text.replace(pos + 1, from.size(), to);
+}
+
+void replaceAll(std::string &s, const std::string &from, const std::string &to)
+{
+    for (size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size()) s.replace(p, from.size(), to);
+}
+
+std::string quoted(std::string s)
+{
+    replaceAll(s, "'", "''");
+    return s;
+}
+
+std::string jobText(const JobSpec &j)
+{
+    const bool mpeg2 = j.type == "SVCD" || j.type == "XSVCD";
+    const bool x = j.type[0] == 'X';
+    std::string t = "\n" + std::string(mpeg2 ? kMpeg2Job : kMpeg1Job);
+    if (!mpeg2 && j.format == "NTSC") {
+        replaceLine(t, "JOB.MPEG.Text = '$$VCD_PAL'", "JOB.MPEG.Text = '$$VCD_NTSC'");
+        replaceLine(t, "JOB.MPEG.Video.Height = 288", "JOB.MPEG.Video.Height = 240");
+        replaceLine(t, "JOB.MPEG.Video.FrameRate = 3", "JOB.MPEG.Video.FrameRate = 4");
+        replaceLine(t, "JOB.MPEG.Video.AspectRatio = 8", "JOB.MPEG.Video.AspectRatio = 12");
+        replaceLine(t, "JOB.MPEG.Video.VideoFormat = 1", "JOB.MPEG.Video.VideoFormat = 2");
+    }
+    if (mpeg2 && j.format == "NTSC") {
+        replaceLine(t, "JOB.MPEG.Text = '$$SVCD_PAL'", "JOB.MPEG.Text = '$$SVCD_NTSCFilm'");
+        replaceLine(t, "JOB.MPEG.Video.Height = 576", "JOB.MPEG.Video.Height = 480");
+        replaceLine(t, "JOB.MPEG.Video.VideoEncodeMode = MPEGVideoEncoder_VideoEncodeMode_Interlace",
+                    "JOB.MPEG.Video.VideoEncodeMode = MPEGVideoEncoder_VideoEncodeMode_Progressive_32Pulldown");
+        replaceLine(t, "JOB.MPEG.Video.VideoEncodeMode_ReadOnly = False", "JOB.MPEG.Video.VideoEncodeMode_ReadOnly = True");
+        replaceLine(t, "JOB.MPEG.Video.FrameRate = 3", "JOB.MPEG.Video.FrameRate = 1");
+        replaceLine(t, "JOB.MPEG.Video.QuantizeMode = True", "JOB.MPEG.Video.QuantizeMode = False");
+        replaceLine(t, "JOB.MPEG.System.StreamType_ReadOnly = False", "JOB.MPEG.System.StreamType_ReadOnly = True");
+        replaceLine(t, "             Video.DeinterlaceEx.AutoType = MPEGEncodeJob_Source_Video_DeinterlaceEx_AutoType_24fps_NonInterlace   ",
+                    "             Video.DeinterlaceEx.AutoType = MPEGEncodeJob_Source_Video_DeinterlaceEx_AutoType_24fps_Interlace   ");
+        replaceLine(t, "             Video.AutoForceIPict = True   ",
+                    "             Video.AutoForceIPict = True   \n             Video.AutoForceIPict_NewGroupMode = 0");
+    }
+    if (x) {
+        const std::string cbr = mpeg2 ? "2520000" : "1150000";
+        replaceLine(t, "JOB.MPEG.Video.CBR_BitRate = " + cbr, "JOB.MPEG.Video.CBR_BitRate = " + std::to_string(j.videoRate) + " ");
+        replaceLine(t, "JOB.MPEG.Audio.ChannelMode = 0", "JOB.MPEG.Audio.ChannelMode = " + std::to_string(j.channelMode) + " ");
+        replaceLine(t, "JOB.MPEG.Audio.BitRate = 224000", "JOB.MPEG.Audio.BitRate = " + std::to_string(j.audioRate) + " ");
+        if (!mpeg2)
+            replaceLine(t, "JOB.MPEG.System.StreamType = MPEGSystemEncoder_StreamType_MPEG1_VideoCD",
+                        "JOB.MPEG.System.StreamType = MPEGSystemEncoder_StreamType_MPEG1_VideoCD_Illegal");
+    }
+    replaceAll(t, "@SPEED", j.speed);
+    replaceAll(t, "@AR", j.aspect);
+    replaceAll(t, "'@V'", "'" + quoted(j.d2v) + "'");
+    replaceAll(t, "'@A'", "'" + quoted(j.wav) + "'");
+    replaceAll(t, "'@O'", "'" + quoted(j.output) + "'");
+    replaceAll(t, "@S", std::to_string(j.start));
+    replaceAll(t, "@E", std::to_string(j.end));
+    return "       item    \n" + t.substr(1);
+}
+
+// The whole list, CR LF after every line.
+std::string batchText(const std::vector<JobSpec> &jobs)
+{
+    std::string s = "   object TTMPGEncBatchEncodeList  \n     List = <  \n";
+    for (const auto &j : jobs) s += jobText(j);
+    s += "       >    \n    End \n";
+    replaceAll(s, "\n", "\r\n");
+    return s;
+}
+
+std::map<std::string, std::string> probe(const fs::path &file, const std::string &stream, const fs::path &scratch)
+{
+    std::string out = tooltest::output({"/usr/bin/ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+                                        "stream=codec_name,width,height,r_frame_rate,bit_rate,sample_rate,channels,"
+                                        "start_time,duration:stream_side_data=max_bitrate,buffer_size",
+                                        "-of", "default=nw=1", file.string()},
+                                       scratch);
+    std::map<std::string, std::string> m;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        auto eq = line.find('=');
+        if (eq != std::string::npos && !m.count(line.substr(0, eq))) m[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return m;
+}
+
+// One decoded picture as 8-bit luma, `index` counted from the first.
+std::string lumaFrame(const fs::path &file, int index, const fs::path &scratch, const std::string &filter = "")
+{
+    std::string vf = "select=eq(n\\," + std::to_string(index) + ")" + (filter.empty() ? "" : "," + filter);
+    return tooltest::output({"/usr/bin/ffmpeg", "-v", "error", "-nostdin", "-i", file.string(), "-vf", vf, "-frames:v",
+                             "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"},
+                            scratch);
+}
+
+double meanSquaredError(const std::string &a, const std::string &b)
+{
+    if (a.size() != b.size() || a.empty()) return 1e9;
+    double s = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        double d = double(uint8_t(a[i])) - double(uint8_t(b[i]));
+        s += d * d;
+    }
+    return s / double(a.size());
+}
+
+class TmpgEnc : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = testenv::freshDir("tmpgenc");
+        fs::create_directories(dir_ / "app");
+        fs::copy_file(testenv::appDir() / "TMPGEnc/TMPGEnc", dir_ / "app/TMPGEnc");
+        const auto dvd2avi = (testenv::appDir() / "dvd2avi/dvd2avi").string();
+        struct { const char *disc, *base; } sources[] = {
+            {"pal169/VIDEO_TS/VTS_01_1.VOB", "pal"}, {"ntsc43/VIDEO_TS/VTS_01_1.VOB", "ntsc"},
+            {"gap/VIDEO_TS/VTS_01_1.VOB", "short"}};
+        for (auto &s : sources) {
+            ToolRun r = tooltest::run({dvd2avi, "-ia=1", "-fo=0", "-cs=2", "-yr=2", "-tn=0",
+                                   "-if=[" + (testenv::discsDir() / s.disc).string() + "]",
+                                   "-of=[" + (dir_ / s.base).string() + "]", "-exit"},
+                                  dir_);
+            ASSERT_EQ(r.status, 0) << r.err;
+        }
+        ToolRun r = tooltest::run({"/usr/bin/ffmpeg", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
+                               "sine=frequency=440:sample_rate=44100:duration=33", "-ac", "2", "-c:a", "pcm_s16le",
+                               (dir_ / "riped.wav").string()},
+                              dir_);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+    static std::string path(const std::string &name) { return (dir_ / name).string(); }
+
+    // Writes the batch list beside the program and runs it.
+    ToolRun encode(const std::string &batch)
+    {
+        tooltest::spit(dir_ / "app/CurrentBatch.tbe", batch);
+        return tooltest::run({(dir_ / "app/TMPGEnc").string(), "/Batch", "/Close"}, dir_);
+    }
+
+    JobSpec job(const std::string &source, const std::string &output)
+    {
+        JobSpec j;
+        j.d2v = path(source + ".d2v");
+        j.wav = path("riped.wav");
+        j.output = path(output);
+        return j;
+    }
+
+    // vcdxbuild's log for a one-track disc of `mpg`: nothing but information lines when it is happy.
+    std::string vcdxbuild(const std::string &cls, const std::string &mpg)
+    {
+        const fs::path d = dir_ / ("vcd-" + cls);
+        fs::create_directories(d);
+        tooltest::spit(d / "d.xml",
+                       "<?xml version=\"1.0\"?>\n"
+                       "<!DOCTYPE videocd PUBLIC \"-//GNU//DTD VideoCD//EN\" \"http://www.gnu.org/software/vcdimager/videocd.dtd\">\n"
+                       "<videocd xmlns=\"http://www.gnu.org/software/vcdimager/1.0/\" class=\"" + cls + "\" version=\"" +
+                           (cls == "svcd" ? "1.0" : "2.0") + "\">\n"
+                       "<info><album-id>TEST</album-id><volume-count>1</volume-count><volume-number>1</volume-number>"
+                       "<restriction>0</restriction></info>\n"
+                       "<pvd><volume-id>TEST</volume-id><system-id>CD-RTOS CD-BRIDGE</system-id></pvd>\n"
+                       "<sequence-items><sequence-item src=\"" + mpg + "\" id=\"sequence-00\"/></sequence-items>\n"
+                       "</videocd>\n");
+        ToolRun r = tooltest::run({"/usr/bin/vcdxbuild", "--gui", "d.xml", "-c", "x.cue", "-b", "x.bin"}, d, d);
+        std::string log;
+        std::istringstream in(r.out + r.err);
+        for (std::string line; std::getline(in, line);)
+            if (line.find("<progress") == std::string::npos && line.find("level=\"information\"") == std::string::npos)
+                log += line + "\n";
+        if (r.status != 0) log += "exit status " + std::to_string(r.status) + "\n";
+        fs::remove_all(d);
+        return log;
+    }
+
+    static fs::path dir_;
+};
+
+fs::path TmpgEnc::dir_;
+
+} // namespace
+
+TEST_F(TmpgEnc, EncodesEachProfileAsAskedAndVcdxbuildAcceptsIt)
+{
+    struct Case {
+        std::string type, format, source, aspect, cls, codec, size, rate;
+        int videoRate, audioRate;
+    } cases[] = {
+        {"VCD", "PAL", "pal", "3", "vcd", "mpeg1video", "352x288", "25/1", 1150000, 224000},
+        {"VCD", "NTSC", "ntsc", "12", "vcd", "mpeg1video", "352x240", "30000/1001", 1150000, 224000},
+        {"SVCD", "PAL", "pal", "3", "svcd", "mpeg2video", "480x576", "25/1", 2520000, 224000},
+        {"SVCD", "NTSC", "ntsc", "12", "svcd", "mpeg2video", "480x480", "30000/1001", 2520000, 224000},
+        {"XVCD", "PAL", "pal", "3", "vcd", "mpeg1video", "352x288", "25/1", 2500000, 224000},
+        {"XSVCD", "NTSC", "ntsc", "12", "svcd", "mpeg2video", "480x480", "30000/1001", 2520000, 160000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type + " " + c.format);
+        JobSpec j = job(c.source, c.type + "_" + c.format + " it's.mpg");     // a quote in the name
+        j.type = c.type;
+        j.format = c.format;
+        j.aspect = c.aspect;
+        j.end = 3;
+        j.videoRate = c.videoRate;
+        j.audioRate = c.audioRate;
+        j.channelMode = c.audioRate <= 160000 ? 1 : 0;
+        ToolRun r = encode(batchText({j}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto v = probe(j.output, "v:0", dir_);
+        auto a = probe(j.output, "a:0", dir_);
+        EXPECT_EQ(v["codec_name"], c.codec);
+        EXPECT_EQ(v["width"] + "x" + v["height"], c.size);
+        EXPECT_EQ(v["r_frame_rate"], c.rate);
+        // MPEG-1 carries the constant rate, MPEG-2 the maximum rate with the buffer
+        EXPECT_EQ(c.codec == "mpeg1video" ? v["bit_rate"] : v["max_bitrate"], std::to_string(c.videoRate));
+        if (c.codec == "mpeg2video") EXPECT_EQ(v["buffer_size"], "1835008");
+        EXPECT_EQ(a["codec_name"], "mp2");
+        EXPECT_EQ(a["sample_rate"], "44100");
+        EXPECT_EQ(a["channels"], "2");
+        EXPECT_EQ(a["bit_rate"], std::to_string(c.audioRate));
+        EXPECT_EQ(vcdxbuild(c.cls, j.output), "");
+        fs::remove(j.output);
+    }
+}
+
+TEST_F(TmpgEnc, JobStartsWithinOneFrameOfTheAskedSecond)
+{
+    // ntsc43's first title set holds 32 s at 29.97 fps: second 10 is frame 299.7, so frame 300.
+    JobSpec j = job("ntsc", "from10.mpg");
+    j.format = "NTSC";
+    j.aspect = "12";
+    j.start = 10;
+    j.end = 12;
+    ToolRun r = encode(batchText({j}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string first = lumaFrame(j.output, 0, dir_);
+    const fs::path vob = testenv::disc("ntsc43") / "VIDEO_TS/VTS_01_1.VOB";
+    int best = -1;
+    double bestErr = 1e18;
+    for (int n = 296; n <= 304; ++n) {
+        double e = meanSquaredError(first, lumaFrame(vob, n, dir_, "scale=352:240"));
+        if (e < bestErr) { bestErr = e; best = n; }
+    }
+    EXPECT_NEAR(best, 299.7, 1.0) << "the first picture is the source's frame " << best;
+    auto v = probe(j.output, "v:0", dir_);
+    EXPECT_NEAR(std::stod(v["duration"]), 2.0, 1.001 / 30);
+}
+
+TEST_F(TmpgEnc, TwoPartsOverlapCoverTheFilmAndStayInSync)
+{
+    // gap's first title set: 6 s of PAL. Parts as the batch list writer cuts 2 parts of 3 s.
+    JobSpec p1 = job("short", "Movie_1.mpg"), p2 = job("short", "Movie_2.mpg");
+    p1.start = 0;
+    p1.end = 5;
+    p2.start = 1;
+    p2.end = -1;
+    ToolRun r = encode(batchText({p1, p2}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(r.out.size() - 15), "progress: 100%\n");
+    double ends[2];
+    int i = 0;
+    for (const auto *p : {&p1, &p2}) {
+        auto v = probe(p->output, "v:0", dir_), a = probe(p->output, "a:0", dir_);
+        const double vEnd = std::stod(v["start_time"]) + std::stod(v["duration"]);
+        const double aEnd = std::stod(a["start_time"]) + std::stod(a["duration"]);
+        EXPECT_NEAR(vEnd, aEnd, 0.040) << p->output;
+        EXPECT_NEAR(std::stod(v["start_time"]), std::stod(a["start_time"]), 0.040) << p->output;
+        ends[i++] = std::stod(v["duration"]);
+    }
+    EXPECT_NEAR(ends[0], 5.0, 0.041);          // 0 .. 5
+    EXPECT_NEAR(ends[1], 5.0, 0.041);          // 1 .. the end (6 s): together the whole film, 4 s shared
+    // the second part's first picture is the first part's picture at 1 s
+    const std::string start2 = lumaFrame(p2.output, 0, dir_);
+    EXPECT_LT(meanSquaredError(start2, lumaFrame(p1.output, 25, dir_)),
+              meanSquaredError(start2, lumaFrame(p1.output, 20, dir_)) / 4);
+}
+
+TEST_F(TmpgEnc, LetterboxesWideSourcesOnly)
+{
+    struct Case { std::string source, format, aspect; int bar; } cases[] = {
+        {"pal", "PAL", "3", 36},      // 16:9 in 4:3 at 288 lines: 216 picture lines, 36 black above and below
+        {"pal", "PAL", "", 36},       // no aspect given: the stream's own 16:9
+        {"ntsc", "NTSC", "12", 0},    // 4:3 source fills the picture
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.source + " aspect '" + c.aspect + "'");
+        JobSpec j = job(c.source, "box.mpg");
+        j.format = c.format;
+        j.aspect = c.aspect;
+        j.end = 1;
+        ToolRun r = encode(batchText({j}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const int w = 352, h = c.format == "PAL" ? 288 : 240;
+        const std::string y = lumaFrame(j.output, 10, dir_);
+        ASSERT_EQ(y.size(), size_t(w * h));
+        auto rowMean = [&](int row) {
+            double s = 0;
+            for (int x = 0; x < w; ++x) s += uint8_t(y[size_t(row * w + x)]);
+            return s / w;
+        };
+        int top = 0, bottom = 0;
+        while (top < h && rowMean(top) < 8) ++top;
+        while (bottom < h && rowMean(h - 1 - bottom) < 8) ++bottom;
+        EXPECT_NEAR(top, c.bar, 1);
+        EXPECT_NEAR(bottom, c.bar, 1);
+    }
+}
+
+TEST_F(TmpgEnc, HoldsAnExclusiveLockUntilTheFileIsComplete)
+{
+    JobSpec j = job("pal", "locked.mpg");
+    tooltest::spit(dir_ / "app/CurrentBatch.tbe", batchText({j}));
+    pid_t pid = tooltest::start({(dir_ / "app/TMPGEnc").string(), "/Batch", "/Close"}, dir_);
+    bool sawLocked = false, sawUnlockedEarly = false;
+    for (int i = 0; i < 6000; ++i) {
+        int st;
+        if (waitpid(pid, &st, WNOHANG) == pid) { pid = -st - 1; break; }
+        int fd = ::open(j.output.c_str(), O_RDONLY);
+        if (fd >= 0) {
+            if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+                // free while the program still runs: only allowed once the file is complete
+                if (kill(pid, 0) == 0 && waitpid(pid, &st, WNOHANG) == 0) sawUnlockedEarly = tooltest::slurp(j.output).size() == 0;
+                ::flock(fd, LOCK_UN);
+            } else {
+                sawLocked = true;
+            }
+            ::close(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (pid > 0) tooltest::finish(pid, dir_);
+    EXPECT_TRUE(sawLocked);
+    EXPECT_FALSE(sawUnlockedEarly);
+    int fd = ::open(j.output.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::flock(fd, LOCK_SH | LOCK_NB), 0);
+    ::close(fd);
+    EXPECT_NEAR(std::stod(probe(j.output, "v:0", dir_)["duration"]), 28.0, 0.05);
+    fs::remove(j.output);
+}
+
+TEST_F(TmpgEnc, StoppedJobLeavesNoFile)
+{
+    JobSpec j = job("pal", "stopped.mpg");
+    tooltest::spit(dir_ / "app/CurrentBatch.tbe", batchText({j}));
+    pid_t pid = tooltest::start({(dir_ / "app/TMPGEnc").string(), "/Batch", "/Close"}, dir_);
+    for (int i = 0; i < 2000 && !fs::exists(j.output); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    kill(pid, SIGTERM);
+    ToolRun r = tooltest::finish(pid, dir_);
+    EXPECT_NE(r.status, 0);
+    EXPECT_FALSE(fs::exists(j.output));
+    EXPECT_NE(r.err.find("stopped"), std::string::npos) << r.err;
+}
+
+TEST_F(TmpgEnc, RefusesWhatItCannotReadAndWritesNothing)
+{
+    JobSpec j = job("short", "refused.mpg");
+    const std::string good = batchText({j});
+    auto change = [&](const std::string &from, const std::string &to) {
+        std::string s = good;
+        auto p = s.find(from);
+        EXPECT_NE(p, std::string::npos) << from;
+        if (p != std::string::npos) s.replace(p, from.size(), to);
+        return s;
+    };
+    struct Case { std::string bytes, message; } cases[] = {
+        {"hello\r\n", "not a TMPGEnc batch list"},
+        {good.substr(0, good.size() - 8), "expected the closing \"End\""},
+        {change("Job.OutputFileName = '", "Job.OutputFileName = 'x"), ""},   // still fine: control case
+        {change("refused.mpg' ", "refused.mpg "), "quoted text is not closed"},
+        {change("Width = 352", "Width = wide"), "JOB.MPEG.Video.Width = wide is not a number"},
+        {change("MotionSearchSpeed_Normal", "MotionSearchSpeed_Turbo"), "motion search speed"},
+        {change("JOB.MPEG.Video.GOP_B_FrameCount = 2\r\n", ""), "GOP_B_FrameCount is missing"},
+        {change("MPEGSystemEncoder_StreamType_MPEG1_VideoCD", "MPEGSystemEncoder_StreamType_MPEG2_DVD"), "system stream type"},
+        {change("Video.SourceRange.EndTime = -1", "Video.SourceRange.EndTime = 4"), "audio time range differs"},
+        {change("riped.wav", "missing.wav"), "does not exist"},
+    };
+    for (const auto &c : cases) {
+        if (c.message.empty()) continue;
+        SCOPED_TRACE(c.message);
+        ToolRun r = encode(c.bytes);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(j.output));
+    }
+}
+
+TEST_F(TmpgEnc, ReadsQuotesAndCheckPrintsTheJob)
+{
+    JobSpec j = job("short", "it's ''here''.mpg");
+    j.speed = "MPEGVideoEncoder_MotionSearchSpeed_HighCQ";
+    j.aspect = "";
+    tooltest::spit(dir_ / "list.tbe", batchText({j}));
+    ToolRun r = tooltest::run({(dir_ / "app/TMPGEnc").string(), "--check", (dir_ / "list.tbe").string()}, dir_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("  output: " + j.output + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  motion: MPEGVideoEncoder_MotionSearchSpeed_HighCQ\n"), std::string::npos);
+    EXPECT_NE(r.out.find("  source aspect: -1\n"), std::string::npos);
+    EXPECT_NE(r.out.find("  rate: cbr 1150000 max 1150000 min 1150000 buffer 327680 bits\n"), std::string::npos);
+}
+
+TEST_F(TmpgEnc, CommandLine)
+{
+    ToolRun help = tooltest::run({(dir_ / "app/TMPGEnc").string(), "--help"}, dir_);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("/Batch"), std::string::npos);
+    EXPECT_EQ(tooltest::run({(dir_ / "app/TMPGEnc").string()}, dir_).status, 2);
+    EXPECT_EQ(tooltest::run({(dir_ / "app/TMPGEnc").string(), "/Bogus"}, dir_).status, 2);
+    fs::remove(dir_ / "app/CurrentBatch.tbe");
+    ToolRun none = tooltest::run({(dir_ / "app/TMPGEnc").string(), "/Batch", "/Close"}, dir_);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("cannot read the batch list"), std::string::npos);
+}
