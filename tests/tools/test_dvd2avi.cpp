@@ -1,0 +1,65 @@
+// dvd2avi's command line as the run gives it, names with commas, case-blind output, bad input.
+#include "common/d2v.h"
+#include "support/test_env.h"
+#include "tools/test_tmpgenc_proc.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string dvd2avi() { return (testenv::appDir() / "dvd2avi/dvd2avi").string(); }
+}
+
+TEST(Dvd2avi, IndexesTheListIntoTheProjectWithItsOptions)
+{
+    auto dir = testenv::freshDir("dvd2avi");
+    const fs::path vob = testenv::disc("pal169") / "VIDEO_TS/VTS_01_1.VOB";
+    fs::copy_file(vob, dir / "riped_1.vob");
+    fs::copy_file(vob, dir / "a,b.vob");                  // a name holding a comma
+    tooltest::spit(dir / "riped.d2v", "old");             // replaced: names are case-blind
+    auto r = tooltest::run({dvd2avi(), "-ia=1", "-fo=1", "-cs=2", "-yr=2", "-tn=0",
+                            "-if=[" + (dir / "riped_1.vob").string() + "," + (dir / "a,b.vob").string() + "]",
+                            "-of=[" + (dir / "Riped").string() + "]", "-exit"},
+                           dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(r.out.size() - 15), "progress: 100%\n");
+    EXPECT_FALSE(fs::exists(dir / "Riped.d2v") && fs::exists(dir / "riped.d2v") &&
+                 !fs::equivalent(dir / "Riped.d2v", dir / "riped.d2v"));
+    tw::d2v::Project p;
+    std::string error;
+    ASSERT_TRUE(tw::d2v::readProject(dir / "riped.d2v", p, error)) << error;
+    EXPECT_EQ(p.files, (std::vector<std::string>{(dir / "riped_1.vob").string(), (dir / "a,b.vob").string()}));
+    EXPECT_EQ(p.option("fo"), "1");
+    EXPECT_EQ(p.option("ia"), "1");
+    EXPECT_EQ(p.video.frames, 1400);                      // 28 s at 25 fps, twice
+    EXPECT_EQ(p.video.darNum * 9, p.video.darDen * 16);
+    EXPECT_EQ(p.gops[p.gopForFrame(700)].file, 1);
+    fs::remove_all(dir);
+}
+
+TEST(Dvd2avi, BadInputGivesAMessageAndNoProject)
+{
+    auto dir = testenv::freshDir("dvd2avi-bad");
+    const std::string out = "-of=[" + (dir / "Riped").string() + "]";
+    struct Case { std::vector<std::string> args; std::string message; } cases[] = {
+        {{"-if=[" + (dir / "missing.vob").string() + "]", out}, "cannot read"},
+        {{"-if=[/etc/hostname]", out}, "no MPEG video"},
+        {{"-if=[a.vob]", out, "-zz=1"}, "unknown option"},
+        {{"-if=[a.vob]"}, "no output base"},
+        {{out}, "no input files"},
+        {{"-fo=x", "-if=[a.vob]", out}, "needs a number"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args{dvd2avi()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto r = tooltest::run(args, dir);
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "Riped.d2v"));
+    }
+    auto help = tooltest::run({dvd2avi(), "--help"}, dir);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("-if=[a,b,...]"), std::string::npos);
+    fs::remove_all(dir);
+}
