@@ -2,6 +2,8 @@
 // times file left in every case.
 #include <filesystem>
 #include <fstream>
+#include <QProcess>
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -137,6 +139,44 @@ TEST(CellTimes, MissingWorkFolderOrBrokenEntryWritesNothing)
     EXPECT_FALSE(r.error.empty());
     EXPECT_TRUE(d.platform.commands.empty());
     EXPECT_TRUE(fs::is_empty(d.work));
+}
+
+// The real chapter tool on a generated disc: chain 1 of title set 1 of pal169 has chapters at
+// 5, 10 and 15 s (snapped to picture-group starts by the authoring), that is near frames 125,
+// 250 and 375; the chain's own start (frame 0) is dropped.
+TEST(CellTimes, RealChapterToolOnAGeneratedDisc)
+{
+    const fs::path tool = testenv::appDir() / "ChapterXtractor" / "ChapterXtractor";
+    ASSERT_TRUE(fs::exists(tool)) << "build the ChapterXtractor target first: " << tool;
+    FakePlatform platform;
+    platform.appFolderValue = testenv::appDir().string();
+    platform.driveList = {Drive{testenv::disc("pal169").string() + "/", true}};
+    platform.onProgram("ChapterXtractor", [](const Command &cmd) {
+        QStringList args;
+        for (const auto &a : cmd.args)
+            args << QString::fromStdString(a);
+        EXPECT_EQ(QProcess::execute(QString::fromStdString(cmd.program), args), 0) << cmd.text();
+        return std::string();
+    });
+    const fs::path work = testenv::freshDir("cells-real");
+    MainForm form(platform);
+    form.Text3.text = "DVD-ROM DRIVE";
+    form.Chain.text = "VTS(01) PRG(1) 00:00:20.00 {20}";
+    form.Text2.text = work.string();
+    const auto r = ReadCellTimes(form);
+    ASSERT_TRUE(r.ok) << r.error;
+    std::istringstream lines(readFile(r.path));
+    std::vector<long> frames;
+    std::string line;
+    while (std::getline(lines, line)) {
+        ASSERT_TRUE(!line.empty() && line.back() == '\r') << line;
+        frames.push_back(std::stol(line));
+    }
+    ASSERT_EQ(frames.size(), 3u) << readFile(r.path);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(double(frames[i]), 125.0 * double(i + 1), 15.0) << i;
+    EXPECT_FALSE(fs::exists(work / "CellTimes.tmp"));
+    fs::remove_all(work);
 }
 
 } // namespace

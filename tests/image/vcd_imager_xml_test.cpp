@@ -369,30 +369,48 @@ std::string run(const std::string &command, int &status)
     return out;
 }
 
-TEST(VcdImagerXml, VcdxbuildBuildsTwoVolumesWithTheirEntries)
+struct BuildCase {
+    const char *name, *type, *ffmpegTarget;
+    int volumes;
+    bool constantRate;   // VCD streams have one; SVCD streams vary
+};
+
+class VcdxbuildRun : public ::testing::TestWithParam<BuildCase> {};
+
+// Descriptions with chapters, built by the real vcdxbuild with small MPEG files of 6 s each
+// (the chain is 6 s per volume); vcd-info then lists the entry points asked for.
+TEST_P(VcdxbuildRun, BuildsEveryVolumeWithItsEntries)
 {
-    const fs::path dir = testenv::freshDir("xml-vcdxbuild");
+    const BuildCase &c = GetParam();
+    const fs::path dir = testenv::freshDir(std::string("xml-vcdxbuild-") + c.name);
     int status = 0;
-    // Two small VCD streams of 6 s each (the chain is 12 s long, each volume 6 s).
-    for (int i = 1; i <= 2; ++i) {
-        const std::string mpg = (dir / ("Movie_" + std::to_string(i) + ".mpg")).string();
-        run("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=352x288:rate=25 -f lavfi -i "
-            "sine=frequency=440:sample_rate=44100 -t 6 -target pal-vcd '" + mpg + "' 2>&1", status);
-        ASSERT_EQ(status, 0);
+    auto mpegName = [&](int i) { return c.volumes == 1 ? std::string("Movie") : "Movie_" + std::to_string(i); };
+    for (int i = 1; i <= c.volumes; ++i) {
+        const std::string mpg = (dir / (mpegName(i) + ".mpg")).string();
+        const std::string log = run(std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=352x288:rate=25 "
+                                                "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 6 ") +
+                                        c.ffmpegTarget + " '" + mpg + "' 2>&1",
+                                    status);
+        ASSERT_EQ(status, 0) << log;
     }
-    // Chapters at 2 s, 4 s (volume 1) and 8 s, 10 s (volume 2, at 2 s and 4 s of it).
+    // Chapters at 2 s and 4 s of every volume.
+    std::string cells;
+    for (int i = 0; i < c.volumes; ++i)
+        cells += std::to_string(150 * i + 50) + "\r\n" + std::to_string(150 * i + 100) + "\r\n";
     FakePlatform platform;
     MainForm form(platform);
     form.Combo1.text = "PAL";
-    form.encodeing_type.text = "VCD";
-    form.Chain.text = "VTS(01) PRG(1) 00:00:12.00 {12}";
-    touch(dir / "CellTimes.txt", "50\r\n100\r\n200\r\n250\r\n");
-    const auto r = WriteVcdImagerXml(form, (dir / "Movie_1.mpg").string(), (dir / "CellTimes.txt").string(), 2);
+    form.encodeing_type.text = c.type;
+    form.Chain.text = "VTS(01) PRG(1) 00:00:12.00 {" + std::to_string(6 * c.volumes) + "}";
+    touch(dir / "CellTimes.txt", cells);
+    const auto r = WriteVcdImagerXml(form, (dir / (mpegName(1) + ".mpg")).string(),
+                                     (dir / "CellTimes.txt").string(), c.volumes);
     ASSERT_EQ(r.result, 1) << r.error;
 
-    for (int i = 1; i <= 2; ++i) {
-        const std::string stem = (dir / ("Movie_Disc_" + std::to_string(i))).string();
-        const std::string xml = (dir / ("Movie_" + std::to_string(i) + ".xml")).string();
+    for (int i = 1; i <= c.volumes; ++i) {
+        const std::string stem = (dir / (c.volumes == 1 ? std::string("Movie_Disc")
+                                                         : "Movie_Disc_" + std::to_string(i))).string();
+        const std::string xml = (dir / (mpegName(i) + ".xml")).string();
         const std::string log = run("cd '" + dir.string() + "' && vcdxbuild --gui --cue-file='" + stem +
                                         ".cue' --bin-file='" + stem + ".bin' '" + xml + "' 2>&1",
                                     status);
@@ -421,12 +439,25 @@ TEST(VcdImagerXml, VcdxbuildBuildsTwoVolumesWithTheirEntries)
             seconds.push_back(t - trackStart);
         }
         ASSERT_EQ(seconds.size(), 3u) << info;
-        EXPECT_NEAR(seconds[1], 2.0, 0.7) << info;
-        EXPECT_NEAR(seconds[2], 4.0, 0.7) << info;
-        EXPECT_NE(info.find("volume count: 2"), std::string::npos);
-        EXPECT_NE(info.find("volume number: " + std::to_string(i)), std::string::npos);
+        EXPECT_LT(seconds[0], seconds[1]) << info;
+        EXPECT_LT(seconds[1], seconds[2]) << info;
+        if (c.constantRate) {   // 75 sectors a second: a sector's place is its time
+            EXPECT_NEAR(seconds[1], 2.0, 0.7) << info;
+            EXPECT_NEAR(seconds[2], 4.0, 0.7) << info;
+        }
+        EXPECT_NE(info.find("volume count: " + std::to_string(c.volumes)), std::string::npos) << info;
+        EXPECT_NE(info.find("volume number: " + std::to_string(i)), std::string::npos) << info;
+        // Three selections and the end list.
+        EXPECT_NE(info.find("play-item: ENTRY[2]"), std::string::npos) << info;
+        EXPECT_NE(info.find("end list descriptor"), std::string::npos) << info;
     }
     fs::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, VcdxbuildRun,
+    ::testing::Values(BuildCase{"vcd_two_volumes", "VCD", "-target pal-vcd", 2, true},
+                      BuildCase{"svcd_one_volume", "SVCD", "-target pal-svcd -scan_offset 1 -s 480x576", 1, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
