@@ -201,9 +201,9 @@ VcdXmlResult WriteVcdImagerXml(MainForm &form, const std::string &firstMpegPath,
         return result;
     }
 
-    const std::string cellShort = platform.shortPath(cellTimesPath);
+    const std::string cellShort = platform.shortPath(pathCaseBlind(cellTimesPath));
     std::string cellTimes;
-    if (cellShort.empty() || !readWholeFile(pathCaseBlind(cellShort), cellTimes)) {
+    if (cellShort.empty() || !readWholeFile(cellShort, cellTimes)) {
         result.error = "The cell times file \"" + cellTimesPath + "\" cannot be read; no disc description was written.";
         return result;
     }
@@ -224,7 +224,7 @@ VcdXmlResult WriteVcdImagerXml(MainForm &form, const std::string &firstMpegPath,
     std::vector<std::string> xmlPaths;
     for (int i = 1; i <= volumeCount; ++i) {
         const std::string number = volumeCount == 1 ? std::string() : std::to_string(i);
-        const std::string mpeg = platform.shortPath(stem + number + ".mpg");
+        const std::string mpeg = platform.shortPath(pathCaseBlind(stem + number + ".mpg"));
         if (mpeg.empty()) {
             result.error = "The MPEG file \"" + stem + number + ".mpg\" does not exist; no disc description was written.";
             return result;

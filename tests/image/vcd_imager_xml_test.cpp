@@ -284,6 +284,18 @@ TEST(VcdImagerXml, ChapterPlacement)
     }
 }
 
+TEST(VcdImagerXml, FilesFoundWithoutRegardToCase)
+{
+    Work s("xml-case", "PAL", "VCD", "3000", "", 1);
+    fs::rename(s.dir / "Movie.mpg", s.dir / "MOVIE.MPG");
+    fs::rename(s.dir / "CellTimes.txt", s.dir / "celltimes.TXT");
+    touch(s.dir / "movie.xml", "older description");
+    const auto r = s.write(1);
+    ASSERT_EQ(r.result, 1) << r.error;
+    ASSERT_EQ(r.files, std::vector<std::string>{(s.dir / "movie.xml").string()});
+    EXPECT_NE(readFile(r.files[0]).find("src=\"" + (s.dir / "MOVIE.MPG").string() + "\""), std::string::npos);
+}
+
 TEST(VcdImagerXml, NineEntriesNumberToTen)
 {
     Work s("xml-nine", "PAL", "VCD", "3000", "25\n50\n75\n100\n125\n150\n175\n200\n225\n", 1);
