@@ -110,7 +110,8 @@ std::string InfoFileRefusedMessage(const std::string &path, const std::string &r
 bool LoadInfoFile(MainForm &form, const std::string &path)
 {
     std::string bytes;
-    if (!readWholeFile(path, bytes)) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || !readWholeFile(path, bytes)) {
         form.platform.messageBox(InfoFileRefusedMessage(path, "It could not be read."));
         return false;
     }

@@ -1,0 +1,208 @@
+// The rip: its source list, its command line and its answers, with a stand-in vStrip; and one
+// real rip of a generated disc into a name that holds blanks and shell characters.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/about.h"
+#include "app/main_form.h"
+#include "platform/fake_platform.h"
+#include "platform/linux_platform.h"
+#include "run/rip_chain.h"
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+using namespace tw;
+
+namespace {
+
+std::string slurp(const fs::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void touch(const fs::path &p)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << "x";
+}
+
+// A disc folder with the given files below video_ts/, a work folder, and a stand-in vStrip that
+// keeps the source list it was given and writes the first piece unless told not to.
+struct RipFixture {
+    fs::path root = testenv::freshDir("rip");
+    fs::path discRoot = root / "disc";
+    fs::path work = root / "work";
+    FakePlatform p;
+    MainForm form{p};
+    std::string listSeen;
+    bool writeOutput = true;
+
+    explicit RipFixture(const std::vector<std::string> &discFiles)
+    {
+        for (const auto &f : discFiles)
+            touch(discRoot / "video_ts" / f);
+        fs::create_directories(work);
+        p.driveList = {{discRoot.string() + "/", true}};
+        form.Text2.text = work.string() + "/";
+        form.Chain.text = "VTS(01) PRG(1) 00:10:05.12 {605.12}";
+        form.Combo4.text = "1. 0xBD 0x80 AC3 2ch 48kHz en";
+        p.onProgram("vStrip", [this](const Command &c) {
+            listSeen = slurp(c.args.at(0).substr(1));
+            std::string out = c.args.at(2).substr(2);              // -o<folder><name>.vob
+            out = out.substr(0, out.size() - 4) + "_1.vob";
+            if (writeOutput && out.rfind(root.string(), 0) == 0)
+                std::ofstream(out) << "pack";
+            return std::string();
+        });
+    }
+    ~RipFixture() { fs::remove_all(root); }
+    std::string disc() const { return discRoot.string() + "/video_ts/"; }
+    std::string vobList() { return p.scratchFolder() + "/vob.lst"; }
+};
+
+} // namespace
+
+TEST(RipChain, CommandLineSourceListAndSuccess)
+{
+    RipFixture f({"vts_01_0.ifo", "vts_01_1.vob", "vts_01_2.vob", "vts_02_1.vob"});
+    EXPECT_EQ(RipChain(f.form, "riped"), 1);
+    ASSERT_EQ(f.p.commands.size(), 1u);
+    EXPECT_EQ(f.p.commands[0].text(), f.p.appFolder() + "/vStrip @" + f.vobList() + " -i" + f.disc() +
+                                          "vts_01_0.ifo -o" + f.work.string() + "/riped.vob -$1024 -2!p1 0xE0 0xBD 0x80");
+    EXPECT_EQ(f.listSeen, f.disc() + "vts_01_1.vob\r\n" + f.disc() + "vts_01_2.vob\r\n");
+    EXPECT_FALSE(fs::exists(f.vobList()));
+    EXPECT_TRUE(f.p.messages.empty());
+}
+
+TEST(RipChain, TitleSet12Chain3WithAGapAndTenVobFiles)
+{
+    std::vector<std::string> files = {"VTS_12_0.IFO"};
+    for (int i = 1; i <= 10; ++i)
+        if (i != 2)
+            files.push_back("VTS_12_" + std::to_string(i) + ".VOB");
+    RipFixture f(files);
+    f.form.Chain.text = "  VTS(12) PRG(3) 00:01:00.00 {60}  ";
+    EXPECT_EQ(RipChain(f.form, "riped"), 1);
+    const Command &c = f.p.commands.at(0);
+    // The disc's own spelling of its files is kept.
+    EXPECT_EQ(c.args.at(1), "-i" + f.disc() + "VTS_12_0.IFO");
+    EXPECT_EQ(c.args.at(4), "-2!p3");
+    std::string expected;
+    for (int i : {1, 3, 4, 5, 6, 7, 8, 9})
+        expected += f.disc() + "VTS_12_" + std::to_string(i) + ".VOB\r\n";
+    EXPECT_EQ(f.listSeen, expected);
+}
+
+TEST(RipChain, AudioWithoutPrivateStreamHasNoPrefix)
+{
+    RipFixture f({"vts_01_0.ifo", "vts_01_1.vob"});
+    f.form.Combo4.text = "2. 0xC0 MPEG 2ch 48kHz de";
+    RipChain(f.form, "riped");
+    const std::string t = f.p.commands.at(0).text();
+    EXPECT_EQ(t.substr(t.size() - 16), " -2!p1 0xE0 0xC0");
+    EXPECT_EQ(f.p.commands.at(0).args.size(), 7u);
+}
+
+TEST(RipChain, OutputFolderAtTheRoot)
+{
+    RipFixture f({"vts_01_0.ifo", "vts_01_1.vob"});
+    f.form.Text2.text = "/";
+    EXPECT_EQ(RipChain(f.form, "riped"), 0);   // the stand-in writes nothing there
+    EXPECT_EQ(f.p.commands.at(0).args.at(2), "-o/riped.vob");
+    EXPECT_EQ(f.p.messages, std::vector<std::string>{RipErrorMessage(f.p)});
+}
+
+TEST(RipChain, FailedRipShowsTheRipErrorAndRemovesTheList)
+{
+    RipFixture f({"vts_01_0.ifo", "vts_01_1.vob"});
+    f.writeOutput = false;
+    EXPECT_EQ(RipChain(f.form, "riped"), 0);
+    EXPECT_FALSE(fs::exists(f.vobList()));
+    ASSERT_EQ(f.p.messages.size(), 1u);
+    EXPECT_EQ(f.p.messages[0], "ERROR:\r There was a problem ripping the DVD.\r"
+                               " Please make sure that you have downloaded and installed one of the ASPI Layers\r"
+                               " from the website (" + AboutWebAddress(f.p) + ") and that you restarted your computer\r"
+                               " after installing.");
+}
+
+TEST(RipChain, NoDiscWritesNothing)
+{
+    RipFixture f({"vts_01_0.ifo"});   // no VOB file: not a DVD-Video
+    EXPECT_EQ(RipChain(f.form, "riped"), 0);
+    EXPECT_EQ(f.p.messages, std::vector<std::string>{"Could Not Find A DVD Disc"});
+    EXPECT_TRUE(f.p.commands.empty());
+    EXPECT_FALSE(fs::exists(f.vobList()));
+}
+
+TEST(RipChain, MissingOutputFolderOrPathAsNameIsRefusedBeforeTheRip)
+{
+    RipFixture f({"vts_01_0.ifo", "vts_01_1.vob"});
+    f.form.Text2.text = (f.root / "gone").string();
+    EXPECT_EQ(RipChain(f.form, "riped"), 0);
+    f.form.Text2.text = f.work.string();
+    EXPECT_EQ(RipChain(f.form, "../escape"), 0);
+    EXPECT_TRUE(f.p.commands.empty());
+    EXPECT_EQ(f.p.messages.size(), 2u);
+}
+
+TEST(RipChain, NameWithBlanksAndShellCharactersIsOneArgument)
+{
+    RipFixture f({"vts_01_0.ifo", "vts_01_1.vob"});
+    const std::string name = "My Film; touch pwned $(id) & 'x' \"y\" *";
+    EXPECT_EQ(RipChain(f.form, name), 1);
+    EXPECT_EQ(f.p.commands.at(0).args.at(2), "-o" + f.work.string() + "/" + name + ".vob");
+    EXPECT_EQ(f.p.commands.at(0).args.size(), 8u);
+}
+
+// ---- with the real vStrip ------------------------------------------------------------------
+
+namespace {
+
+class RealPlatform : public LinuxPlatform {
+public:
+    std::string scratch;
+    std::vector<Drive> discs;
+    std::vector<std::string> shown;
+    std::string appFolder() const override { return testenv::appDir().string(); }
+    std::string scratchFolder() override { return scratch; }
+    std::vector<Drive> drives() override { return discs; }
+    void messageBox(const std::string &text, const std::string &) override { shown.push_back(text); }
+};
+
+} // namespace
+
+TEST(RipChainReal, GeneratedDiscIntoANameWithShellCharacters)
+{
+    if (!fs::exists(testenv::appDir() / "vStrip") || !fs::exists(testenv::disc("pal169")))
+        GTEST_SKIP() << "needs the application folder and the generated discs";
+    const auto root = testenv::freshDir("rip-real");
+    const auto work = root / "out folder $(id)";
+    fs::create_directories(work);
+    fs::create_directories(root / "scratch");
+    RealPlatform p;
+    p.scratch = (root / "scratch").string();
+    p.discs = {{testenv::disc("pal169").string() + "/", true}};
+    MainForm form(p);
+    form.Text2.text = work.string();
+    form.Chain.text = "VTS(01) PRG(1) 00:00:20.00 {20}";
+    form.Combo4.text = "1. 0xBD 0x80 AC3 2ch 48kHz en";
+    const std::string name = "My Film; touch pwned & 'x' *";
+    const auto cwd = fs::current_path();
+    fs::current_path(root);
+    const int result = RipChain(form, name);
+    fs::current_path(cwd);
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(p.shown.empty()) << p.shown.at(0);
+    EXPECT_GT(fs::file_size(work / (name + "_1.vob")), 100000u);
+    EXPECT_TRUE(fs::exists(work / (name + ".d2v")));
+    EXPECT_FALSE(fs::exists(root / "pwned"));
+    EXPECT_FALSE(fs::exists(work / "pwned"));
+    EXPECT_FALSE(fs::exists(root / "scratch" / "vob.lst"));
+    fs::remove_all(root);
+}

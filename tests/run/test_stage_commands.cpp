@@ -1,0 +1,306 @@
+// The stage commands: every command line against its documented form, and what each tool
+// receives as its argument vector.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/main_form.h"
+#include "platform/fake_platform.h"
+#include "run/stage_commands.h"
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+using namespace tw;
+
+namespace {
+
+const char *const kAc3 = "1. 0xBD 0x80 AC3 2ch 48kHz en";
+const char *const kMpeg = "2. 0xC0 MPEG 2ch 48kHz de";
+const char *const kLpcm = "3. 0xBD 0xA0 LPCM 2ch 48kHz fr";
+
+StageValues values(int vobs = 2)
+{
+    StageValues v;
+    v.appFolder = "/opt/app";
+    v.workFolder = "/work";
+    v.setFolder = "/work/";
+    v.setName = "riped";
+    for (int i = 1; i <= vobs; ++i)
+        v.vobFiles.push_back("/work/riped_" + std::to_string(i) + ".vob");
+    v.vobCount = vobs;
+    v.fileName = "Movie";
+    v.encodingType = "VCD";
+    v.videoFormat = "PAL";
+    v.audioEntry = kAc3;
+    v.chainEntry = "VTS(01) PRG(1) 00:10:05.12 {605.12}";
+    return v;
+}
+
+std::vector<std::string> texts(const std::vector<Command> &cmds)
+{
+    std::vector<std::string> t;
+    for (const auto &c : cmds)
+        t.push_back(c.text());
+    return t;
+}
+
+} // namespace
+
+TEST(FrameServer, CommandLineOfTwoVobFiles)
+{
+    const Command c = FrameServerCommand(values());
+    EXPECT_EQ(c.text(), "/opt/app/dvd2avi/dvd2avi -ia=1 -fo=0 -cs=2 -yr=2 -tn=0 "
+                        "-if=[/work/riped_1.vob,/work/riped_2.vob] -of=[/work/Riped] -exit");
+    EXPECT_EQ(c.program, "/opt/app/dvd2avi/dvd2avi");
+    ASSERT_EQ(c.args.size(), 8u);
+    EXPECT_EQ(c.args[5], "-if=[/work/riped_1.vob,/work/riped_2.vob]");
+}
+
+TEST(FrameServer, FieldOptionOnlyForNtscSvcdTypes)
+{
+    struct Case { const char *type, *format, *fo; } cases[] = {
+        {"SVCD", "NTSC", "-fo=1"}, {"XSVCD", "NTSC", "-fo=1"}, {"VCD", "NTSC", "-fo=0"}, {"XVCD", "NTSC", "-fo=0"},
+        {"SVCD", "PAL", "-fo=0"},  {"XSVCD", "PAL", "-fo=0"},  {"VCD", "PAL", "-fo=0"},  {"DVD", "NTSC", "-fo=0"},
+    };
+    for (const auto &c : cases) {
+        auto v = values();
+        v.encodingType = c.type;
+        v.videoFormat = c.format;
+        EXPECT_EQ(FrameServerCommand(v).args[1], c.fo) << c.type << " " << c.format;
+    }
+}
+
+TEST(FrameServer, NoVobFileGivesAnEmptyListAndBlanksStayInOneArgument)
+{
+    auto v = values(0);
+    EXPECT_EQ(FrameServerCommand(v).args[5], "-if=[]");
+    v.setFolder = "/my rips/";
+    v.vobFiles = {"/my rips/Film 1_1.vob"};
+    const Command c = FrameServerCommand(v);
+    EXPECT_EQ(c.args[5], "-if=[/my rips/Film 1_1.vob]");
+    EXPECT_EQ(c.args[6], "-of=[/my rips/Riped]");
+}
+
+TEST(ConvertAudio, Ac3TrackConvertsTheSetListDirectly)
+{
+    const auto cmds = ConvertAudioCommands(values(3));
+    ASSERT_EQ(cmds.size(), 1u);
+    EXPECT_EQ(cmds[0].text(), "/opt/app/BeSweet/besweet -core( -input \"/work/Riped.lst\" -substream 0x80 "
+                              "-output \"/work/riped.wav\" -2ch ) -ssrc( --rate 44100 --normalize ) -ota( -d auto )");
+    // The quotes are for reading only: the tool gets each path bare, as one argument.
+    const std::vector<std::string> args = {"-core(", "-input", "/work/Riped.lst", "-substream", "0x80", "-output",
+                                           "/work/riped.wav", "-2ch", ")", "-ssrc(", "--rate", "44100",
+                                           "--normalize", ")", "-ota(", "-d", "auto", ")"};
+    EXPECT_EQ(cmds[0].args, args);
+}
+
+TEST(ConvertAudio, LpcmAndMpegJoinFirstOnlyWithSeveralVobFiles)
+{
+    auto v = values(3);
+    v.audioEntry = kLpcm;
+    EXPECT_EQ(texts(ConvertAudioCommands(v)),
+              (std::vector<std::string>{
+                  "/opt/app/vStrip /work/Riped.lst -!o/work/Riped_audio.vob 0xBD 0xA0",
+                  "/opt/app/BeSweet/besweet -core( -input \"/work/Riped_audio.vob\" -substream 0xA0 -output "
+                  "\"/work/riped.wav\" -2ch ) -ssrc( --rate 44100 --normalize ) -ota( -d auto )"}));
+    EXPECT_EQ(ConvertAudioCommands(v)[0].args,
+              (std::vector<std::string>{"/work/Riped.lst", "-!o/work/Riped_audio.vob", "0xBD", "0xA0"}));
+
+    v.audioEntry = kMpeg;
+    v.vobCount = 2;
+    const auto mpeg = texts(ConvertAudioCommands(v));
+    ASSERT_EQ(mpeg.size(), 2u);
+    EXPECT_EQ(mpeg[0], "/opt/app/vStrip /work/Riped.lst -!o/work/Riped_audio.vob 0xC0");
+    EXPECT_NE(mpeg[1].find("-input \"/work/Riped_audio.vob\" -substream 0xC0 "), std::string::npos);
+
+    for (const char *entry : {kLpcm, kMpeg}) {
+        v.audioEntry = entry;
+        v.vobCount = 1;
+        const auto one = ConvertAudioCommands(v);
+        ASSERT_EQ(one.size(), 1u) << entry;
+        EXPECT_EQ(one[0].args[2], "/work/Riped.lst") << entry;
+        v.vobCount = 0;
+        EXPECT_TRUE(ConvertAudioCommands(v).empty()) << entry;
+    }
+}
+
+TEST(ConvertAudio, KindWordsCountWithTheirLetterCase)
+{
+    auto v = values(3);
+    v.audioEntry = "2. 0xC0 mpeg 2ch 48kHz de";
+    const auto cmds = ConvertAudioCommands(v);
+    ASSERT_EQ(cmds.size(), 1u);
+    EXPECT_EQ(cmds[0].args[2], "/work/Riped.lst");
+    EXPECT_EQ(cmds[0].args[4], "0xC0");
+    // Without 0xBD and with no VOB file at all: the other kind still runs on the list.
+    v.audioEntry = kAc3;
+    v.vobCount = 0;
+    EXPECT_EQ(ConvertAudioCommands(v).size(), 1u);
+}
+
+TEST(ConvertAudio, DvdWritesAc3WithTheAc3Options)
+{
+    auto v = values(2);
+    v.encodingType = "DVD";
+    const auto cmds = ConvertAudioCommands(v);
+    ASSERT_EQ(cmds.size(), 1u);
+    EXPECT_EQ(cmds[0].text(), "/opt/app/BeSweet/besweet -core( -input \"/work/Riped.lst\" -substream 0x80 "
+                              "-output \"/work/riped.ac3\" ) -ac3enc( -b 384 ) -ota( -d auto )");
+    EXPECT_EQ(AudioOutputFile(v), "/work/riped.ac3");
+}
+
+TEST(ConvertAudio, RunsItsCommandsInOrder)
+{
+    FakePlatform p;
+    auto v = values(2);
+    v.audioEntry = kLpcm;
+    ConvertAudio(p, v);
+    ASSERT_EQ(p.commands.size(), 2u);
+    EXPECT_EQ(p.commands[0].program, "/opt/app/vStrip");
+    EXPECT_EQ(p.commands[1].program, "/opt/app/BeSweet/besweet");
+}
+
+TEST(Encoder, CommandLine)
+{
+    EXPECT_EQ(EncoderCommand("/opt/app").text(), "/opt/app/TMPGEnc/TMPGEnc /Batch /Close");
+    FakePlatform p;
+    RunEncoder(p, "/opt/app");
+    EXPECT_EQ(p.commandTexts(), std::vector<std::string>{"/opt/app/TMPGEnc/TMPGEnc /Batch /Close"});
+}
+
+TEST(DiscImage, CommandLinesForOneAndSeveralVolumes)
+{
+    auto v = values();
+    const Command two = DiscImageCommand(v, 2, 2);
+    EXPECT_EQ(two.text(), "/opt/app/vcdimager/vcdxbuild '/work/Movie_2.xml' -c'/work/Movie_Disc_2.cue' "
+                          "-b'/work/Movie_Disc_2.bin' -p");
+    EXPECT_EQ(two.args, (std::vector<std::string>{"/work/Movie_2.xml", "-c/work/Movie_Disc_2.cue",
+                                                  "-b/work/Movie_Disc_2.bin", "-p"}));
+    EXPECT_EQ(DiscImageCommand(v, 1, 1).text(),
+              "/opt/app/vcdimager/vcdxbuild '/work/Movie.xml' -c'/work/Movie.cue' -b'/work/Movie.bin' -p");
+    // The output folder at the root: W is empty, the paths have a single separator.
+    v.workFolder = "";
+    EXPECT_EQ(DiscImageCommand(v, 1, 1).text(),
+              "/opt/app/vcdimager/vcdxbuild '/Movie.xml' -c'/Movie.cue' -b'/Movie.bin' -p");
+}
+
+TEST(EncoderSettings, BothTables)
+{
+    const std::pair<const char *, const char *> aspects[] = {
+        {"1:1 (VGA)", "0"},          {"16:9 625 line (PAL)", "3"}, {"16:9 525 line (NTSC)", "6"},
+        {"4:3 625 line (PAL)", "8"}, {"4:3 525 line (NTSC)", "12"}, {"4:3 Display", "13"},
+        {"16:9 Display", "14"},      {"2.11:1 Display", "15"},      {"4:3", ""},
+        {"16:9 display", ""},        {"", ""},
+    };
+    for (const auto &[text, number] : aspects)
+        EXPECT_EQ(ChooseEncoderSettings(text, "Normal").aspectRatio, number) << text;
+    const std::pair<const char *, const char *> speeds[] = {
+        {"Lowest Quality (Very Fast)", "MPEGVideoEncoder_MotionSearchSpeed_Fast"},
+        {"Low Quality (fast)", "MPEGVideoEncoder_MotionSearchSpeed_FastWide"},
+        {"Normal", "MPEGVideoEncoder_MotionSearchSpeed_Normal"},
+        {"High Quality (Slow)", "MPEGVideoEncoder_MotionSearchSpeed_Slow"},
+        {"Highest Quality (Very Slow)", "MPEGVideoEncoder_MotionSearchSpeed_HighCQ"},
+        {"Motion estimate search (fast)", "MPEGVideoEncoder_MotionSearchSpeed_MotionEstimate"},
+        {"normal", ""},
+        {"Best", ""},
+    };
+    for (const auto &[text, speed] : speeds)
+        EXPECT_EQ(ChooseEncoderSettings("4:3 Display", text).motionSearch, speed) << text;
+    const auto padded = ChooseEncoderSettings("  16:9 Display ", " Normal  ");
+    EXPECT_EQ(padded.aspectRatio, "14");
+    EXPECT_EQ(padded.motionSearch, "MPEGVideoEncoder_MotionSearchSpeed_Normal");
+}
+
+// ---- "DVD" stream preparation over real (sparse) files --------------------------------------
+
+namespace {
+
+struct DvdFolder {
+    fs::path dir = testenv::freshDir("dvdprep");
+    StageValues v = values(0);
+    DvdFolder()
+    {
+        v.setFolder = dir.string() + "/";
+        v.workFolder = dir.string();
+    }
+    ~DvdFolder() { fs::remove_all(dir); }
+    void file(const std::string &name, uintmax_t size)
+    {
+        { std::ofstream(dir / name); }
+        fs::resize_file(dir / name, size);
+    }
+};
+
+} // namespace
+
+TEST(PrepareDvdStreams, SetThatFitsIsDemultiplexedAndAuthored)
+{
+    DvdFolder f;
+    f.file("RIPED.AC3", 2560);
+    f.file("riped_1.vob", 4875878ull * 1024 - 1000);
+    f.file("riped_2.vob", 1000);
+    f.v.vobCount = 2;
+    const DvdStreamPlan plan = PlanDvdStreams(f.v);
+    ASSERT_TRUE(plan.ok) << plan.error;
+    EXPECT_EQ(plan.ac3Kb, 2);                     // 2.5 kB: the half goes to the even 2
+    EXPECT_EQ(plan.vobBytes, 4875878ll * 1024);
+    EXPECT_FALSE(plan.reencode);
+    const std::string s = f.v.setFolder;
+    EXPECT_EQ(texts(plan.commands),
+              (std::vector<std::string>{"/opt/app/vstrip.bat " + s + "Riped.lst -!do" + s + "Riped.m2v 0xE0",
+                                        "/opt/app/ifoedit/ifoedit.bat " + s + "Riped.m2v " + s + "Riped.ac3"}));
+
+    FakePlatform p;
+    MainForm form(p);
+    form.xvcd_video_bitrate.text = "unchanged";
+    PrepareDvdStreams(form, f.v);
+    EXPECT_EQ(p.commands.size(), 2u);
+    EXPECT_EQ(form.xvcd_video_bitrate.text, "unchanged");
+}
+
+TEST(PrepareDvdStreams, SetTooBigForADvdGetsAVideoBitrate)
+{
+    struct Case { uintmax_t ac3Bytes; const char *chain; const char *bitrate; } cases[] = {
+        {2560, "VTS(01) PRG(1) 01:45:20.00 {6320}", "6106"},     // 8 * 4823447 / 6320 = 6105.63
+        {512, "VTS(01) PRG(1) 00:00:16.00 {16}", "2411724"},     // 0 kB; 4823449 / 2 = ...724.5 -> even
+        {2048, "VTS(01) PRG(1) 00:00:16.00 {16}", "2411724"},    // 2 kB; 4823447 / 2 = ...723.5 -> even
+        {3584, "VTS(01) PRG(1) 00:00:16.00 {16}", "2411722"},    // 3.5 kB -> 4; 4823445 / 2 -> ...722.5
+        {0, "VTS(01) PRG(1) 00:10:05.50 {605.5}", "63676"},      // 606 s (even): 38587592 / 606 = 63675.89
+        {0, "VTS(01) PRG(1) 00:10:04.50 {604.5}", "63887"},      // 604 s (even): 63886.74
+    };
+    for (const auto &c : cases) {
+        DvdFolder f;
+        f.file("riped.ac3", c.ac3Bytes);
+        f.file("riped_1.vob", 4875878ull * 1024 + 1);
+        f.v.vobCount = 1;
+        f.v.chainEntry = c.chain;
+        FakePlatform p;
+        MainForm form(p);
+        const DvdStreamPlan plan = PrepareDvdStreams(form, f.v);
+        EXPECT_TRUE(plan.reencode) << c.chain;
+        EXPECT_EQ(form.xvcd_video_bitrate.text, c.bitrate) << c.chain << " " << c.ac3Bytes;
+        EXPECT_TRUE(p.commands.empty());
+    }
+}
+
+TEST(PrepareDvdStreams, MissingFilesOrNoLengthComputeNothing)
+{
+    DvdFolder f;
+    f.file("riped_1.vob", 4875878ull * 1024 + 1);
+    f.v.vobCount = 1;
+    EXPECT_FALSE(PlanDvdStreams(f.v).ok) << "no AC3 file";
+    f.file("riped.ac3", 4096);
+    f.v.vobCount = 2;
+    EXPECT_FALSE(PlanDvdStreams(f.v).ok) << "riped_2.vob missing";
+    f.v.vobCount = 1;
+    f.v.chainEntry = "VTS(01) PRG(1) 00:00:00.00 {0}";
+    FakePlatform p;
+    MainForm form(p);
+    form.xvcd_video_bitrate.text = "unchanged";
+    const DvdStreamPlan plan = PrepareDvdStreams(form, f.v);
+    EXPECT_TRUE(plan.reencode);
+    EXPECT_FALSE(plan.videoKbits.has_value());
+    EXPECT_EQ(form.xvcd_video_bitrate.text, "unchanged");
+    EXPECT_TRUE(p.commands.empty());
+}
