@@ -706,9 +706,7 @@ private:
 
     void convert(const uint8_t **in, int n)
     {
-        const int room = swr_get_out_samples(swr_, n);
-        if (room <= 0 && in) return;
-        ensureOut(std::max(room, 1));
+        ensureOut(std::max(swr_get_out_samples(swr_, n), 0) + 64);
         const int got = swr_convert(swr_, out_, outCapacity_, in, n);
         if (got > 0) sink_.write(out_, got);
     }
@@ -788,9 +786,9 @@ bool runPass(const std::vector<std::string> &files, const StartInfo &start, int 
             const uint8_t *data = p.payload;
             size_t n = p.payloadSize;
             if (p.streamId == 0xBD) {
-                // AC3/DTS: id, frame count, first access unit (4 bytes); LPCM: the same and three
-                // bytes of format that the decoder reads itself.
-                const size_t skip = kindOf(id) == Kind::Lpcm ? 4 : 4;
+                // Substream id, frame count and first access unit (4 bytes). LPCM's sub-header has
+                // three bytes more (sample size, rate, channels), which its decoder reads itself.
+                const size_t skip = 4;
                 if (n <= skip) return;
                 data += skip;
                 n -= skip;
