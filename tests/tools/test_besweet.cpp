@@ -362,6 +362,44 @@ TEST(BeSweet, ReadsAJoinedAudioStream)
     fs::remove_all(dir);
 }
 
+// A hole in the audio (its packs cut out between 5 s and 7 s) becomes silence of the same
+// length: the sound after it starts at its own time stamp and the WAV keeps the video's length.
+TEST(BeSweet, FillsAHoleInTheAudioWithSilence)
+{
+    const fs::path dir = testenv::freshDir("besweet-hole");
+    const fs::path in = vob("pal169", "VTS_02_1.VOB");
+    const std::string all = readAll(in);
+    const int64_t start = firstNavStart(in);
+    std::string holed;
+    double resumes = -1;
+    for (size_t i = 0; i + 2048 <= all.size(); i += 2048) {
+        const auto *p = reinterpret_cast<const unsigned char *>(all.data() + i) + 14;
+        const bool lpcm = p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == 0xBD && p[9 + p[8]] == 0xA0;
+        if (lpcm && (p[7] & 0x80)) {
+            const double t = double(pesTime(p + 9) - start) / 90000.0;
+            if (t >= 5.0 && t < 7.0) continue;
+            if (t >= 7.0 && resumes < 0) resumes = t;
+        } else if (lpcm && resumes < 0 && !holed.empty()) {
+            continue;   // a packet without time stamp inside the hole
+        }
+        holed.append(all.data() + i, 2048);
+    }
+    ASSERT_GT(resumes, 7.0);
+    std::ofstream(dir / "holed.vob", std::ios::binary) << holed;
+    auto r = run(wavCommand(dir / "holed.vob", "0xA0", dir / "riped.wav"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Wav w = readWav(dir / "riped.wav");
+    EXPECT_NEAR(w.seconds(), videoSeconds({in}, false), 0.020);
+    EXPECT_GT(rms(w, 4.0, 4.95), 0.5);
+    EXPECT_EQ(rms(w, 5.05, resumes - 0.02), 0.0);
+    EXPECT_GT(rms(w, resumes + 0.02, 8.0), 0.5);
+    // The first sound after the hole lies within 20 ms of its time stamp.
+    size_t first = size_t(5.05 * w.rate);
+    while (first < w.frames() && w.at(first) == 0) ++first;
+    EXPECT_NEAR(double(first) / w.rate, resumes, 0.020);
+    fs::remove_all(dir);
+}
+
 // The output replaces a file of the same name in another letter case.
 TEST(BeSweet, ReplacesTheOutputWhateverItsLetterCase)
 {
