@@ -26,3 +26,10 @@ convert -size 65x33 xc:'#ffc439' -fill '#0b2447' -font DejaVu-Sans-Bold -pointsi
 # Link pointer: a small hand-like arrow, hot spot at (6,1).
 convert -size 24x24 xc:none -fill white -stroke black -strokewidth 1 \
   -draw "polygon 6,1 6,18 10,14 13,21 16,20 13,13 19,13" pointer.png
+
+# The About window's banner: 313 x 65 px (4695 x 975 twips).
+convert -size 313x65 gradient:'#0b2447'-'#19376d' \
+  -fill '#a5d7e8' -draw "circle 38,32 38,6" -fill '#19376d' -draw "circle 38,32 38,24" \
+  -fill '#576cbc' -draw "circle 38,32 38,29" \
+  -font DejaVu-Sans-Bold -pointsize 30 -fill white -annotate +80+40 'Tarnwick' \
+  banner-about.png

@@ -9,9 +9,9 @@
 
 namespace tw {
 
-inline constexpr const char *kDefaultWebAddress = "https://tarnwick.example.org";
-inline constexpr const char *kDefaultPaymentAddress = "https://payments.example.org";
-inline constexpr const char *kDefaultPaymentAccount = "donate@tarnwick.example.org";
+inline constexpr const char *kDefaultWebAddress = "https://tarnwick.example";
+inline constexpr const char *kDefaultPaymentAddress = "https://payments.example";
+inline constexpr const char *kDefaultPaymentAccount = "donate@tarnwick.example";
 
 std::string AboutWebAddress(Platform &platform);
 // The shown link text: the address without its scheme, one blank between every two characters.

@@ -15,16 +15,28 @@ namespace tw {
 
 namespace {
 
+// A caption wider than its place grows to fit, keeping its centre when it is centred.
+void fitWidth(QLabel *l, QRect r)
+{
+    const int need = l->sizeHint().width();
+    if (need > r.width()) {
+        if (l->alignment() & Qt::AlignHCenter)
+            r.moveLeft(r.left() - (need - r.width()) / 2);
+        r.setWidth(need);
+    }
+    l->setGeometry(r);
+}
+
 QLabel *label(QWidget *parent, const char *name, const QString &text, QRect r, double size, bool bold, bool italic)
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(r);
-    QFont f(QStringLiteral("Arial"));
+    QFont f = controlFont();
     f.setPointSizeF(size);
     f.setBold(bold);
     f.setItalic(italic);
     l->setFont(f);
+    fitWidth(l, r);
     return l;
 }
 
@@ -49,7 +61,7 @@ AboutWindow::AboutWindow(MainForm &form, QWidget *owner) : QDialog(owner), form_
 
     auto *banner = new QLabel(this);
     banner->setObjectName(QStringLiteral("Picture1"));
-    banner->setPixmap(QPixmap(QStringLiteral(":/banner.png")));
+    banner->setPixmap(QPixmap(QStringLiteral(":/banner-about.png")));
     banner->setGeometry(pxRect(0, 0, 4695, 975));
 
     const auto texts = AboutToolLabels();
@@ -61,16 +73,17 @@ AboutWindow::AboutWindow(MainForm &form, QWidget *owner) : QDialog(owner), form_
     };
 
     auto *title = label(this, "Label1", caption("Label1"), pxRect(240, 960, 4335, 495), 12, false, false);
-    title->setAlignment(Qt::AlignCenter);
+    title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    title->setFont(QFont(QStringLiteral("DejaVu Sans"), 12));
 
     auto *link = new ClickableLabel(QString::fromStdString(AboutWebAddressCaption(form_.platform)), this);
     link->setObjectName(QStringLiteral("Label5"));
-    link->setGeometry(pxRect(1080, 1200, 2535, 255));
     link->setAlignment(Qt::AlignCenter);
-    QFont lf(QStringLiteral("Arial"));
+    QFont lf = controlFont();
     lf.setPointSizeF(11.25);
     lf.setUnderline(true);
     link->setFont(lf);
+    fitWidth(link, pxRect(1080, 1200, 2535, 255));
     link->setStyleSheet(QStringLiteral("color: blue;"));
     link->setCursor(linkCursor());
     connect(link, &ClickableLabel::clicked, this, [this] { About_Label5_Click(form_); });

@@ -1,7 +1,6 @@
 // The desktop program: the window state on the Linux platform, shown by the Qt main window.
 #include <QApplication>
 #include <QDir>
-#include <QFont>
 #include <QIcon>
 
 #include "app/main_form.h"
@@ -13,10 +12,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
-    // The window's places are fixed in twips; a small font keeps every caption inside them.
-    QFont font = QApplication::font();
-    font.setPointSizeF(8);
-    QApplication::setFont(font);
 
     tw::LinuxPlatform platform;
     // Relative paths (the help page, the encoder's batch list) are taken from the program's

@@ -18,6 +18,10 @@
 #include "ui/scan_window.h"
 #include "ui/twips.h"
 
+// The pictures are compiled into this static library; make sure they are registered even when
+// the linker would drop the library's resource initialiser.
+static void initPictures() { Q_INIT_RESOURCE(resources); }
+
 namespace tw {
 
 namespace {
@@ -32,13 +36,11 @@ QStringList toList(const std::vector<std::string> &items)
     return l;
 }
 
+// Every control gets its own font, so that a frame's bold caption does not pass to its children.
 void applyFont(QWidget *w, const Control &c)
 {
-    if (!c.bold && c.fontSize <= 0)
-        return;
-    QFont f = w->font();
-    if (c.bold)
-        f.setBold(true);
+    QFont f = controlFont();
+    f.setBold(c.bold);   // set either way: an unset weight would be taken from the frame
     if (c.fontSize > 0)
         f.setPointSizeF(c.fontSize);
     w->setFont(f);
@@ -48,12 +50,14 @@ void applyFont(QWidget *w, const Control &c)
 
 MainWindow::MainWindow(MainForm &form, QWidget *parent) : QWidget(parent), form_(form)
 {
+    initPictures();
     setObjectName(QStringLiteral("main_form"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(q(form_.caption));
     setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     setFixedSize(px(form_.width), px(form_.height));
+    setFont(controlFont());
     build();
     bindHandlers();
     form_.refresh = [this] {
@@ -257,15 +261,23 @@ void MainWindow::push()
             QStringList current;
             for (int i = 0; i < b->count(); ++i)
                 current << b->itemText(i);
+            bool changed = false;
             if (current != items) {
                 b->clear();
                 b->addItems(items);
+                changed = true;
             }
-            if (b->currentText() != text)
+            if (b->currentText() != text) {
                 b->setEditText(text);
+                changed = true;
+            }
+            if (changed && !b->hasFocus())
+                b->lineEdit()->setCursorPosition(0);   // show the start of a long entry
         } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
-            if (e->text() != text)
+            if (e->text() != text) {
                 e->setText(text);
+                e->setCursorPosition(0);
+            }
         } else if (auto *k = qobject_cast<QCheckBox *>(w)) {
             k->setText(text);
             k->setChecked(c->checked);

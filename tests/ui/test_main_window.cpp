@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QMouseEvent>
+#include <filesystem>
+#include <fstream>
+
+#include "app/main_form.h"
+#include "platform/fake_platform.h"
+#include "support/test_env.h"
+#include "ui/main_window.h"
+
+using namespace tw;
+namespace fs = std::filesystem;
+
+namespace {
+
+template <class W> W *child(QWidget &root, const char *name)
+{
+    auto *w = root.findChild<W *>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+// Lets deferred deletes and queued calls run.
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+void leftClick(QWidget *w)
+{
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+}
+
+} // namespace
+
+TEST(MainWindow, BuiltFromTheState)
+{
+    FakePlatform p;
+    MainForm f(p);
+    MainWindow w(f);
+    EXPECT_EQ(w.objectName(), "main_form");
+    EXPECT_EQ(w.windowTitle(), "Tarnwick v1.15a");
+    EXPECT_EQ(w.size(), QSize(607, 391));
+    EXPECT_EQ(w.minimumSize(), w.maximumSize());
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+    for (const Control *c : f.controls()) {
+        QWidget *x = w.findChild<QWidget *>(QString::fromStdString(c->name));
+        ASSERT_NE(x, nullptr) << c->name;
+        EXPECT_EQ(x->geometry(), QRect((c->left + 7) / 15, (c->top + 7) / 15, (c->width + 7) / 15, (c->height + 7) / 15))
+            << c->name;
+        EXPECT_EQ(x->toolTip().toStdString(), c->tooltip) << c->name;
+    }
+    // controls in a frame are its children
+    EXPECT_EQ(child<QComboBox>(w, "Chain")->parentWidget(), child<QGroupBox>(w, "Input_Frame"));
+    EXPECT_EQ(child<QLineEdit>(w, "Text3")->parentWidget(), &w);
+    EXPECT_EQ(child<QComboBox>(w, "Combo2")->count(), 8);
+    EXPECT_EQ(child<QComboBox>(w, "Combo2")->currentText(), "No DVD/VOB");
+    EXPECT_TRUE(child<QComboBox>(w, "Combo3")->isEditable());
+    EXPECT_TRUE(child<QLineEdit>(w, "Text3")->isReadOnly());
+    EXPECT_FALSE(child<QLineEdit>(w, "Text1")->isReadOnly());
+    EXPECT_TRUE(child<QCheckBox>(w, "deletetempfiles")->isChecked());
+    EXPECT_TRUE(child<QLabel>(w, "step3")->isHidden());
+    EXPECT_EQ(child<QGroupBox>(w, "encoding_frame")->title(), "Encoding");
+    EXPECT_EQ(child<QPushButton>(w, "Command1")->text(), "RIP IT");
+    EXPECT_FALSE(child<QLabel>(w, "Picture1")->pixmap().isNull());   // the banner
+}
+
+TEST(MainWindow, RefreshShowsTheState)
+{
+    FakePlatform p;
+    MainForm f(p);
+    MainWindow w(f);
+    f.Chain.items = {"VTS(01) PRG(1) 00:10:05.12 {605.12}", "VTS(01) PRG(2) 00:00:20.00 {20}"};
+    f.Chain.text = f.Chain.items[0];
+    f.step1.visible = true;
+    f.step1done.visible = true;
+    f.Command1.enabled = false;
+    f.shutdownwhendone.checked = true;
+    f.xvcd_video_bitrate.text = "1150";
+    f.Refresh();
+    auto *chain = child<QComboBox>(w, "Chain");
+    EXPECT_EQ(chain->count(), 2);
+    EXPECT_EQ(chain->currentText().toStdString(), f.Chain.items[0]);
+    EXPECT_FALSE(child<QLabel>(w, "step1")->isHidden());
+    EXPECT_FALSE(child<QPushButton>(w, "Command1")->isEnabled());
+    EXPECT_TRUE(child<QCheckBox>(w, "shutdownwhendone")->isChecked());
+    EXPECT_EQ(child<QLabel>(w, "xvcd_video_bitrate")->text(), "1150");
+}
+
+TEST(MainWindow, PickingAnItemRunsTheHandlerButStateChangesDoNot)
+{
+    FakePlatform p;
+    MainForm f(p);
+    MainWindow w(f);
+    w.load();
+    auto *type = child<QComboBox>(w, "encodeing_type");
+    // a change from the state: no rule runs
+    f.encodeing_type.text = "XVCD";
+    w.push();
+    EXPECT_TRUE(f.filesplit.enabled);
+    // typing: the state follows, but no rule runs
+    type->lineEdit()->setText(QStringLiteral("XSVCD"));
+    EXPECT_EQ(f.encodeing_type.text, "XSVCD");
+    EXPECT_TRUE(f.filesplit.enabled);
+    // picking an item: the rule runs and the widgets show it
+    type->setCurrentIndex(1);
+    emit type->activated(1);
+    EXPECT_EQ(f.encodeing_type.text, "XVCD");
+    EXPECT_FALSE(f.filesplit.enabled);
+    EXPECT_FALSE(child<QComboBox>(w, "filesplit")->isEnabled());
+    EXPECT_TRUE(child<QComboBox>(w, "xvcd_cd_type")->isEnabled());
+
+    auto *output = child<QComboBox>(w, "Combo5");
+    emit output->activated(2);
+    EXPECT_EQ(f.Combo5.text, "Only Rip Vob's");
+    EXPECT_FALSE(type->isEnabled());
+}
+
+TEST(MainWindow, FileNameCheckWhenTheFocusLeaves)
+{
+    auto dir = testenv::freshDir("ui-filename");
+    std::ofstream(dir / "Taken.mpg") << "x";
+    FakePlatform p;
+    MainForm f(p);
+    f.Text2.text = dir.string();
+    MainWindow w(f);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    auto *name = child<QLineEdit>(w, "Text1");
+    name->setFocus(Qt::OtherFocusReason);
+    name->setText(QStringLiteral("Clip.MPEG"));
+    child<QComboBox>(w, "Combo3")->setFocus(Qt::TabFocusReason);
+    settle();
+    EXPECT_EQ(f.Text1.text, "Clip");
+    EXPECT_EQ(name->text(), "Clip");
+
+    name->setFocus(Qt::OtherFocusReason);
+    name->setText(QStringLiteral("../Clip"));
+    child<QComboBox>(w, "Combo3")->setFocus(Qt::TabFocusReason);
+    settle();
+    EXPECT_EQ(name->text(), "Clip");
+    ASSERT_EQ(p.messages.size(), 1u);
+
+    name->setFocus(Qt::OtherFocusReason);
+    name->setText(QStringLiteral("taken"));
+    child<QComboBox>(w, "Combo3")->setFocus(Qt::TabFocusReason);
+    settle();
+    EXPECT_EQ(name->text(), "Movie");
+    ASSERT_EQ(p.messages.size(), 2u);
+    EXPECT_EQ(p.messages[1], "File Already Exists");
+    fs::remove_all(dir);
+}
+
+TEST(MainWindow, AboutOneAtATimeAndSweetClosesIt)
+{
+    FakePlatform p;
+    MainForm f(p);
+    MainWindow w(f);
+    w.show();
+    auto *about = child<QPushButton>(w, "Command3");
+    about->click();
+    about->click();
+    settle();
+    auto windows = w.findChildren<AboutWindow *>();
+    ASSERT_EQ(windows.size(), 1);
+    AboutWindow *a = windows[0];
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_FALSE(a->isModal());
+    EXPECT_EQ(a->windowTitle(), "About");
+    EXPECT_EQ(child<QLabel>(*a, "Label6")->text(), "DVD2AVI v1.76 - Command-line v1.05");
+    EXPECT_EQ(child<QLabel>(*a, "Label5")->text().toStdString(), "t a r n w i c k . e x a m p l e");
+
+    leftClick(child<QLabel>(*a, "Label5"));
+    leftClick(child<QLabel>(*a, "Picture2"));
+    ASSERT_EQ(p.navigated.size(), 2u);
+    EXPECT_EQ(p.navigated[0], "https://tarnwick.example");
+    EXPECT_TRUE(f.About.visible);
+
+    child<QPushButton>(*a, "Command1")->click();
+    settle();
+    EXPECT_FALSE(f.About.visible);
+    EXPECT_TRUE(w.findChildren<AboutWindow *>().isEmpty());
+    EXPECT_TRUE(w.isVisible());
+
+    // shown again: built anew
+    about->click();
+    settle();
+    EXPECT_EQ(w.findChildren<AboutWindow *>().size(), 1);
+}
+
+TEST(MainWindow, ScanWindowFollowsTheState)
+{
+    FakePlatform p;
+    MainForm f(p);
+    MainWindow w(f);
+    w.show();
+    f.Scan.visible = true;
+    f.Refresh();
+    auto scans = w.findChildren<ScanWindow *>();
+    ASSERT_EQ(scans.size(), 1);
+    EXPECT_EQ(scans[0]->windowTitle(), "Tarnwick v1.15a");
+    EXPECT_EQ(child<QLabel>(*scans[0], "Label1")->text(), "Scanning DVD Disc, Please wait....");
+    EXPECT_EQ(scans[0]->size(), QSize(224, 50));
+    f.Scan.visible = false;
+    f.Refresh();
+    settle();
+    EXPECT_TRUE(w.findChildren<ScanWindow *>().isEmpty());
+}
+
+TEST(MainWindow, QuitClosesEverything)
+{
+    FakePlatform p;
+    MainForm f(p);
+    MainWindow w(f);
+    w.show();
+    f.About.visible = f.Scan.visible = true;
+    w.push();
+    child<QPushButton>(w, "Command4")->click();
+    settle();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.findChildren<AboutWindow *>().isEmpty());
+    EXPECT_TRUE(w.findChildren<ScanWindow *>().isEmpty());
+}
