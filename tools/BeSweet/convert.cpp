@@ -157,6 +157,13 @@ public:
 
     int64_t map(int64_t pts) const { return pts + offset_; }
 
+    // How far the video has come on the line (kNoTime before any navigation pack or video).
+    int64_t reached() const
+    {
+        if (haveNav_) return int64_t(prevEnd_) + offset_;
+        return videoMax_ == INT64_MIN ? kNoTime : videoMax_;
+    }
+
     // End of the video on the line, or kNoTime when the input holds neither navigation packs nor video.
     int64_t end() const
     {
@@ -583,6 +590,8 @@ public:
         return error_.empty();
     }
     bool started() const { return swr_ != nullptr; }
+    // Where the video stands on the line while the next frames are decoded.
+    void setReached(int64_t t) { reached_ = t; }
     int outRate() const { return outRate_; }
 
     void frame(AVFrame *f)
@@ -600,7 +609,11 @@ public:
             // 20 ms: AC3, DTS and MPEG time stamps are exact, but LPCM ones of some muxers wander by
             // a packet (about 10 ms); acting on that would cut the sound into pieces.
             const int64_t tolerance = inRate_ / 50;
-            if (diff > tolerance) {
+            if (diff > tolerance && reached_ != kNoTime && f->pts + shift_ > reached_ + 2 * kClock) {
+                // A time stamp far ahead of the video around it is damage, not a hole: keep the
+                // audio continuous.
+                shift_ -= av_rescale(diff, kClock, inRate_);
+            } else if (diff > tolerance) {
                 pushSilence(diff);
             } else if (diff < -tolerance) {
                 if (pos_ > 0 && -diff > inRate_) {
@@ -738,6 +751,7 @@ private:
     AVChannelLayout inLayout_{}, outLayout_{};
     int inRate_ = 0, inFmt_ = -1, outRate_ = 0;
     int64_t pos_ = 0;   // samples at the input rate placed so far
+    int64_t reached_ = kNoTime;
     uint8_t **silence_ = nullptr;
     uint8_t **out_ = nullptr;
     int outCapacity_ = 0;
@@ -793,6 +807,7 @@ bool runPass(const std::vector<std::string> &files, const StartInfo &start, int 
                 data += skip;
                 n -= skip;
             }
+            placer.setReached(line.reached());
             dec.feed(data, n, p.hasPts ? line.map(p.pts) : kNoTime, onFrame);
         });
         if ((++packs & 255) == 0)
