@@ -1,0 +1,183 @@
+// The stage commands with the real tools of the application folder, in a work folder whose
+// name holds blanks and shell characters: each tool takes the argument vector as built and
+// leaves the file the run relies on.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/main_form.h"
+#include "image/vcd_imager_xml.h"
+#include "platform/linux_platform.h"
+#include "run/rip_chain.h"
+#include "run/stage_commands.h"
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+using namespace tw;
+
+namespace {
+
+class RealPlatform : public LinuxPlatform {
+public:
+    std::string scratch;
+    std::vector<Drive> discs;
+    std::vector<std::string> shown;
+    std::string appFolder() const override { return testenv::appDir().string(); }
+    std::string scratchFolder() override { return scratch; }
+    std::vector<Drive> drives() override { return discs; }
+    void messageBox(const std::string &text, const std::string &) override { shown.push_back(text); }
+};
+
+std::string head(const fs::path &p, size_t n)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::string s(n, '\0');
+    in.read(s.data(), static_cast<std::streamsize>(n));
+    s.resize(static_cast<size_t>(in.gcount()));
+    return s;
+}
+
+bool haveTools()
+{
+    for (const char *t : {"vStrip", "dvd2avi/dvd2avi", "BeSweet/besweet", "vcdimager/vcdxbuild"})
+        if (!fs::exists(testenv::appDir() / t))
+            return false;
+    return fs::exists(testenv::disc("ntsc43"));
+}
+
+} // namespace
+
+TEST(StagesReal, RipFrameServerAndJoinedLpcmAudio)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "needs the application folder's tools and the generated discs";
+    const auto root = testenv::freshDir("stages-real");
+    const fs::path work = root / "my rips; touch pwned $(id) 'q'";
+    fs::create_directories(work);
+    fs::create_directories(root / "scratch");
+    RealPlatform p;
+    p.scratch = (root / "scratch").string();
+    p.discs = {{testenv::disc("ntsc43").string() + "/", true}};
+    MainForm form(p);
+    form.Text2.text = work.string();
+    form.Chain.text = "VTS(01) PRG(1) 00:00:12.01 {12.01}";
+    form.Combo4.text = "2. 0xBD 0xA0 LPCM 2ch 48kHz es";
+    const auto cwd = fs::current_path();
+    fs::current_path(root);
+    ASSERT_EQ(RipChain(form, "riped"), 1);
+
+    // The frame server's own project replaces the rip's: take that one away to see it made.
+    fs::remove(work / "riped.d2v");
+    // Two VOB files in the set, so that LPCM audio is joined by vStrip first.
+    fs::copy_file(work / "riped_1.vob", work / "riped_2.vob");
+    StageValues v;
+    v.appFolder = testenv::appDir().string();
+    v.workFolder = work.string();
+    v.setFolder = work.string() + "/";
+    v.setName = "riped";
+    v.vobFiles = {(work / "riped_1.vob").string(), (work / "riped_2.vob").string()};
+    v.vobCount = 2;
+    v.fileName = "Movie";
+    v.encodingType = "SVCD";
+    v.videoFormat = "NTSC";
+    v.audioEntry = form.Combo4.text;
+    v.chainEntry = form.Chain.text;
+    {
+        std::ofstream list(work / "Riped.lst", std::ios::binary);
+        for (const auto &f : v.vobFiles)
+            list << f << "\r\n";
+    }
+    RunFrameServer(p, v);
+    ConvertAudio(p, v);
+    fs::current_path(cwd);
+
+    EXPECT_TRUE(p.shown.empty());
+    EXPECT_TRUE(fs::exists(work / "Riped.d2v"));
+    EXPECT_GT(fs::file_size(work / "Riped_audio.vob"), 0u);
+    EXPECT_EQ(head(work / "riped.wav", 4), "RIFF");
+    EXPECT_FALSE(fs::exists(root / "pwned"));
+    EXPECT_FALSE(fs::exists(work / "pwned"));
+    fs::remove_all(root);
+}
+
+TEST(StagesReal, VcdxbuildTakesThePathsBare)
+{
+    if (!haveTools() || std::system("command -v ffmpeg >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs vcdxbuild and ffmpeg";
+    const auto root = testenv::freshDir("image-real");
+    const fs::path work = root / "out & 'q' $(id)";
+    fs::create_directories(work);
+    const std::string name = "My Film; touch pwned";
+    const fs::path mpeg = work / (name + ".mpg");
+    const std::string make = "ffmpeg -v error -nostdin -f lavfi -i testsrc=size=352x240:rate=30000/1001 "
+                             "-f lavfi -i sine=sample_rate=44100 -t 2 -target ntsc-vcd -y '" +
+                             (root / "clip.mpg").string() + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    fs::rename(root / "clip.mpg", mpeg);
+    { std::ofstream(work / "CellTimes.txt", std::ios::binary) << ""; }
+
+    RealPlatform p;
+    p.scratch = root.string();
+    MainForm form(p);
+    form.Combo1.text = "NTSC";
+    form.encodeing_type.text = "VCD";
+    form.Chain.text = "VTS(01) PRG(1) 00:00:02.00 {2}";
+    const VcdXmlResult xml = WriteVcdImagerXml(form, mpeg.string(), (work / "CellTimes.txt").string(), 1);
+    ASSERT_EQ(xml.result, 1) << xml.error;
+
+    StageValues v;
+    v.appFolder = testenv::appDir().string();
+    v.workFolder = work.string();
+    v.fileName = name;
+    ASSERT_EQ(DiscImageDescription(v, 1, 1), (work / (name + ".xml")).string());
+    std::vector<std::string> lines;
+    BuildDiscImage(p, v, 1, 1, [&](const std::string &l) { lines.push_back(l); });
+    EXPECT_GT(fs::file_size(work / (name + ".bin")), 0u);
+    EXPECT_GT(fs::file_size(work / (name + ".cue")), 0u);
+    EXPECT_FALSE(fs::exists(work / "pwned"));
+    EXPECT_FALSE(fs::exists(root / "pwned"));
+    fs::remove_all(root);
+}
+
+TEST(StagesReal, DvdStreamPreparationOfASetThatFits)
+{
+    if (!haveTools() || !fs::exists(testenv::appDir() / "ifoedit/ifoedit.bat") ||
+        std::system("command -v dvdauthor >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs the batch files and dvdauthor";
+    const auto root = testenv::freshDir("dvd-real");
+    const fs::path work = root / "dvd work";
+    fs::create_directories(work);
+    RealPlatform p;
+    p.scratch = root.string();
+    p.discs = {{testenv::disc("pal169").string() + "/", true}};
+    MainForm form(p);
+    form.Text2.text = work.string();
+    form.Chain.text = "VTS(01) PRG(1) 00:00:20.00 {20}";
+    form.Combo4.text = "1. 0xBD 0x80 AC3 2ch 48kHz en";
+    ASSERT_EQ(RipChain(form, "riped"), 1);
+    StageValues v;
+    v.appFolder = testenv::appDir().string();
+    v.workFolder = work.string();
+    v.setFolder = work.string() + "/";
+    v.setName = "riped";
+    v.vobFiles = {(work / "riped_1.vob").string()};
+    v.vobCount = 1;
+    v.encodingType = "DVD";
+    v.videoFormat = "PAL";
+    v.audioEntry = form.Combo4.text;
+    v.chainEntry = form.Chain.text;
+    { std::ofstream(work / "Riped.lst", std::ios::binary) << v.vobFiles[0] << "\r\n"; }
+    ConvertAudio(p, v);
+    ASSERT_TRUE(fs::exists(work / "riped.ac3"));
+    form.xvcd_video_bitrate.text = "unchanged";
+    const DvdStreamPlan plan = PrepareDvdStreams(form, v);
+    EXPECT_TRUE(plan.ok) << plan.error;
+    EXPECT_FALSE(plan.reencode);
+    EXPECT_EQ(form.xvcd_video_bitrate.text, "unchanged");
+    EXPECT_GT(fs::file_size(work / "Riped.m2v"), 0u);
+    EXPECT_TRUE(fs::exists(work / "VIDEO_TS" / "VTS_01_1.VOB"));
+    fs::remove_all(root);
+}
