@@ -59,6 +59,9 @@ std::string resolveLastComponent(const std::string &path)
 // True when a process other than a zombie is still in the process group.
 bool groupHasLiveMembers(pid_t pgid)
 {
+    // Usually the group is empty once the tool has been reaped: no need to look further.
+    if (::kill(-pgid, 0) != 0 && errno == ESRCH)
+        return false;
     DIR *d = ::opendir("/proc");
     if (!d)
         return ::kill(-pgid, 0) == 0;
@@ -135,7 +138,8 @@ void LinuxPlatform::runCommand(const Command &cmd,
     proc.setChildProcessModifier([] { ::setpgid(0, 0); });
     proc.setStandardInputFile(QProcess::nullDevice());
     // What a tool says on standard error (its complaints) reaches our own standard error.
-    proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // (Unless the caller asked to read them with the output.)
+    proc.setProcessChannelMode(cmd.errorsToOutput ? QProcess::MergedChannels : QProcess::ForwardedErrorChannel);
 
     const bool toFile = !cmd.stdoutFile.empty();
     const bool toCallback = !toFile && static_cast<bool>(onOutputLine);
