@@ -815,6 +815,10 @@ bool runPass(const std::vector<std::string> &files, const StartInfo &start, int 
     }
     if (!reader.ok(error)) return false;
     dec.flush(onFrame);
+    if (!placer.ok(error)) return false;
+    if (dec.errors() > 0 && passIndex == passCount - 1)
+        std::fprintf(stderr, "besweet: warning: %d damaged audio frames of stream %s skipped\n", dec.errors(),
+                     hexId(stream).c_str());
     result.audio = placer.started();
     if (!result.audio) return true;
     if (!placer.finish(line.end(), error)) return false;
