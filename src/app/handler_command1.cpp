@@ -1,8 +1,9 @@
-// RIP IT. Placeholder: does nothing yet.
+// RIP IT: the conversion run (see run/run_driver.h).
 #include "app/handlers.h"
+#include "run/run_driver.h"
 
 namespace tw {
 
-void Command1_Click(MainForm &) {}
+void Command1_Click(MainForm &form) { RunConversion(form); }
 
 } // namespace tw

@@ -13,6 +13,9 @@ struct Command {
     std::string stdoutFile;           // when not empty: standard output is written to this file
     std::string workingFolder;        // when not empty: the program starts there
     bool hidden = false;              // a console-less helper run (the scans' output capture)
+    // When true, what the program says on standard error goes where its standard output goes
+    // (the line callback or the stdoutFile), so a caller can keep a tool's own last words.
+    bool errorsToOutput = false;
     // How text() shows the arguments where a tool's documented command line quotes them but the
     // program must receive them bare (vcdxbuild's '...' around its paths): one text per
     // argument. Used only when it has exactly as many entries as args.

@@ -59,7 +59,8 @@ std::string caseBlindIn(const std::string &folder, const std::string &name)
 
 } // namespace
 
-int RipChain(MainForm &form, const std::string &name)
+int RipChain(MainForm &form, const std::string &name, const std::function<void(const std::string &)> &onLine,
+             const std::function<std::string()> &failureNote)
 {
     Platform &platform = form.platform;
     const std::string drive = FindDvdDrive(platform);
@@ -104,8 +105,9 @@ int RipChain(MainForm &form, const std::string &name)
         f << list;
     }
 
-    platform.runCommand(RipCommand(platform.appFolder(), vobList, ifo, outputFolder, name, chainNumber,
-                                   form.Combo4.text));
+    Command rip = RipCommand(platform.appFolder(), vobList, ifo, outputFolder, name, chainNumber, form.Combo4.text);
+    rip.errorsToOutput = static_cast<bool>(onLine);
+    platform.runCommand(rip, onLine);
 
     std::error_code ec;
     fs::remove(vobList, ec);
@@ -113,7 +115,8 @@ int RipChain(MainForm &form, const std::string &name)
     const std::string first = pathCaseBlind(outputFolder + name + "_1.vob");
     if (fs::is_regular_file(first, ec))
         return 1;
-    platform.messageBox(RipErrorMessage(platform));
+    const std::string note = failureNote ? failureNote() : std::string();
+    platform.messageBox(RipErrorMessage(platform) + (note.empty() ? "" : "\r\r" + note));
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // The rip: the chosen program chain of the disc copied into the work folder as numbered VOB
 // files by vStrip, which reads the title set's VOB files named in a source list.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ Command RipCommand(const std::string &appFolder, const std::string &vobList, con
 // afterwards, else 0 after a message: no disc, an output folder that does not exist, a name
 // that is not a plain file name, or the rip error message. The source list exists only while
 // vStrip runs.
-int RipChain(MainForm &form, const std::string &name);
+// `onLine`, when given, receives every line vStrip prints (its progress, and its complaints from
+// standard error too); `failureNote`, when given, is asked for a text that follows the rip error
+// message after a blank line (the run driver puts the step and vStrip's last words there).
+int RipChain(MainForm &form, const std::string &name,
+             const std::function<void(const std::string &line)> &onLine = {},
+             const std::function<std::string()> &failureNote = {});
 
 } // namespace tw

@@ -1,0 +1,623 @@
+#include "run/run_driver.h"
+
+#include <deque>
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "app/file_name.h"
+#include "app/info_file.h"
+#include "app/main_form.h"
+#include "app/rules.h"
+#include "encode/encoder_batch.h"
+#include "encode/peer_file.h"
+#include "image/cell_times.h"
+#include "image/vcd_imager_xml.h"
+#include "run/clean_work_folder.h"
+#include "run/encoder_watch.h"
+#include "run/force_shutdown.h"
+#include "run/rip_chain.h"
+#include "run/stage_commands.h"
+#include "scan/entries.h"
+
+namespace fs = std::filesystem;
+
+namespace tw {
+
+// --- texts ------------------------------------------------------------------------------------------
+
+std::string CompletionMessage(const std::string &outputType, const std::string &workFolder)
+{
+    std::string kind, note;
+    if (outputType == "Make MPEG Files") {
+        kind = "Mpeg File(s) are";
+        note = "\r\rNOTE:\r"
+               "To burn to CD-R you will need to use a (S)VCD Template in your CD Burning Software.\r"
+               "Usually your burning software asks you what kind of CD you want to make,\r"
+               "eg Audio, Data CD, so just choose VCD or SVCD (depending on what you made)\r"
+               "and then drag your MPEG File across.";
+    } else if (outputType == "Make Bin/Cue Image") {
+        kind = "Bin/Cue Image(s) are";
+        note = "\r\rNOTE:\r"
+               "To burn to CD-R you will need to select 'Burn From Image' or 'Open File'\r"
+               "or something like that from the (usually) File menu in your CD Burning software\r"
+               "and load in the CUE file. Then burn to CD-R.\r"
+               "Make sure you burn as 'DISK-AT-ONCE (DAO)' and NOT 'TRACK-AT-ONCE (TAO)'.";
+    } else if (outputType == "Only Rip Vob's") {
+        kind = "Vob File(s) are";
+    }
+    return "Process Complete, Your new " + kind + " located in " + trimBlanks(workFolder + "/") + note;
+}
+
+std::string DvdCompletionMessage(const std::string &videoTsFolder)
+{
+    return "Process Complete, Your new DVD-Video Folder is located in " + videoTsFolder +
+           "\r\rNOTE:\r"
+           "The film fits a single-layer DVD as it is, so it was not re-encoded.\r"
+           "Burn the VIDEO_TS folder (with the AUDIO_TS folder beside it) to a DVD-R\r"
+           "with your burning software's DVD-Video choice.";
+}
+
+std::string DvdReencodeMessage(long long videoKbits)
+{
+    std::string m = "The film does not fit a single-layer DVD as it is: it would have to be re-encoded";
+    if (videoKbits > 0)
+        m += " at a video bitrate of " + std::to_string(videoKbits) + " kbit/s";
+    return m + ".\rRe-encoding for a DVD is not supported yet, so nothing has been encoded.\r"
+               "Choose VCD, XVCD, SVCD or XSVCD as the Encoding Type to make Video CD material of it.";
+}
+
+std::string StepFailureMessage(const std::string &step, const std::string &tool, const std::string &problem,
+                               const std::vector<std::string> &lastWords)
+{
+    std::string m = "ERROR: " + step + " stopped.\r" + problem;
+    if (tool.empty())
+        return m;
+    if (lastWords.empty())
+        return m + "\r" + tool + " printed nothing.";
+    m += "\rThe last words of " + tool + ":";
+    for (const auto &w : lastWords)
+        m += "\r    " + w;
+    return m;
+}
+
+std::vector<Control *> FrozenControls(MainForm &f)
+{
+    return {&f.Chain,    &f.Text1,     &f.Combo1,    &f.Combo2,         &f.Combo3,       &f.Combo4,
+            &f.Command1, &f.Command4,  &f.Command5,  &f.Command6,       &f.Combo5,       &f.filesplit,
+            &f.encodeing_type, &f.xvcd_cd_type, &f.xvcd_cd_ammount, &f.Command7};
+}
+
+int ProgressPercent(const std::string &line)
+{
+    const std::string t = trimBlanks(line);
+    auto digitsBefore = [&](size_t pct) {
+        size_t b = pct;
+        while (b > 0 && t[b - 1] >= '0' && t[b - 1] <= '9')
+            --b;
+        if (b == pct || pct - b > 3)
+            return -1;
+        const int n = std::stoi(t.substr(b, pct - b));
+        return n <= 100 ? n : -1;
+    };
+    if (t.rfind("progress: ", 0) == 0 && t.size() > 10 && t.back() == '%' && t.find('%') == t.size() - 1)
+        return digitsBefore(t.size() - 1);
+    if ((t.rfind("#scan[", 0) == 0 || t.rfind("#write[", 0) == 0) && t.size() > 3 && t.compare(t.size() - 2, 2, "%)") == 0)
+        return digitsBefore(t.size() - 2);
+    return -1;
+}
+
+namespace {
+
+// What a file looked like before a step, to tell afterwards whether the step wrote it.
+struct Stamp {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    long long mtimeNs = 0;
+};
+
+Stamp stampOf(const std::string &path)
+{
+    Stamp s;
+    struct stat st{};
+    const std::string real = pathCaseBlind(path);
+    if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return s;
+    s.exists = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return s;
+}
+
+bool changedSince(const Stamp &before, const Stamp &now)
+{
+    return now.exists && (!before.exists || now.dev != before.dev || now.ino != before.ino ||
+                          now.size != before.size || now.mtimeNs != before.mtimeNs);
+}
+
+// The expected outputs of a step, with how they looked when it began.
+class Outputs {
+public:
+    void expect(const std::string &path) { files_.push_back({path, stampOf(path)}); }
+    // The step wrote the file (it is new or changed) and it is not empty.
+    bool fresh(const std::string &path) const
+    {
+        const Stamp now = stampOf(path);
+        for (const auto &[p, before] : files_)
+            if (p == path)
+                return changedSince(before, now) && now.size > 0;
+        return false;
+    }
+    // Removes every expected output the step wrote or changed: what a failed step leaves is
+    // not to be taken for a result.
+    void removeWritten() const
+    {
+        for (const auto &[p, before] : files_) {
+            if (!changedSince(before, stampOf(p)))
+                continue;
+            std::error_code ec;
+            fs::remove(pathCaseBlind(p), ec);
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, Stamp>> files_;
+};
+
+bool isFile(const std::string &path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(pathCaseBlind(path), ec);
+}
+
+// The name a message gives a tool: its program's file name.
+std::string toolName(const Command &cmd) { return fs::path(cmd.program).filename().string(); }
+
+class Run {
+public:
+    Run(MainForm &form, const RunEvents &events) : f(form), platform(form.platform), events(events) {}
+
+    RunResult go();
+    void endOfRun();
+
+private:
+    // --- showing ----------------------------------------------------------------------------
+    void show(Control &label)
+    {
+        label.visible = true;
+        current_ = &label;
+        step_ = label.text;
+        f.Label9.text = kProgressCaption;
+        if (events.stepStarted)
+            events.stepStarted(label);
+        f.Refresh();
+    }
+    void done(Control &mark)
+    {
+        mark.visible = true;
+        f.Label9.text = kProgressCaption;
+        if (events.stepDone && current_)
+            events.stepDone(*current_);
+        f.Refresh();
+    }
+    void message(const std::string &text, bool completion = false)
+    {
+        result_.message = text;
+        if (events.message)
+            events.message(text, completion);
+        f.Refresh();
+        platform.messageBox(text);
+    }
+    RunResult refuse(const std::string &text)
+    {
+        message(text);
+        result_.outcome = RunOutcome::Refused;
+        return result_;
+    }
+    RunResult fail(const std::string &text)
+    {
+        if (!text.empty())
+            message(text);
+        result_.outcome = RunOutcome::Failed;
+        return result_;
+    }
+    // The failure of the running step: what is wrong and what its tool last said.
+    RunResult failStep(const std::string &problem, const Outputs &outputs)
+    {
+        outputs.removeWritten();
+        return fail(StepFailureMessage(step_, tool_, problem, words()));
+    }
+
+    // --- tools ------------------------------------------------------------------------------
+    ToolLineHandler lineHandler()
+    {
+        return [this](const std::string &line) {
+            size_t pos = 0;
+            // vcdxbuild redraws its progress with carriage returns inside one line.
+            while (pos <= line.size()) {
+                size_t end = line.find('\r', pos);
+                if (end == std::string::npos)
+                    end = line.size();
+                piece(line.substr(pos, end - pos));
+                pos = end + 1;
+            }
+        };
+    }
+    void piece(const std::string &text)
+    {
+        const int pct = ProgressPercent(text);
+        if (pct >= 0) {
+            if (pct != percent_) {
+                percent_ = pct;
+                f.Label9.text = std::string(kProgressCaption) + " - " + tool_ + " " + std::to_string(pct) + "%";
+                if (events.progress)
+                    events.progress(tool_, pct);
+                f.Refresh();
+            }
+            return;
+        }
+        const std::string t = trimBlanks(text);
+        if (t.empty() || t[0] == '#')
+            return;
+        if (t.find("ERROR") != std::string::npos)
+            toolError_ = true;
+        words_.push_back(t);
+        while (words_.size() > 8)
+            words_.pop_front();
+        if (events.toolLine)
+            events.toolLine(tool_, t);
+    }
+    void startTool(const std::string &name)
+    {
+        tool_ = name;
+        words_.clear();
+        percent_ = -1;
+        toolError_ = false;
+    }
+    void runTool(Command cmd)
+    {
+        startTool(toolName(cmd));
+        cmd.errorsToOutput = true;
+        platform.runCommand(cmd, lineHandler());
+    }
+    std::vector<std::string> words() const { return {words_.begin(), words_.end()}; }
+
+    // --- the run's parts ------------------------------------------------------------------------
+    RunResult ripOnly();
+    RunResult fullRun();
+    bool rip(const std::string &name, const std::string &infoStem);
+    RunResult dvdBranch(const StageValues &v);
+    RunResult complete(const std::string &text);
+
+    MainForm &f;
+    Platform &platform;
+    const RunEvents &events;
+    RunResult result_;
+
+    std::string w_;        // W: the work folder, without a trailing '/' ("" for the root)
+    std::string n_;        // N: the file name, trimmed
+    bool disc_ = true;     // the input is the disc
+    std::string outputType_;
+
+    Control *current_ = nullptr;
+    std::string step_;     // the running step's name
+    std::string tool_;     // the running tool's name
+    std::deque<std::string> words_;
+    int percent_ = -1;
+    bool toolError_ = false;
+};
+
+RunResult Run::go()
+{
+    // 1, 2: the checks.
+    if (IsNoChain(trimBlanks(f.Chain.text)))
+        return refuse(kNoChainMessage);
+    if (IsNoAudio(trimBlanks(f.Combo4.text)))
+        return refuse(kNoAudioMessage);
+
+    // 3: freeze.
+    for (Control *c : FrozenControls(f))
+        c->enabled = false;
+    f.Refresh();
+
+    // 4: the work folder. A folder that is gone would send every file into the root folder.
+    std::string w = platform.shortPath(f.Text2.text);
+    if (w.empty())
+        return refuse("ERROR:\rThe output folder \"" + f.Text2.text +
+                      "\" does not exist.\rChoose another one with the \"..\" button.");
+    if (w.back() == '/')
+        w.pop_back();
+    w_ = w;
+    n_ = trimBlanks(f.Text1.text);
+    if (!IsPlainFileName(n_))
+        return refuse(kFileNameRefused);
+    disc_ = trimBlanks(f.Text3.text) == "DVD-ROM DRIVE";
+    outputType_ = f.Combo5.text;
+    CleanWorkFolder(f);
+
+    if (disc_ && outputType_ == "Only Rip Vob's")
+        return ripOnly();
+    return fullRun();
+}
+
+// Step 1: the rip into W as <name>_1.vob and on, the info file <infoStem>_1.twk, the chapter
+// points, and the check for the rip's project file <name>.d2v.
+bool Run::rip(const std::string &name, const std::string &infoStem)
+{
+    show(f.step1);
+    Outputs outputs;
+    for (int i = 1; i <= 9; ++i)
+        outputs.expect(w_ + "/" + name + "_" + std::to_string(i) + ".vob");
+    outputs.expect(w_ + "/" + name + ".d2v");
+    outputs.expect(w_ + "/" + infoStem + "_1.twk");
+    startTool("vStrip");
+    const std::string first = w_ + "/" + name + "_1.vob";
+    auto note = [&] {
+        return StepFailureMessage(step_, tool_, "vStrip left no " + first + ".", words());
+    };
+    if (!RipChain(f, name, lineHandler(), note)) {
+        outputs.removeWritten();
+        fail("");
+        return false;
+    }
+    const std::vector<std::string> ripWords = words();
+    std::string error;
+    if (!WriteInfoFile(f, w_, infoStem, error)) {
+        outputs.removeWritten();
+        fail(StepFailureMessage(step_, "", "The info file " + w_ + "/" + infoStem + "_1.twk could not be written: " +
+                                               error, {}));
+        return false;
+    }
+    ReadCellTimes(f);
+    if (!isFile(w_ + "/" + name + ".d2v")) {
+        outputs.removeWritten();
+        fail(RipErrorMessage(platform) + "\r\r" +
+             StepFailureMessage(step_, "vStrip", "vStrip left no " + w_ + "/" + name + ".d2v.", ripWords));
+        return false;
+    }
+    done(f.step1done);
+    return true;
+}
+
+RunResult Run::ripOnly()
+{
+    // The rip and its info file carry the text of Text1 as it stands.
+    if (!rip(f.Text1.text, f.Text1.text))
+        return result_;
+    return complete(CompletionMessage(outputType_, w_));
+}
+
+RunResult Run::fullRun()
+{
+    if (disc_ && !rip("riped", "Riped"))
+        return result_;
+
+    // The input set: folder S and name B.
+    StageValues v;
+    v.appFolder = platform.appFolder();
+    v.workFolder = w_;
+    if (disc_) {
+        v.setFolder = w_ + "/";
+        v.setName = "riped";
+    } else {
+        const std::string info = trimBlanks(f.Text3.text);
+        const size_t slash = info.rfind('/');
+        v.setFolder = slash == std::string::npos ? std::string() : platform.shortPath(info.substr(0, slash + 1));
+        if (v.setFolder.empty())
+            return refuse("ERROR:\rThe folder of the info file \"" + info + "\" does not exist.");
+        if (v.setFolder.back() != '/')
+            v.setFolder += '/';
+        const std::string name = info.substr(slash + 1);
+        v.setName = name.size() > 6 ? name.substr(0, name.size() - 6) : std::string();
+    }
+    v.fileName = n_;
+    v.encodingType = trimBlanks(f.encodeing_type.text);
+    v.videoFormat = trimBlanks(f.Combo1.text);
+    v.audioEntry = f.Combo4.text;
+    v.chainEntry = f.Chain.text;
+    const std::string &s = v.setFolder;
+
+    // The set list file and L.
+    std::string list;
+    for (int i = 1; i <= 9; ++i) {
+        const std::string vob = pathCaseBlind(s + v.setName + "_" + std::to_string(i) + ".vob");
+        if (!isFile(vob))
+            continue;
+        v.vobFiles.push_back(vob);
+        v.vobCount = i;
+        list += vob + "\r\n";
+    }
+    std::string error;
+    const std::string setList = pathCaseBlind(s + "Riped.lst");
+    if (!writePeerFile(setList, list, error))
+        return fail("ERROR:\rThe list of the VOB files " + setList + " could not be written: " + error);
+
+    // Step 2: the frame server.
+    show(f.Step2);
+    if (v.vobFiles.empty()) {
+        startTool("");
+        return fail(StepFailureMessage(step_, "", "There are no VOB files to encode: none of " + s + v.setName +
+                                                      "_1.vob to " + v.setName + "_9.vob exists.", {}));
+    }
+    {
+        Outputs outputs;
+        const std::string d2v = s + "Riped.d2v";
+        outputs.expect(d2v);
+        runTool(FrameServerCommand(v));
+        if (!outputs.fresh(d2v))
+            return failStep(tool_ + " left no usable " + d2v + ".", outputs);
+    }
+    done(f.step2done);
+
+    // Step 3: the audio (vStrip joins the audio of several VOB files first for LPCM and MPEG).
+    show(f.step3);
+    {
+        const std::vector<Command> commands = ConvertAudioCommands(v);
+        const std::string audio = AudioOutputFile(v);
+        if (commands.empty()) {
+            startTool("");
+            return fail(StepFailureMessage(step_, "", "There is no audio to convert.", {}));
+        }
+        for (const Command &cmd : commands) {
+            const bool join = cmd.program == v.appFolder + "/vStrip";
+            const std::string out = join ? s + "Riped_audio.vob" : audio;
+            Outputs outputs;
+            outputs.expect(out);
+            runTool(cmd);
+            if (!outputs.fresh(out))
+                return failStep(tool_ + " left no usable " + out + ".", outputs);
+        }
+    }
+    done(f.step3done);
+
+    if (v.encodingType == "DVD")
+        return dvdBranch(v);
+
+    // Step 4: the encoder's batch list.
+    show(f.step4);
+    const EncoderSettings settings = ChooseEncoderSettings(f.Combo2.text, f.Combo3.text);
+    const std::string outputBase = w_ + "/" + n_;
+    const EncoderBatchResult batch = WriteEncoderBatch(f, trimBlanks(f.Combo1.text), s + "riped.d2v",
+                                                       s + "riped.wav", outputBase, settings.aspectRatio,
+                                                       settings.motionSearch);
+    if (!batch.parts || *batch.parts < 1 || !batch.written) {
+        startTool("");
+        return fail(StepFailureMessage(step_, "", "The encoder's batch list could not be written" +
+                                                      (batch.error.empty() ? std::string(".") : ": " + batch.error),
+                                       {}));
+    }
+    const int parts = *batch.parts;
+    done(f.step4done);
+
+    // Step 5: the encoder, under watch.
+    show(f.step5);
+    std::vector<std::string> mpegs;
+    for (int k = 1; k <= parts; ++k)
+        mpegs.push_back(parts == 1 ? outputBase + ".mpg" : outputBase + "_" + std::to_string(k) + ".mpg");
+    {
+        Outputs outputs;
+        for (const auto &m : mpegs)
+            outputs.expect(m);
+        ArmEncoderWatch(f, mpegs.back());
+        runTool(EncoderCommand(v.appFolder));
+        DisarmEncoderWatch(f);
+        for (const auto &m : mpegs)
+            if (!outputs.fresh(m))
+                return failStep(tool_ + " left no usable " + m + ".", outputs);
+    }
+    if (f.deletetempfiles.checked)
+        CleanWorkFolder(f);
+    done(f.step5done);
+
+    // Step 6: the disc images.
+    if (outputType_ == "Make Bin/Cue Image") {
+        show(f.step6);
+        startTool("");
+        const VcdXmlResult xml = WriteVcdImagerXml(f, mpegs.front(), s + "CellTimes.txt", parts);
+        if (xml.result != 1)
+            return fail(std::string(kXmlTemplateError) + (xml.error.empty() ? "" : "\r" + xml.error));
+        for (int k = 1; k <= parts; ++k) {
+            const std::string image = DiscImageBase(v, parts, k);
+            Outputs outputs;
+            outputs.expect(image + ".cue");
+            outputs.expect(image + ".bin");
+            runTool(DiscImageCommand(v, parts, k));
+            if (toolError_)
+                return failStep(tool_ + " reported an error for " + image + ".bin.", outputs);
+            if (!outputs.fresh(image + ".cue") || !outputs.fresh(image + ".bin"))
+                return failStep(tool_ + " left no usable " + image + ".cue and " + image + ".bin.", outputs);
+            if (f.deletetempfiles.checked) {
+                std::error_code ec;
+                fs::remove(pathCaseBlind(DiscImageDescription(v, parts, k)), ec);
+            }
+        }
+        done(f.step6done);
+    }
+    return complete(CompletionMessage(outputType_, w_));
+}
+
+// "DVD": a set that fits a single-layer DVD as it is gets its video stream pulled out and
+// authored with the AC3 audio into a DVD-Video folder; one that does not would need
+// re-encoding, which the run does not do.
+RunResult Run::dvdBranch(const StageValues &v)
+{
+    step_ = "The DVD stream preparation";
+    startTool("");
+    const DvdStreamPlan plan = PlanDvdStreams(v);
+    if (!plan.ok)
+        return fail(StepFailureMessage(step_, "", plan.error, {}));
+    if (plan.reencode) {
+        if (plan.videoKbits)
+            f.xvcd_video_bitrate.text = std::to_string(*plan.videoKbits);
+        return fail(DvdReencodeMessage(plan.videoKbits.value_or(0)));
+    }
+    const std::string &s = v.setFolder;
+    const std::vector<std::string> expected = {s + "Riped.m2v", s + "VIDEO_TS/VIDEO_TS.IFO"};
+    for (size_t i = 0; i < plan.commands.size() && i < expected.size(); ++i) {
+        Outputs outputs;
+        outputs.expect(expected[i]);
+        runTool(plan.commands[i]);
+        if (!outputs.fresh(expected[i]))
+            return failStep(tool_ + " left no usable " + expected[i] + ".", outputs);
+    }
+    if (f.deletetempfiles.checked)
+        CleanWorkFolder(f);
+    std::string folder = pathCaseBlind(s + "VIDEO_TS");
+    return complete(DvdCompletionMessage(folder));
+}
+
+RunResult Run::complete(const std::string &text)
+{
+    // 7: power-off first when asked, then the message.
+    if (f.shutdownwhendone.checked)
+        ForceShutdown(platform);
+    message(text, true);
+    result_.outcome = RunOutcome::Completed;
+    return result_;
+}
+
+void Run::endOfRun()
+{
+    // 9: the end of every run.
+    for (Control *c : {&f.step1, &f.step1done, &f.Step2, &f.step2done, &f.step3, &f.step3done, &f.step4,
+                       &f.step4done, &f.step5, &f.step5done, &f.step6, &f.step6done})
+        c->visible = false;
+    f.Label9.text = kProgressCaption;
+    for (Control *c : FrozenControls(f))
+        c->enabled = true;
+    {
+        std::error_code ec;
+        const std::string log = pathCaseBlind(platform.scratchFolder() + "/Vstrip_log.txt");
+        if (fs::is_regular_file(log, ec))
+            fs::remove(log, ec);
+    }
+    const std::string type = trimBlanks(f.encodeing_type.text);
+    if (type == "VCD" || type == "XVCD") {
+        const bool x = type == "XVCD";
+        for (Control *c : {&f.txvcd_cd_type, &f.xvcd_cd_type, &f.txvcd_cd_ammount, &f.xvcd_cd_ammount,
+                           &f.txvcd_video_bitrate, &f.xvcd_video_bitrate, &f.txvcd_audio_bitrate,
+                           &f.xvcd_audio_bitrate})
+            c->enabled = x;
+        f.filesplit.enabled = !x;
+    }
+    // The sixteen controls come back enabled whatever the output type and encoding type say;
+    // the window's own rules then put the controls that mean nothing for those choices back
+    // to disabled, as they were before the run.
+    ApplyOutputTypeRule(f);
+    f.Refresh();
+}
+
+} // namespace
+
+RunResult RunConversion(MainForm &form, const RunEvents &events)
+{
+    Run run(form, events);
+    const RunResult result = run.go();
+    run.endOfRun();
+    return result;
+}
+
+} // namespace tw

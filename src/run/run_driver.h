@@ -1,0 +1,79 @@
+// The conversion run: what RIP IT does, from the checks of the window's choices to the
+// completion message. It freezes the window, cleans the work folder and runs the steps in
+// order (rip, frame server, audio, batch list, encoder, disc images), each shown by its label
+// and marked DONE when it ends, then restores the window whatever happened.
+//
+// A step whose tool left no usable output stops the run there: the message names the step and
+// repeats the last lines the tool printed, the partial outputs of that step are removed, and
+// neither the completion message nor the power-off follows. The run's outcome is also returned,
+// so that the command-line front end can set its exit status.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tw {
+
+class MainForm;
+struct Control;
+
+// What a front end may follow while a run goes on. Every member is optional.
+struct RunEvents {
+    // A step's label has just been shown; its text is the step's name.
+    std::function<void(const Control &label)> stepStarted;
+    // The step's DONE mark has just been shown.
+    std::function<void(const Control &label)> stepDone;
+    // A tool of the running step printed its progress (0 to 100).
+    std::function<void(const std::string &tool, int percent)> progress;
+    // Any other line a tool printed (its own output and its complaints).
+    std::function<void(const std::string &tool, const std::string &line)> toolLine;
+    // A message box of the run itself is about to be shown; `completion` for the completion
+    // message. (Messages of the parts it calls, such as the rip's, come straight from them.)
+    std::function<void(const std::string &text, bool completion)> message;
+};
+
+enum class RunOutcome {
+    Refused,     // a check failed before anything was made
+    Failed,      // a step stopped the run
+    Completed,   // the completion message was shown
+};
+
+struct RunResult {
+    RunOutcome outcome = RunOutcome::Refused;
+    std::string message;   // the last message the run itself showed ("" when a part showed its own)
+};
+
+// The whole run for the window's choices (the Click handler of Command1 calls it).
+RunResult RunConversion(MainForm &form, const RunEvents &events = {});
+
+// --- texts ------------------------------------------------------------------------------------------
+inline constexpr const char *kNoChainMessage = "There is no Program Chain Selected";
+inline constexpr const char *kNoAudioMessage =
+    "There is no audio track with this program chain or no audio track has been selected";
+inline constexpr const char *kXmlTemplateError = "There was an error creating the XML Template for VCDImager";
+// The caption of Label9 at rest; a tool's percent is shown after it while the tool runs.
+inline constexpr const char *kProgressCaption = "Progress";
+
+// "Process Complete, Your new <kind> located in <W>/<note>" for the output type (compared
+// unchanged); lines separated by '\r'.
+std::string CompletionMessage(const std::string &outputType, const std::string &workFolder);
+
+// The completion message of a "DVD" run that authored a DVD-Video folder.
+std::string DvdCompletionMessage(const std::string &videoTsFolder);
+
+// The message of a "DVD" run whose film would need re-encoding (the bitrate when known, else 0).
+std::string DvdReencodeMessage(long long videoKbits);
+
+// The message of a step that stopped the run: the step, what is wrong, and the tool's last
+// lines (or that it printed nothing).
+std::string StepFailureMessage(const std::string &step, const std::string &tool, const std::string &problem,
+                               const std::vector<std::string> &lastWords);
+
+// The sixteen controls the run disables, in the order it disables (and later enables) them.
+std::vector<Control *> FrozenControls(MainForm &form);
+
+// The percent of a progress line: our tools' "progress: 42%", vcdxbuild's "#scan[...]: a/b ( 42%)"
+// and "#write[...]: ..."; -1 for any other line.
+int ProgressPercent(const std::string &line);
+
+} // namespace tw
