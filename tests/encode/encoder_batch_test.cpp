@@ -49,6 +49,7 @@ struct WindowCase {
     const char *format, *aspect, *speed;
     int parts;
 };
+void PrintTo(const WindowCase &c, std::ostream *os) { *os << c.expected; }
 
 class BatchFiles : public ::testing::TestWithParam<WindowCase> {};
 

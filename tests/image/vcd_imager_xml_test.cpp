@@ -386,6 +386,7 @@ struct BuildCase {
     int volumes;
     bool constantRate;   // VCD streams have one; SVCD streams vary
 };
+void PrintTo(const BuildCase &c, std::ostream *os) { *os << c.name; }
 
 class VcdxbuildRun : public ::testing::TestWithParam<BuildCase> {};
 
