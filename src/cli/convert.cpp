@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -192,7 +193,8 @@ int runConvert(const std::vector<std::string> &args)
 
     if (opt.count("--chain")) {
         form.Chain.text = pick(form.Chain, opt["--chain"]);
-        if (!form.Chain.items.empty())
+        // A chain of the list is picked like a click on it; any other text is taken as typed.
+        if (std::find(form.Chain.items.begin(), form.Chain.items.end(), form.Chain.text) != form.Chain.items.end())
             Chain_Click(form);
     }
     if (opt.count("--audio"))

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 
 #include "app/file_name.h"
@@ -171,6 +172,15 @@ bool isFile(const std::string &path)
 {
     std::error_code ec;
     return fs::is_regular_file(pathCaseBlind(path), ec);
+}
+
+// True when the file begins as an MPEG program stream does (a pack header): an encoder that gave
+// up may leave a file of some other bytes behind.
+bool isMpegStream(const std::string &path)
+{
+    std::ifstream f(pathCaseBlind(path), std::ios::binary);
+    char head[4] = {};
+    return f.read(head, 4) && head[0] == 0 && head[1] == 0 && head[2] == 1 && static_cast<unsigned char>(head[3]) == 0xBA;
 }
 
 // The name a message gives a tool: its program's file name.
@@ -505,7 +515,7 @@ RunResult Run::fullRun()
         runTool(EncoderCommand(v.appFolder));
         DisarmEncoderWatch(f);
         for (const auto &m : mpegs)
-            if (!outputs.fresh(m))
+            if (!outputs.fresh(m) || !isMpegStream(m))
                 return failStep(tool_ + " left no usable " + m + ".", outputs);
     }
     if (f.deletetempfiles.checked)

@@ -1,0 +1,184 @@
+// tarnwick-cli convert, end to end on the generated discs with our tools and the real vcdxbuild.
+#include <gtest/gtest.h>
+
+#include "e2e_support.h"
+
+using namespace e2e;
+
+namespace {
+
+// One copy of the application folder for these tests, removed when the program ends.
+struct AppCopy {
+    fs::path dir = copyApp("cli");
+    ~AppCopy() { fs::remove_all(dir.parent_path()); }
+};
+
+const fs::path &app()
+{
+    static const AppCopy a;
+    return a.dir;
+}
+
+QStringList from(const std::string &discName) { return {"convert", "--drive", q(testenv::disc(discName))}; }
+
+bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+} // namespace
+
+TEST(CliConvert, MpegVcdPalShowsTheStepsAndLeavesOnlyWhatStays)
+{
+    const fs::path out = testenv::freshDir("cli-mpeg");
+    const auto r = cli(app(), from("pal169") << "--folder" << q(out) << "--name" << "Film");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string steps[] = {"Step 1: Ripping Files With vStrip", "Step 2: Frame Serving with DVD2AVI",
+                                 "Step 3: Normalise and SRC with BeSweet", "Step 4: Create a TMPGEnc .tbe File",
+                                 "Step 5: Encodeing Video With TMPGEnc"};
+    size_t at = 0;
+    for (const auto &s : steps) {
+        at = r.out.find(s + "\n", at);
+        ASSERT_NE(at, std::string::npos) << s << "\n" << r.out;
+        at = r.out.find(s + ": DONE\n", at);
+        ASSERT_NE(at, std::string::npos) << s << "\n" << r.out;
+    }
+    EXPECT_FALSE(has(r.out, "Step 6"));
+    EXPECT_TRUE(has(r.out, "    TMPGEnc 100%\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "Process Complete, Your new Mpeg File(s) are located in " + out.string() +
+                               "/\n\nNOTE:\nTo burn to CD-R"))
+        << r.out;
+    // Delete Temp Files (checked): the MPEG file, the rip's info file and the cell times stay.
+    EXPECT_EQ(names(out), (std::vector<std::string>{"CellTimes.txt", "Film.mpg", "Riped_1.twk"}));
+    EXPECT_EQ(videoOf(out / "Film.mpg"), "mpeg1video,352,288,25/1");
+    EXPECT_EQ(readFile(out / "Riped_1.twk"), "VTS(01) PRG(1) 00:00:20.00 {20}\r\nPAL\r\n16:9 625 line (PAL)\r\n"
+                                             "1. 0xBD 0x80 AC3 2ch 48kHz en\r\nFilm\r\n");
+}
+
+// SVCD NTSC images with the chain's chapters as entry points, into a folder and under a name
+// full of characters a shell would act on: they are only names.
+TEST(CliConvert, SvcdNtscImageWithChaptersAndAHostileName)
+{
+    const fs::path base = testenv::freshDir("cli-svcd");
+    const fs::path out = base / "out $(touch pwned) `touch pwned2` 'q' & ; \"z\" *";
+    fs::create_directories(out);
+    const std::string name = "it's a & b; $(touch pwned3) <x>";
+    const auto r = cli(app(), from("ntsc43") << "--chain" << "2" << "--type" << "SVCD" << "--output" << "image"
+                                            << "--folder" << q(out) << "--name" << QString::fromStdString(name),
+                       base);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "Step 6: Creating Bin/Cue Files: DONE\n"));
+    EXPECT_TRUE(has(r.out, "Process Complete, Your new Bin/Cue Image(s) are located in " + out.string() + "/\n"));
+    EXPECT_EQ(names(out), (std::vector<std::string>{"CellTimes.txt", "Riped_1.twk", name + ".bin", name + ".cue",
+                                                    name + ".mpg"}));
+    EXPECT_EQ(videoOf(out / (name + ".mpg")), "mpeg2video,480,480,30000/1001");
+    // Chapters at 0, 6 and 12 s: three entry points.
+    EXPECT_EQ(entryCount(out / (name + ".cue")), 3);
+    for (const fs::path &where : {base, out, app()})
+        for (const char *p : {"pwned", "pwned2", "pwned3"})
+            EXPECT_FALSE(fs::exists(where / p)) << where << p;
+}
+
+TEST(CliConvert, XvcdOnTwoCdsGivesTwoFilesDescriptionsAndImages)
+{
+    const fs::path out = testenv::freshDir("cli-xvcd");
+    const auto r = cli(app(), from("pal169") << "--type" << "XVCD" << "--cd-amount" << "2" << "--output" << "image"
+                                            << "--folder" << q(out) << "--name" << "N" << "--keep-temp");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    for (const char *f : {"N_1.mpg", "N_2.mpg", "N_1.xml", "N_2.xml", "N_Disc_1.bin", "N_Disc_1.cue", "N_Disc_2.bin",
+                          "N_Disc_2.cue", "riped_1.vob", "Riped.lst"})
+        EXPECT_TRUE(fs::exists(out / f)) << f;
+    EXPECT_FALSE(fs::exists(out / "N.mpg"));
+    EXPECT_TRUE(has(readFile(out / "N_2.xml"), "    <volume-count>2</volume-count>\r\n    <volume-number>2</volume-number>"));
+    // Chapters at 4.8, 10.2 and 15 s (snapped to GOPs), cut at 10 s: one in volume 1, two in 2.
+    EXPECT_EQ(readFile(out / "CellTimes.txt"), "120\r\n255\r\n375\r\n");
+    EXPECT_EQ(entryCount(out / "N_Disc_1.cue"), 2);
+    EXPECT_EQ(entryCount(out / "N_Disc_2.cue"), 3);
+}
+
+TEST(CliConvert, OnlyRipVobsThenEncodeFromItsInfoFile)
+{
+    const fs::path out = testenv::freshDir("cli-rip");
+    auto r = cli(app(), from("pal169") << "--output" << "rip" << "--folder" << q(out) << "--name" << "Saved");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "Step 1: Ripping Files With vStrip: DONE\nProcess Complete, Your new Vob File(s) are "
+                           "located in " + out.string() + "/\n"))
+        << r.out;
+    EXPECT_EQ(names(out), (std::vector<std::string>{"CellTimes.txt", "Saved.d2v", "Saved_1.twk", "Saved_1.vob"}));
+
+    // Later, from another folder and without the disc.
+    r = cli(app(), {"convert", "--info", "Saved_1.twk", "--output", "image"}, out);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(has(r.out, "Step 1"));
+    EXPECT_EQ(names(out), (std::vector<std::string>{"CellTimes.txt", "Saved.bin", "Saved.cue", "Saved.d2v",
+                                                    "Saved.mpg", "Saved_1.twk", "Saved_1.vob"}));
+    EXPECT_EQ(entryCount(out / "Saved.cue"), 4);
+}
+
+TEST(CliConvert, RefusalsExitWithTheirMessage)
+{
+    const fs::path out = testenv::freshDir("cli-refuse");
+    const fs::path empty = testenv::freshDir("cli-refuse-empty");
+    struct Case {
+        QStringList args;
+        std::string message;
+    } cases[] = {
+        {{"convert", "--drive", q(empty), "--folder", q(out)}, "There is no Program Chain Selected\n"},
+        {from("pal169") << "--chain" << " " << "--folder" << q(out), "There is no Program Chain Selected\n"},
+        {from("noaudio") << "--folder" << q(out),
+         "There is no audio track with this program chain or no audio track has been selected\n"},
+        {from("pal169") << "--folder" << q(out / "gone"), "does not exist."},
+    };
+    for (const auto &c : cases) {
+        const auto r = cli(app(), c.args);
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_TRUE(has(r.err, c.message)) << r.err;
+        EXPECT_FALSE(has(r.out, "Process Complete"));
+    }
+    EXPECT_TRUE(names(out).empty());
+    EXPECT_EQ(cli(app(), {"convert", "--colour", "red"}).status, 2);
+    const auto help = cli(app(), {"convert", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(has(help.out, "--keep-temp"));
+}
+
+// A tool that gives up at each step: the run stops there with the step and the tool's last
+// words, no completion message, and nothing the step began is left behind.
+TEST(CliConvert, AToolThatLeavesNothingStopsTheRunAtItsStep)
+{
+    struct Case {
+        std::string tool, script, step;
+        std::vector<std::string> gone;   // outputs that must not be there
+    } cases[] = {
+        // vStrip also lists the chains for the scan: only the rip (-o...) gives up.
+        {"vStrip",
+         // It leaves a first piece but no project file.
+         "for a in \"$@\"; do case $a in -o*) o=${a#-o}; printf 'half a piece' > \"${o%.vob}_1.vob\"; "
+         "echo 'stand-in: cannot go on, giving up' >&2; exit 3;; esac; done\nexec \"$0.real\" \"$@\"\n",
+         "Step 1: Ripping Files With vStrip", {"riped_1.vob", "Riped_1.twk"}},
+        {"dvd2avi/dvd2avi", kGivesUp, "Step 2: Frame Serving with DVD2AVI", {"Riped.d2v"}},
+        {"BeSweet/besweet", kGivesUp, "Step 3: Normalise and SRC with BeSweet", {"riped.wav"}},
+        {"TMPGEnc/TMPGEnc", "printf 'half' > \"$(dirname \"$0\")/../../out/F.mpg\"\n" + std::string(kGivesUp),
+         "Step 5: Encodeing Video With TMPGEnc", {"F.mpg"}},
+        {"vcdimager/vcdxbuild",
+         "for a in \"$@\"; do case $a in -b*) printf 'partial' > \"${a#-b}\";; esac; done\n"
+         "echo '**ERROR: stand-in: cannot go on, giving up' >&2\nexit 1\n",
+         "Step 6: Creating Bin/Cue Files", {"F.bin", "F.cue"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tool);
+        const fs::path base = testenv::freshDir("cli-fail-" + fs::path(c.tool).filename().string());
+        const fs::path a = base / "app";
+        fs::copy(app(), a, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        fs::create_directories(base / "out");
+        standIn(a, c.tool, c.script);
+        const auto r = cli(a, from("pal169") << "--output" << "image" << "--folder" << q(base / "out") << "--name"
+                                             << "F" << "--keep-temp");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(has(r.err, "ERROR: " + c.step + " stopped.\n")) << r.err;
+        EXPECT_TRUE(has(r.err, "stand-in: cannot go on, giving up\n")) << r.err;
+        EXPECT_TRUE(has(r.out, c.step + "\n")) << r.out;
+        EXPECT_FALSE(has(r.out, c.step + ": DONE"));
+        EXPECT_FALSE(has(r.out, "Process Complete"));
+        for (const auto &g : c.gone)
+            EXPECT_FALSE(fs::exists(base / "out" / g)) << g;
+        fs::remove_all(base);
+    }
+}

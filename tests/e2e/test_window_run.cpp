@@ -1,0 +1,201 @@
+// RIP IT through the window (Qt offscreen) on a generated disc, with the real tools: what the
+// widgets show while each tool runs and when the final message comes, and how the window is
+// left afterwards.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <cstdlib>
+
+#include "app/main_form.h"
+#include "e2e_support.h"
+#include "platform/linux_platform.h"
+#include "ui/main_window.h"
+
+using namespace e2e;
+using tw::Command;
+
+namespace {
+
+// The real platform, with the application folder of a private copy, message boxes that answer
+// at once, a folder picker with a given answer, and a power-off that is only counted.
+class WindowPlatform : public tw::LinuxPlatform {
+public:
+    fs::path app;
+    std::string folderAnswer;
+    std::vector<std::string> messages;
+    int powerOffs = 0;
+    std::function<void(const std::string &)> onMessage;
+    std::function<void(const Command &)> onRun;
+
+    std::string appFolder() const override { return app.string(); }
+    void messageBox(const std::string &text, const std::string &) override
+    {
+        messages.push_back(text);
+        if (onMessage)
+            onMessage(text);
+    }
+    std::string browseForFolder(const std::string &) override { return folderAnswer; }
+    bool powerOff() override
+    {
+        ++powerOffs;
+        return false;
+    }
+    void runCommand(const Command &cmd, const std::function<void(const std::string &)> &onLine) override
+    {
+        if (onRun)
+            onRun(cmd);
+        LinuxPlatform::runCommand(cmd, onLine);
+    }
+};
+
+// The step labels and DONE marks the window shows now, as "1 1d 2 ...".
+std::string shownSteps(tw::MainWindow &w)
+{
+    std::string s;
+    const char *names[] = {"step1", "step1done", "Step2", "step2done", "step3", "step3done",
+                           "step4", "step4done", "step5", "step5done", "step6", "step6done"};
+    const char *shortNames[] = {"1", "1d", "2", "2d", "3", "3d", "4", "4d", "5", "5d", "6", "6d"};
+    for (int i = 0; i < 12; ++i)
+        if (!w.widget(names[i])->isHidden())
+            s += std::string(s.empty() ? "" : " ") + shortNames[i];
+    return s;
+}
+
+bool enabled(tw::MainWindow &w, const char *name) { return w.widget(name)->isEnabled(); }
+
+void click(tw::MainWindow &w, const char *button) { static_cast<QPushButton *>(w.widget(button))->click(); }
+
+void choose(tw::MainWindow &w, const char *combo, const QString &item)
+{
+    auto *b = static_cast<QComboBox *>(w.widget(combo));
+    const int i = b->findText(item);
+    ASSERT_GE(i, 0) << item.toStdString();
+    b->setCurrentIndex(i);
+    emit b->activated(i);
+}
+
+struct Window {
+    WindowPlatform platform;
+    std::unique_ptr<tw::MainForm> form;
+    std::unique_ptr<tw::MainWindow> window;
+
+    Window(const std::string &name, const fs::path &discFolder, const fs::path &out)
+    {
+        platform.app = copyApp(name);
+        ::setenv("TARNWICK_DRIVES", discFolder.c_str(), 1);
+        form = std::make_unique<tw::MainForm>(platform);
+        window = std::make_unique<tw::MainWindow>(*form);
+        window->show();
+        click(*window, "Command6");   // Scan DVD
+        platform.folderAnswer = out.string();
+        click(*window, "Command5");   // the output folder
+        platform.messages.clear();
+    }
+    ~Window()
+    {
+        window.reset();
+        form.reset();
+        ::unsetenv("TARNWICK_DRIVES");
+        fs::remove_all(platform.app.parent_path());
+    }
+};
+
+const char *kFrozen[] = {"Chain",    "Text1",    "Combo1",   "Combo2", "Combo3",         "Combo4",
+                         "Command1", "Command4", "Command5", "Command6", "Combo5",       "filesplit",
+                         "encodeing_type", "xvcd_cd_type", "xvcd_cd_ammount", "Command7"};
+
+} // namespace
+
+TEST(WindowRun, BinCueImageVcdPalShowsEachStepAsItsToolRuns)
+{
+    const fs::path out = testenv::freshDir("window-image");
+    Window win("window-image", testenv::disc("pal169"), out);
+    tw::MainWindow &w = *win.window;
+    ASSERT_EQ(win.form->Chain.text, "VTS(01) PRG(1) 00:00:20.00 {20}");
+    ASSERT_EQ(win.form->Text2.text, out.string());
+    choose(w, "Combo5", "Make Bin/Cue Image");
+    static_cast<QAbstractButton *>(w.widget("shutdownwhendone"))->click();
+
+    std::vector<std::string> seen;   // tool: steps shown, while it runs
+    win.platform.onRun = [&](const Command &cmd) {
+        std::string frozen;
+        for (const char *c : kFrozen)
+            if (enabled(w, c))
+                frozen += std::string(" ") + c;
+        seen.push_back(fs::path(cmd.program).filename().string() + ": " + shownSteps(w) +
+                       (frozen.empty() ? "" : " ENABLED" + frozen) + (enabled(w, "Command2") ? "" : " HELP-OFF"));
+    };
+    std::string atMessage;
+    int powerOffsAtMessage = -1;
+    win.platform.onMessage = [&](const std::string &) {
+        atMessage = shownSteps(w) + (enabled(w, "Command1") ? " RIP-IT-ON" : "");
+        powerOffsAtMessage = win.platform.powerOffs;
+    };
+    click(w, "Command1");
+
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "vStrip: 1",
+                        "ChapterXtractor: 1",
+                        "dvd2avi: 1 1d 2",
+                        "besweet: 1 1d 2 2d 3",
+                        "TMPGEnc: 1 1d 2 2d 3 3d 4 4d 5",
+                        "vcdxbuild: 1 1d 2 2d 3 3d 4 4d 5 5d 6",
+                    }));
+    ASSERT_EQ(win.platform.messages.size(), 1u);
+    EXPECT_EQ(win.platform.messages[0].rfind("Process Complete, Your new Bin/Cue Image(s) are located in " +
+                                                 out.string() + "/\r\rNOTE:\rTo burn to CD-R", 0),
+              0u)
+        << win.platform.messages[0];
+    EXPECT_EQ(atMessage, "1 1d 2 2d 3 3d 4 4d 5 5d 6 6d");
+    EXPECT_EQ(powerOffsAtMessage, 1);   // asked for, before the message
+    // The window afterwards: no step shown, the choices usable again.
+    EXPECT_EQ(shownSteps(w), "");
+    for (const char *c : kFrozen)
+        EXPECT_TRUE(enabled(w, c) || std::string(c) == "filesplit" || std::string(c).rfind("xvcd", 0) == 0) << c;
+    EXPECT_TRUE(enabled(w, "Command1"));
+    EXPECT_EQ(static_cast<QLabel *>(w.widget("Label9"))->text(), "Progress");
+    EXPECT_EQ(names(out), (std::vector<std::string>{"CellTimes.txt", "Riped_1.twk", "pal169.bin", "pal169.cue",
+                                                    "pal169.mpg"}));
+    EXPECT_EQ(entryCount(out / "pal169.cue"), 4);
+}
+
+TEST(WindowRun, AFailedStepStopsWithoutCompletionOrPowerOff)
+{
+    const fs::path out = testenv::freshDir("window-fail");
+    Window win("window-fail", testenv::disc("pal169"), out);
+    standIn(win.platform.app, "dvd2avi/dvd2avi", kGivesUp);
+    tw::MainWindow &w = *win.window;
+    static_cast<QAbstractButton *>(w.widget("shutdownwhendone"))->click();
+    std::string atMessage;
+    win.platform.onMessage = [&](const std::string &) { atMessage = shownSteps(w); };
+    click(w, "Command1");
+
+    ASSERT_EQ(win.platform.messages.size(), 1u);
+    EXPECT_EQ(win.platform.messages[0], "ERROR: Step 2: Frame Serving with DVD2AVI stopped.\rdvd2avi left no usable " +
+                                            out.string() + "/Riped.d2v.\rThe last words of dvd2avi:\r"
+                                                           "    stand-in: cannot go on, giving up");
+    EXPECT_EQ(atMessage, "1 1d 2");
+    EXPECT_EQ(win.platform.powerOffs, 0);
+    EXPECT_EQ(shownSteps(w), "");
+    for (const char *c : {"Chain", "Text1", "Combo5", "Command1", "Command6", "Command7", "encodeing_type"})
+        EXPECT_TRUE(enabled(w, c)) << c;
+    EXPECT_FALSE(fs::exists(out / "Riped.d2v"));
+}
+
+TEST(WindowRun, TheDiscGoneBeforeRipItGivesTheRipMessage)
+{
+    const fs::path disc = testenv::freshDir("window-gone-disc") / "pal169";
+    fs::copy(testenv::disc("pal169"), disc, fs::copy_options::recursive);
+    const fs::path out = testenv::freshDir("window-gone");
+    Window win("window-gone", disc, out);
+    ASSERT_EQ(win.form->Text1.text, "pal169");
+    fs::remove_all(disc);
+    click(*win.window, "Command1");
+    EXPECT_EQ(win.platform.messages, (std::vector<std::string>{"Could Not Find A DVD Disc"}));
+    EXPECT_EQ(shownSteps(*win.window), "");
+    EXPECT_TRUE(enabled(*win.window, "Command1"));
+    EXPECT_TRUE(names(out).empty());
+}

@@ -1,0 +1,248 @@
+// The run driver's logic on the fake platform: texts, refusals, the input set of an info file,
+// the step checks, and the "DVD" branch. (Runs on real discs and tools: tests/e2e.)
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/main_form.h"
+#include "platform/fake_platform.h"
+#include "run/run_driver.h"
+#include "support/test_env.h"
+
+using namespace tw;
+namespace fs = std::filesystem;
+
+namespace {
+
+void write(const fs::path &p, const std::string &bytes)
+{
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    f << bytes;
+}
+
+std::string read(const fs::path &p)
+{
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// The start of an MPEG program stream: a pack header.
+const std::string kMpeg("\0\0\1\xBA\x44", 5);
+
+// A window whose input is the info file <dir>/Movie_1.twk with VOB files 1 and 3 beside it.
+struct InfoRun {
+    FakePlatform p;
+    MainForm f{p};
+    fs::path dir = testenv::freshDir("driver");
+    std::string d = dir.string();
+
+    InfoRun()
+    {
+        fs::create_directories(fs::path(p.appFolder()) / "TMPGEnc");
+        for (const char *v : {"Movie_1.vob", "Movie_3.vob", "Movie_10.vob"})
+            write(dir / v, "vob");
+        f.Text3.text = d + "/Movie_1.twk";
+        f.Text2.text = d;
+        f.Text1.text = " Film ";
+        f.Chain.text = "VTS(01) PRG(1) 00:00:20.00 {20}";
+        f.Combo4.text = "1. 0xBD 0x80 AC3 2ch 48kHz en";
+        f.Combo1.text = "PAL";
+        f.Combo2.text = "4:3 625 line (PAL)";
+        f.deletetempfiles.checked = false;
+        // Stand-ins that write what each tool is relied on to write.
+        p.onProgram("dvd2avi", [this](const Command &) {
+            write(dir / "Riped.d2v", "d2v");
+            return "progress: 50%\nprogress: 100%\n";
+        });
+        p.onProgram("besweet", [this](const Command &c) {
+            write(c.args[6], "audio");
+            return "";
+        });
+        p.onProgram("TMPGEnc", [this](const Command &) {
+            write(dir / "Film.mpg", kMpeg);
+            return "";
+        });
+    }
+};
+
+} // namespace
+
+TEST(RunDriverTexts, CompletionMessages)
+{
+    EXPECT_EQ(CompletionMessage("Make MPEG Files", "/w"),
+              "Process Complete, Your new Mpeg File(s) are located in /w/\r\rNOTE:\r"
+              "To burn to CD-R you will need to use a (S)VCD Template in your CD Burning Software.\r"
+              "Usually your burning software asks you what kind of CD you want to make,\r"
+              "eg Audio, Data CD, so just choose VCD or SVCD (depending on what you made)\r"
+              "and then drag your MPEG File across.");
+    EXPECT_EQ(CompletionMessage("Make Bin/Cue Image", ""),
+              "Process Complete, Your new Bin/Cue Image(s) are located in /\r\rNOTE:\r"
+              "To burn to CD-R you will need to select 'Burn From Image' or 'Open File'\r"
+              "or something like that from the (usually) File menu in your CD Burning software\r"
+              "and load in the CUE file. Then burn to CD-R.\r"
+              "Make sure you burn as 'DISK-AT-ONCE (DAO)' and NOT 'TRACK-AT-ONCE (TAO)'.");
+    EXPECT_EQ(CompletionMessage("Only Rip Vob's", "/a b"), "Process Complete, Your new Vob File(s) are located in /a b/");
+    EXPECT_EQ(CompletionMessage("only rip vob's", "/w"), "Process Complete, Your new  located in /w/");
+}
+
+TEST(RunDriverTexts, ProgressLines)
+{
+    const std::pair<const char *, int> cases[] = {
+        {"progress: 42%", 42},       {"progress: 0%", 0},     {"progress: 100%", 100},  {"  progress: 7%  ", 7},
+        {"progress: 101%", -1},      {"progress: %", -1},     {"progress: 4x%", -1},    {"dvd2avi: 42% done", -1},
+        {"#scan[seq1]: 6972/515928 ( 1%)", 1},               {"#write[2/2]: 10/20 (50%)", 50},
+        {"++ WARN: 50%", -1},
+    };
+    for (const auto &[line, pct] : cases)
+        EXPECT_EQ(ProgressPercent(line), pct) << line;
+}
+
+TEST(RunDriver, RefusedBeforeTheWindowFreezesOrTheFolderIsCleaned)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"", "1. 0xBD 0x80 AC3 2ch 48kHz en"},   {"   ", "1. 0xBD 0x80 AC3 2ch 48kHz en"},
+        {" No DVD/VOB ", "1. 0xBD 0x80 AC3 2ch 48kHz en"},
+        {"VTS(01) PRG(1) 00:00:20.00 {20}", ""}, {"VTS(01) PRG(1) 00:00:20.00 {20}", " No Audio"},
+        {"VTS(01) PRG(1) 00:00:20.00 {20}", "No DVD/VOB"},
+    };
+    for (const auto &[chain, audio] : cases) {
+        FakePlatform p;
+        MainForm f(p);
+        const fs::path dir = testenv::freshDir("driver-refuse");
+        write(dir / "riped_1.vob", "old");
+        f.Text2.text = dir.string();
+        f.Chain.text = chain;
+        f.Combo4.text = audio;
+        f.step1.visible = true;   // as a run would have left it
+        bool frozenSeen = false;
+        p.onMessage = [&](const std::string &) { frozenSeen = !f.Chain.enabled; };
+        const RunResult r = RunConversion(f);
+        EXPECT_EQ(r.outcome, RunOutcome::Refused);
+        EXPECT_EQ(p.messages, (std::vector<std::string>{std::string(chain).find_first_not_of(' ') == std::string::npos ||
+                                                                std::string(chain).find("No DVD") != std::string::npos
+                                                            ? kNoChainMessage
+                                                            : kNoAudioMessage}))
+            << chain << "|" << audio;
+        EXPECT_FALSE(frozenSeen);
+        EXPECT_TRUE(p.commands.empty());
+        EXPECT_TRUE(fs::exists(dir / "riped_1.vob"));
+        EXPECT_FALSE(f.step1.visible);   // the end of the run still follows
+        EXPECT_TRUE(f.Command1.enabled);
+    }
+}
+
+TEST(RunDriver, InfoFileInputRunsStepsTwoToFiveOnItsSet)
+{
+    InfoRun run;
+    std::vector<std::string> frozenAtEncoder;
+    run.p.onProgram("TMPGEnc", [&](const Command &) {
+        for (Control *c : FrozenControls(run.f))
+            if (c->enabled)
+                frozenAtEncoder.push_back(c->name);
+        EXPECT_TRUE(run.f.Timer1.enabled);
+        EXPECT_EQ(run.f.lastfilepath, run.d + "/Film.mpg");
+        EXPECT_TRUE(run.f.step5.visible && !run.f.step5done.visible && run.f.step4done.visible);
+        EXPECT_FALSE(run.f.step1.visible);
+        write(run.dir / "Film.mpg", kMpeg);
+        return "";
+    });
+    std::vector<std::string> events;
+    RunEvents e;
+    e.stepStarted = [&](const Control &c) { events.push_back(c.name); };
+    e.stepDone = [&](const Control &c) { events.push_back(c.name + " DONE"); };
+    e.progress = [&](const std::string &tool, int pct) { events.push_back(tool + " " + std::to_string(pct)); };
+    const RunResult r = RunConversion(run.f, e);
+    ASSERT_EQ(r.outcome, RunOutcome::Completed) << (run.p.messages.empty() ? "" : run.p.messages[0]);
+    const std::string &d = run.d;
+    EXPECT_EQ(run.p.commandTexts(),
+              (std::vector<std::string>{
+                  run.p.appFolder() + "/dvd2avi/dvd2avi -ia=1 -fo=0 -cs=2 -yr=2 -tn=0 -if=[" + d + "/Movie_1.vob," + d +
+                      "/Movie_3.vob] -of=[" + d + "/Riped] -exit",
+                  run.p.appFolder() + "/BeSweet/besweet -core( -input \"" + d + "/Riped.lst\" -substream 0x80 -output \"" +
+                      d + "/riped.wav\" -2ch ) -ssrc( --rate 44100 --normalize ) -ota( -d auto )",
+                  run.p.appFolder() + "/TMPGEnc/TMPGEnc /Batch /Close",
+              }));
+    EXPECT_EQ(read(run.dir / "Riped.lst"), d + "/Movie_1.vob\r\n" + d + "/Movie_3.vob\r\n");
+    EXPECT_EQ(events, (std::vector<std::string>{"Step2", "dvd2avi 50", "dvd2avi 100", "Step2 DONE", "step3",
+                                                "step3 DONE", "step4", "step4 DONE", "step5", "step5 DONE"}));
+    EXPECT_TRUE(frozenAtEncoder.empty());
+    EXPECT_EQ(run.p.messages, (std::vector<std::string>{CompletionMessage("Make MPEG Files", d)}));
+    EXPECT_FALSE(run.f.Timer1.enabled);
+    EXPECT_EQ(run.f.lastfilepath, "");
+    EXPECT_EQ(run.p.powerOffRequests, 0);
+}
+
+TEST(RunDriver, AnEncoderThatLeavesAnEmptyFileStopsAtStepFive)
+{
+    InfoRun run;
+    run.f.shutdownwhendone.checked = true;
+    write(run.dir / "Film.mpg", "an older film");   // not this run's: it stays
+    run.p.onProgram("TMPGEnc", [&](const Command &) {
+        write(run.dir / "Film.mpg", "");
+        return "progress: 3%\nTMPGEnc: job 1 failed: buffer underflow\n";
+    });
+    const RunResult r = RunConversion(run.f);
+    EXPECT_EQ(r.outcome, RunOutcome::Failed);
+    EXPECT_EQ(run.p.messages, (std::vector<std::string>{
+                                  "ERROR: Step 5: Encodeing Video With TMPGEnc stopped.\rTMPGEnc left no usable " + run.d +
+                                  "/Film.mpg.\rThe last words of TMPGEnc:\r    TMPGEnc: job 1 failed: buffer underflow"}));
+    EXPECT_FALSE(fs::exists(run.dir / "Film.mpg"));   // the empty file it began is gone
+    EXPECT_EQ(run.p.powerOffRequests, 0);
+    EXPECT_FALSE(run.f.step5.visible);
+    EXPECT_TRUE(run.f.Command1.enabled);
+}
+
+TEST(RunDriver, AnUnknownVideoFormatStopsAtStepFourBeforeTheEncoder)
+{
+    InfoRun run;
+    run.f.Combo1.text = "pal";
+    const RunResult r = RunConversion(run.f);
+    EXPECT_EQ(r.outcome, RunOutcome::Failed);
+    ASSERT_EQ(run.p.messages.size(), 1u);
+    EXPECT_EQ(run.p.messages[0].rfind("ERROR: Step 4: Create a TMPGEnc .tbe File stopped.\r", 0), 0u) << run.p.messages[0];
+    EXPECT_EQ(run.p.commands.size(), 2u);   // dvd2avi and BeSweet, no encoder
+}
+
+TEST(RunDriver, DvdThatFitsIsAuthoredAndOneThatDoesNotIsRefused)
+{
+    {
+        InfoRun run;
+        run.f.encodeing_type.text = "DVD";
+        write(run.dir / "Movie_2.vob", "vob");   // the preparation reads every VOB file of the set
+        run.p.onProgram("vstrip.bat", [&](const Command &) { write(run.dir / "Riped.m2v", "m2v"); return ""; });
+        run.p.onProgram("ifoedit.bat", [&](const Command &) {
+            fs::create_directories(run.dir / "VIDEO_TS");
+            write(run.dir / "VIDEO_TS" / "VIDEO_TS.IFO", "ifo");
+            return "";
+        });
+        const RunResult r = RunConversion(run.f);
+        ASSERT_EQ(r.outcome, RunOutcome::Completed) << run.p.messages.at(0) << run.p.commandTexts().back();
+        const auto texts = run.p.commandTexts();
+        ASSERT_EQ(texts.size(), 4u);
+        EXPECT_EQ(texts[2], run.p.appFolder() + "/vstrip.bat " + run.d + "/Riped.lst -!do" + run.d + "/Riped.m2v 0xE0");
+        EXPECT_EQ(texts[3], run.p.appFolder() + "/ifoedit/ifoedit.bat " + run.d + "/Riped.m2v " + run.d + "/Riped.ac3");
+        EXPECT_EQ(run.p.messages, (std::vector<std::string>{DvdCompletionMessage(run.d + "/VIDEO_TS")}));
+    }
+    {
+        InfoRun run;
+        run.f.encodeing_type.text = "DVD";
+        write(run.dir / "Movie_2.vob", "vob");   // the preparation reads every VOB file of the set
+        run.f.shutdownwhendone.checked = true;
+        // A set of 4.7 GiB (sparse) does not fit.
+        fs::resize_file(run.dir / "Movie_3.vob", 4700LL * 1024 * 1024 + 512LL * 1024 * 1024);
+        std::string shownRate;
+        run.p.onMessage = [&](const std::string &) { shownRate = run.f.xvcd_video_bitrate.text; };
+        const RunResult r = RunConversion(run.f);
+        EXPECT_EQ(r.outcome, RunOutcome::Failed);
+        ASSERT_EQ(run.p.messages.size(), 1u);
+        EXPECT_EQ(shownRate, "1929380");
+        // 8 x (4823449 - 0) / 20 s, the AC3 file being 5 bytes.
+        EXPECT_EQ(run.p.messages[0], DvdReencodeMessage(1929380));
+        EXPECT_EQ(run.p.commands.size(), 2u);   // no encoder on an empty job list
+        EXPECT_EQ(run.p.powerOffRequests, 0);
+    }
+}
