@@ -4,10 +4,11 @@
 #   APP_DIR    the application folder holding vStrip (default: build/app)
 #   DISCS_DIR  discs made with MAKE_LONG_DISC=1 (default: /tmp/discs-long, made when missing)
 # Prints, for the small pal169 title, the 150 s long title and a 20-minute "big" title (the long
-# title's VOB looped 8 times, authored here once into DISCS_DIR/big): best-of-5 wall time and
-# CPU time (user + system) of cat and of the rip (which includes indexing the .d2v project), their
-# ratios, and the peak resident memory of each (from /usr/bin/time -v), so one can see that the
-# rip runs near copy speed and that its memory does not grow with the title.
+# title's VOB looped 8 times, authored here once into DISCS_DIR/big): the median wall time and
+# CPU time (user + system) of cat and of the rip (which includes indexing the .d2v project) over
+# RUNS (default 7) alternating runs, the median of the rip/cat wall-time ratios of those pairs,
+# and the peak resident memory of each (from /usr/bin/time -v), so one can see that the rip runs
+# near copy speed and that its memory does not grow with the title.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 app=${1:-$here/../build/app}
@@ -27,22 +28,18 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/scratch"
 
-# measure CMD... : best wall seconds, best CPU seconds and peak kB over 5 runs
-measure() {
-  local best=999999 bestcpu=999999 peak=0 i t k c
-  for i in 1 2 3 4 5; do
-    /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>"$work/err.txt" || { cat "$work/err.txt" >&2; exit 1; }
-    t=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, a, ":"); s = 0; for (j = 1; j <= n; j++) s = s * 60 + a[j]; print s }' "$work/time.txt")
-    k=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
-    c=$(awk -F': ' '/User time|System time/ { s += $2 } END { print s }' "$work/time.txt")
-    best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (b < a ? b : a) }')
-    bestcpu=$(awk -v a="$bestcpu" -v b="$c" 'BEGIN { print (b < a ? b : a) }')
-    peak=$(( k > peak ? k : peak ))
-  done
-  echo "$best $bestcpu $peak"
+# one_run CMD... : wall seconds, CPU seconds (user + system) and peak kB of one run
+one_run() {
+  /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>"$work/err.txt" || { cat "$work/err.txt" >&2; exit 1; }
+  awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, a, ":"); s = 0; for (j = 1; j <= n; j++) s = s * 60 + a[j]; w = s }
+              /User time|System time/ { c += $2 }
+              /Maximum resident set size/ { k = $2 }
+              END { print w, c, k }' "$work/time.txt"
 }
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
-printf '%-8s %10s %7s %7s %6s %8s %8s %6s %11s %11s\n' title bytes_in cat_s rip_s ratio cat_cpu rip_cpu ratio cat_peak_kB rip_peak_kB
+runs=${RUNS:-7}
+printf '%-8s %10s %7s %7s %6s %8s %8s %11s %11s\n' title bytes_in cat_s rip_s ratio cat_cpu rip_cpu cat_peak_kB rip_peak_kB
 for spec in "pal169 1 1 0xBD 0x80" "long 1 1 0xBD 0x80" "big 1 1 0xBD 0x80"; do
   set -- $spec
   disc=$1 vts=$(printf %02d "$2") chain=$3; shift 3
@@ -50,11 +47,18 @@ for spec in "pal169 1 1 0xBD 0x80" "long 1 1 0xBD 0x80" "big 1 1 0xBD 0x80"; do
   printf '%s\r\n' "${vobs[@]}" > "$work/vob.lst"
   bytes=$(cat "${vobs[@]}" | wc -c)
   cat "${vobs[@]}" > /dev/null   # same warm cache for both
-  read -r cat_s cat_cpu cat_kb < <(measure sh -c 'cat "$@" > "'"$work"'/copy.vob"' sh "${vobs[@]}")
-  read -r rip_s rip_cpu rip_kb < <(TARNWICK_SCRATCH=$work/scratch measure "$app/vStrip" "@$work/vob.lst" \
-      "-i$discs/$disc/VIDEO_TS/VTS_${vts}_0.IFO" "-o$work/riped.vob" '-$1024' "-2!p$chain" 0xE0 "$@")
-  ratio=$(awk -v a="$rip_s" -v b="$cat_s" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-  cratio=$(awk -v a="$rip_cpu" -v b="$cat_cpu" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-  printf '%-8s %10s %7s %7s %6s %8s %8s %6s %11s %11s\n' "$disc" "$bytes" "$cat_s" "$rip_s" "$ratio" \
-    "$cat_cpu" "$rip_cpu" "$cratio" "$cat_kb" "$rip_kb"
+  : > "$work/pairs"
+  # cat and rip in turn, so both see the same state of the (shared) machine; the ratio is taken
+  # pair by pair and the medians are printed
+  for ((r = 0; r < runs; r++)); do
+    read -r cw cc ck < <(one_run sh -c 'cat "$@" > "'"$work"'/copy.vob"' sh "${vobs[@]}")
+    read -r rw rc rk < <(TARNWICK_SCRATCH=$work/scratch one_run "$app/vStrip" "@$work/vob.lst" \
+        "-i$discs/$disc/VIDEO_TS/VTS_${vts}_0.IFO" "-o$work/riped.vob" '-$1024' "-2!p$chain" 0xE0 "$@")
+    echo "$cw $cc $ck $rw $rc $rk" >> "$work/pairs"
+  done
+  col() { awk -v c="$1" '{ print $c }' "$work/pairs" | median; }
+  ratio=$(awk '{ print ($1 > 0 ? $4 / $1 : 0) }' "$work/pairs" | median)
+  peak() { awk -v c="$1" '$c > m { m = $c } END { print m }' "$work/pairs"; }
+  printf '%-8s %10s %7s %7s %6.2f %8s %8s %11s %11s\n' "$disc" "$bytes" "$(col 1)" "$(col 4)" "$ratio" \
+    "$(col 2)" "$(col 5)" "$(peak 3)" "$(peak 6)"
 done

@@ -2,8 +2,10 @@
 #include "common/casefold.h"
 #include "common/ps_packs.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <numeric>
@@ -249,10 +251,9 @@ bool readProject(const fs::path &path, Project &p, std::string &error)
 // ---------------------------------------------------------------------------------------------
 // Indexing
 
-namespace {
-
 // Finds start codes in the video elementary stream as it arrives in PES payloads and keeps the
-// GOP index. Header fields that straddle payloads are collected byte by byte.
+// GOP index. Between start codes it jumps from one 0x01 byte to the next (memchr); header fields
+// and start codes that straddle payloads are collected byte by byte.
 class EsScanner {
 public:
     explicit EsScanner(Project &p) : p_(p) {}
@@ -260,17 +261,31 @@ public:
     void payload(const uint8_t *data, size_t size, int file, uint64_t packOffset, bool hasPts, int64_t pts)
     {
         if (hasPts) { pesPts_ = pts; pesPtsPending_ = true; }
-        for (size_t i = 0; i < size; ++i) {
-            const uint8_t b = data[i];
-            if (need_) {
-                hdr_[have_++] = b;
-                if (have_ == need_) { need_ = 0; header(); }
+        size_t i = 0;
+        while (i < size) {
+            // Byte by byte only while a header's fields are being collected or a start code may
+            // straddle the previous payload; elsewhere jump from one 0x01 byte to the next.
+            if (need_ || i < 3) {
+                byte(data[i], i, file, packOffset);
+                ++i;
+                continue;
             }
-            sc_ = (sc_ << 8) | b;
-            if ((sc_ & 0xFFFFFF00u) == 0x100u) {
-                const bool here = i >= 3;
-                startCode(b, here ? file : prevFile_, here ? packOffset : prevOffset_, here);
+            // A start code whose value byte is at k >= i has its 0x01 at k - 1 >= i - 1.
+            const uint8_t *q = data + i - 1;
+            const uint8_t *end = data + size;
+            const uint8_t *hit = nullptr;
+            while ((q = static_cast<const uint8_t *>(std::memchr(q, 0x01, size_t(end - q)))) != nullptr) {
+                if (q + 1 < end && q[-1] == 0 && q[-2] == 0) { hit = q; break; }
+                ++q;
             }
+            if (!hit) {
+                sc_ = (uint32_t(end[-4]) << 24) | (uint32_t(end[-3]) << 16) | (uint32_t(end[-2]) << 8) | end[-1];
+                break;
+            }
+            sc_ = 0x00000001u;
+            i = size_t(hit + 1 - data);
+            byte(data[i], i, file, packOffset);
+            ++i;
         }
         prevFile_ = file;
         prevOffset_ = packOffset;
@@ -285,6 +300,19 @@ public:
     bool sawVideo() const { return sawSeq_; }
 
 private:
+    void byte(uint8_t b, size_t i, int file, uint64_t packOffset)
+    {
+        if (need_) {
+            hdr_[have_++] = b;
+            if (have_ == need_) { need_ = 0; header(); }
+        }
+        sc_ = (sc_ << 8) | b;
+        if ((sc_ & 0xFFFFFF00u) == 0x100u) {
+            const bool here = i >= 3;
+            startCode(b, here ? file : prevFile_, here ? packOffset : prevOffset_, here);
+        }
+    }
+
     void startCode(uint8_t code, int file, uint64_t offset, bool inThisPes)
     {
         need_ = have_ = 0;
@@ -436,14 +464,43 @@ private:
     int64_t frames_ = 0;
 };
 
-} // namespace
-
-bool indexVobs(const std::vector<std::string> &files, Project &p, std::string &error,
-               const std::function<void(double)> &progress)
+Indexer::Indexer(Project &p) : p_(p)
 {
     p.files.clear();
     p.gops.clear();
     p.video = VideoInfo{};
+    scanner_ = std::make_unique<EsScanner>(p);
+}
+
+Indexer::~Indexer() = default;
+
+void Indexer::packs(const uint8_t *data, size_t size, int file, uint64_t offset)
+{
+    EsScanner &scanner = *scanner_;
+    for (size_t pos = 0; pos + 4 <= size; pos += kPackSize) {
+        const uint8_t *pack = data + pos;
+        const size_t len = std::min(kPackSize, size - pos);
+        const uint64_t packOffset = offset + pos;
+        forEachPesPacket(pack, len, [&](const PesPacket &pes) {
+            if (pes.streamId == 0xE0 && pes.payloadSize)
+                scanner.payload(pes.payload, pes.payloadSize, file, packOffset, pes.hasPts, pes.pts);
+        });
+    }
+}
+
+bool Indexer::finish(std::string &error)
+{
+    scanner_->finish();
+    if (!scanner_->sawVideo() || p_.gops.empty()) {
+        error = "no MPEG video stream found in the VOB files";
+        return false;
+    }
+    return true;
+}
+
+bool indexVobs(const std::vector<std::string> &files, Project &p, std::string &error,
+               const std::function<void(double)> &progress)
+{
     uint64_t total = 0, done = 0;
     std::vector<std::string> real;
     for (const auto &f : files) {
@@ -457,45 +514,42 @@ bool indexVobs(const std::vector<std::string> &files, Project &p, std::string &e
         total += size;
         real.push_back(r.string());
     }
-    p.files = real;
 
-    EsScanner scanner(p);
-    constexpr size_t kPacks = 256;                 // read 512 KiB at a time
-    std::unique_ptr<uint8_t[]> buf(new uint8_t[kPacks * kPackSize]);
+    Indexer indexer(p);
+    p.files = real;
+    constexpr size_t kBlock = 2048 * kPackSize;    // read 4 MiB at a time
+    std::unique_ptr<uint8_t[]> buf(new uint8_t[kBlock]);
     for (int fi = 0; fi < int(real.size()); ++fi) {
-        std::unique_ptr<FILE, int (*)(FILE *)> f(std::fopen(real[fi].c_str(), "rb"), &std::fclose);
-        if (!f) {
+        const int fd = ::open(real[fi].c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
             error = "cannot open " + real[fi];
             return false;
         }
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         uint64_t offset = 0;
-        for (;;) {
-            const size_t got = std::fread(buf.get(), 1, kPacks * kPackSize, f.get());
-            if (got == 0) break;
-            for (size_t pos = 0; pos + 4 <= got; pos += kPackSize) {
-                const size_t len = std::min(kPackSize, got - pos);
-                const uint64_t packOffset = offset + pos;
-                forEachPesPacket(buf.get() + pos, len, [&](const PesPacket &pes) {
-                    if (pes.streamId == 0xE0)
-                        scanner.payload(pes.payload, pes.payloadSize, fi, packOffset, pes.hasPts, pes.pts);
-                });
+        bool eof = false;
+        while (!eof) {
+            size_t got = 0;
+            while (got < kBlock) {                 // fill the block: packs stay at multiples of 2048
+                const ssize_t r = ::read(fd, buf.get() + got, kBlock - got);
+                if (r < 0 && errno == EINTR) continue;
+                if (r < 0) {
+                    ::close(fd);
+                    error = "read error in " + real[fi] + ": " + std::strerror(errno);
+                    return false;
+                }
+                if (r == 0) { eof = true; break; }
+                got += size_t(r);
             }
+            if (got == 0) break;
+            indexer.packs(buf.get(), got, fi, offset);
             offset += got;
             done += got;
             if (progress && total) progress(double(done) / double(total));
-            if (got < kPacks * kPackSize) break;
         }
-        if (std::ferror(f.get())) {
-            error = "read error in " + real[fi];
-            return false;
-        }
+        ::close(fd);
     }
-    scanner.finish();
-    if (!scanner.sawVideo() || p.gops.empty()) {
-        error = "no MPEG video stream found in the VOB files";
-        return false;
-    }
-    return true;
+    return indexer.finish(error);
 }
 
 } // namespace tw::d2v

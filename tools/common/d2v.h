@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +73,28 @@ bool writeProject(const std::filesystem::path &path, const Project &p, std::stri
 // Reads a project; false with a message naming the line for anything it cannot read
 // (unknown format or version, a missing End line, counts that do not match).
 bool readProject(const std::filesystem::path &path, Project &p, std::string &error);
+
+class EsScanner;
+
+// Builds the GOP index from 2048-byte packs handed over in stream order: a writer that has the
+// packs in hand (the rip) indexes as it writes instead of reading its output again. The index is
+// the one indexVobs makes of the same bytes. Fills `p.video` and `p.gops` (clears `p.files`; the
+// caller names the files).
+class Indexer {
+public:
+    explicit Indexer(Project &p);
+    ~Indexer();
+    Indexer(const Indexer &) = delete;
+    Indexer &operator=(const Indexer &) = delete;
+    // Consecutive packs (the last may be short) that begin at byte `offset` of file `file`.
+    void packs(const uint8_t *data, size_t size, int file, uint64_t offset);
+    // Closes the last GOP; false with a message when no MPEG video was seen.
+    bool finish(std::string &error);
+
+private:
+    Project &p_;
+    std::unique_ptr<EsScanner> scanner_;
+};
 
 // Scans `files` as one stream of 2048-byte packs for the first video stream (0xE0) and fills
 // `p.files`, `p.video` and `p.gops` (options are left as they are). Reads each file once, in
