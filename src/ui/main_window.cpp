@@ -236,6 +236,7 @@ void MainWindow::validateFileName()
     auto *e = static_cast<QLineEdit *>(widgets_.at("Text1"));
     const std::string previous = form_.Text1.text;
     form_.Text1.text = e->text().toStdString();
+    e->setModified(false);
     Text1_Validate(form_, previous);
     push();
 }
@@ -274,7 +275,10 @@ void MainWindow::push()
             if (changed && !b->hasFocus())
                 b->lineEdit()->setCursorPosition(0);   // show the start of a long entry
         } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
-            if (e->text() != text) {
+            // A name being typed reaches the state when the focus leaves the box; until then a
+            // refresh (a timer tick, say) must not overwrite it.
+            const bool typing = !e->isReadOnly() && e->hasFocus() && e->isModified();
+            if (e->text() != text && !typing) {
                 e->setText(text);
                 e->setCursorPosition(0);
             }
