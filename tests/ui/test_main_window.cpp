@@ -239,3 +239,21 @@ TEST(MainWindow, QuitClosesEverything)
     EXPECT_TRUE(w.findChildren<AboutWindow *>().isEmpty());
     EXPECT_TRUE(w.findChildren<ScanWindow *>().isEmpty());
 }
+
+TEST(MainWindow, RefreshKeepsANameBeingTyped)
+{
+    FakePlatform p;
+    MainForm f(p);
+    MainWindow w(f);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    auto *name = child<QLineEdit>(w, "Text1");
+    name->setFocus(Qt::OtherFocusReason);
+    name->setText(QStringLiteral("Half typ"));
+    name->setModified(true);   // as typing leaves it
+    f.xvcd_video_bitrate.text = "1150";
+    f.Refresh();
+    EXPECT_EQ(name->text(), "Half typ");
+    EXPECT_EQ(f.Text1.text, "Movie");   // reaches the state when the focus leaves
+    EXPECT_EQ(child<QLabel>(w, "xvcd_video_bitrate")->text(), "1150");
+}
