@@ -613,10 +613,8 @@ void Run::endOfRun()
             c->enabled = x;
         f.filesplit.enabled = !x;
     }
-    // The sixteen controls come back enabled whatever the output type and encoding type say;
-    // the window's own rules then put the controls that mean nothing for those choices back
-    // to disabled, as they were before the run.
-    ApplyOutputTypeRule(f);
+    // The output-type rule is not run again here: it would also recompute the bitrate labels,
+    // and a "DVD" run leaves the bitrate it worked out on show.
     f.Refresh();
 }
 

@@ -215,6 +215,9 @@ void MainWindow::bindHandlers()
 
 void MainWindow::run(void (*handler)(MainForm &))
 {
+    // Leaving the file name for a button runs the name check before the button's own handler,
+    // so RIP IT works with the name just typed and no check fires in the middle of a run.
+    flushFileNameCheck();
     handler(form_);
     push();
 }
@@ -225,10 +228,20 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     // window (not when another window or a popup takes it).
     if (watched == widgets_.at("Text1") && event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            QTimer::singleShot(0, this, [this] { validateFileName(); });
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            fileNameCheckPending_ = true;
+            QTimer::singleShot(0, this, [this] { flushFileNameCheck(); });
+        }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::flushFileNameCheck()
+{
+    if (!fileNameCheckPending_)
+        return;
+    fileNameCheckPending_ = false;
+    validateFileName();
 }
 
 void MainWindow::validateFileName()

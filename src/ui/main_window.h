@@ -44,6 +44,8 @@ private:
     void bindHandlers();
     void run(void (*handler)(MainForm &));
     void validateFileName();
+    // Runs the file-name check now when a focus change has asked for it and it has not run yet.
+    void flushFileNameCheck();
     void syncSecondaryWindows();
 
     MainForm &form_;
@@ -52,6 +54,7 @@ private:
     QPointer<AboutWindow> about_;
     QPointer<ScanWindow> scan_;
     bool pushing_ = false;
+    bool fileNameCheckPending_ = false;
     bool unloaded_ = false;
 };
 

@@ -257,3 +257,29 @@ TEST(MainWindow, RefreshKeepsANameBeingTyped)
     EXPECT_EQ(f.Text1.text, "Movie");   // reaches the state when the focus leaves
     EXPECT_EQ(child<QLabel>(w, "xvcd_video_bitrate")->text(), "1150");
 }
+
+TEST(MainWindow, AButtonPressedStraightFromTheNameSeesTheCheckedName)
+{
+    // Typing a name and pressing a button at once: the name check runs before the button's
+    // handler (so RIP IT uses the new name), and never later, in the middle of that handler.
+    auto dir = testenv::freshDir("ui-filename-button");
+    FakePlatform p;
+    MainForm f(p);
+    f.Text2.text = dir.string();
+    MainWindow w(f);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    auto *name = child<QLineEdit>(w, "Text1");
+    name->setFocus(Qt::OtherFocusReason);
+    name->setText(QStringLiteral("Holiday.mpg"));
+    name->setModified(true);
+    auto *help = child<QPushButton>(w, "Command2");
+    help->setFocus(Qt::MouseFocusReason);
+    help->click();
+    EXPECT_EQ(f.Text1.text, "Holiday");
+    EXPECT_EQ(p.navigated.size(), 1u);
+    settle();
+    EXPECT_EQ(f.Text1.text, "Holiday");
+    EXPECT_TRUE(p.messages.empty());
+    fs::remove_all(dir);
+}
