@@ -866,3 +866,34 @@ TEST_F(TmpgEnc, CommandLine)
     EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.err.find("cannot read the batch list"), std::string::npos);
 }
+
+TEST_F(TmpgEnc, EveryMotionSearchNameGivesAStreamVcdxbuildAccepts)
+{
+    // The fast names scale with other filters and the slow ones decide macroblocks differently;
+    // each must still give a letterboxed Video CD stream of the asked length.
+    for (const char *name : {"Fast", "MotionEstimate", "FastWide", "Normal", "Slow", "HighCQ"}) {
+        SCOPED_TRACE(name);
+        JobSpec j = job("pal", std::string("speed_") + name + ".mpg");
+        j.speed = std::string("MPEGVideoEncoder_MotionSearchSpeed_") + name;
+        j.aspect = "3";
+        j.end = 2;
+        ToolRun r = encode(batchText({j}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto v = probe(j.output, "v:0", dir_);
+        EXPECT_EQ(v["codec_name"], "mpeg1video");
+        EXPECT_EQ(v["width"] + "x" + v["height"], "352x288");
+        EXPECT_NEAR(std::stod(v["duration"].empty() ? "0" : v["duration"]), 2.0, 0.1);
+        // the 16:9 source in a 4:3 picture: 36 black lines above the picture
+        const std::string luma = lumaFrame(j.output, 10, dir_);
+        ASSERT_EQ(luma.size(), 352u * 288u);
+        int top = 0;
+        for (; top < 288; ++top) {
+            double sum = 0;
+            for (int x = 0; x < 352; ++x) sum += uint8_t(luma[size_t(top * 352 + x)]);
+            if (sum / 352 >= 8) break;
+        }
+        EXPECT_NEAR(top, 36, 1);
+        EXPECT_EQ(vcdxbuild("vcd", j.output), "");
+        fs::remove(j.output);
+    }
+}

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -160,7 +163,7 @@ private:
         parser_ = av_parser_init(codec_->id);
         dec_ = avcodec_alloc_context3(codec_);
         if (!parser_ || !dec_) { error = "cannot set up the MPEG video decoder"; return false; }
-        dec_->thread_count = 0;
+        dec_->thread_count = 1;                       // the reader thread is the decoder's own
         int e = avcodec_open2(dec_, codec_, nullptr);
         if (e < 0) { error = "cannot open the MPEG video decoder: " + averr(e); return false; }
         av_frame_free(&cur_);
@@ -440,6 +443,68 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
+// Pictures handed from the reader thread (decoding and scaling) to the encoding thread, in order.
+// The reader blocks when `capacity` pictures wait; either side can end the exchange.
+
+class PictureQueue {
+public:
+    explicit PictureQueue(size_t capacity) : capacity_(capacity) {}
+    ~PictureQueue()
+    {
+        for (AVFrame *f : frames_) av_frame_free(&f);
+    }
+    // False when the encoding side has cancelled (the frame is then freed here).
+    bool push(AVFrame *f)
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        space_.wait(lock, [&] { return cancelled_ || frames_.size() < capacity_; });
+        if (cancelled_) {
+            av_frame_free(&f);
+            return false;
+        }
+        frames_.push_back(f);
+        ready_.notify_one();
+        return true;
+    }
+    // The reader is done; `error` is empty when it ended because every picture was made.
+    void finish(const std::string &error)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        finished_ = true;
+        error_ = error;
+        ready_.notify_one();
+    }
+    // The next picture (the caller owns it), or nullptr with the reader's error once it is done.
+    AVFrame *pop(std::string &error)
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        ready_.wait(lock, [&] { return finished_ || !frames_.empty(); });
+        if (frames_.empty()) {
+            error = error_;
+            return nullptr;
+        }
+        AVFrame *f = frames_.front();
+        frames_.pop_front();
+        space_.notify_one();
+        return f;
+    }
+    void cancel()
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        cancelled_ = true;
+        space_.notify_all();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable ready_, space_;
+    std::deque<AVFrame *> frames_;
+    size_t capacity_;
+    bool finished_ = false, cancelled_ = false;
+    std::string error_;
+};
+
+// ---------------------------------------------------------------------------------------------
 // The output file: created under a temporary name, locked exclusively, then renamed into place,
 // so the file never shows under its name without the lock. Removed unless committed.
 
@@ -479,23 +544,41 @@ private:
     bool committed_ = false;
 };
 
+// What a motion-search name costs and buys besides the search itself. Decoding and scaling the
+// source take most of the time at Video CD sizes and the search only a small part, so the fast
+// names also scale with cheaper filters (nearest pixel, area averaging, bicubic for the luma
+// only); the two fastest leave FFmpeg's quantiser floor as it is. From Normal up the picture is
+// scaled bicubically.
+struct Effort {
+    int scaler = SWS_BICUBIC;
+    bool fineQuant = true;         // let rate control go down to quantiser scale 1
+};
+
+Effort effortFor(Speed s)
+{
+    switch (s) {
+    case Speed::Fast: return {SWS_POINT, false};
+    case Speed::MotionEstimate: return {SWS_AREA, false};
+    case Speed::FastWide: return {SWS_BICUBLIN, true};
+    default: return {};
+    }
+}
+
 void applySpeed(AVDictionary **opts, Speed s, bool bframes)
 {
     auto set = [&](const char *k, const char *v) { av_dict_set(opts, k, v, 0); };
     switch (s) {
-    case Speed::Fast:            // no motion search at all
-        set("motion_est", "zero");
-        set("subq", "0");
-        break;
-    case Speed::MotionEstimate:  // a plain search, whole and half pixels
+    case Speed::Fast:            // a plain predictive search within +-16 pixels (a zero-vector
+    case Speed::MotionEstimate:  // "search" costs more: the larger residuals take longer to code)
         set("motion_est", "epzs");
-        set("subq", "1");
+        set("me_range", "16");
+        if (bframes) set("bidir_refine", "0");
         break;
-    case Speed::FastWide:        // the same with a finer sub-pixel refinement
+    case Speed::FastWide:        // the same search over the whole picture
         set("motion_est", "epzs");
-        set("subq", "4");
+        if (bframes) set("bidir_refine", "0");
         break;
-    case Speed::Normal:          // FFmpeg's default search
+    case Speed::Normal:          // FFmpeg's default search, B vectors refined together
         break;
     case Speed::Slow:            // rate-distortion macroblock decision, SATD comparison
         set("mbd", "rd");
@@ -611,7 +694,9 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
     v->rc_buffer_size = int(job.vbvBits);
     v->gop_size = gopSize(job, plan.outRateNum, plan.outRateDen);
     v->max_b_frames = job.gopB;
-    v->thread_count = 0;
+    // The reader thread (decoding and scaling) takes one core; slice threads get the others.
+    v->thread_count = int(std::max(1u, std::thread::hardware_concurrency()) - 1);
+    if (v->thread_count < 1) v->thread_count = 1;
     if (job.mpeg2) {
         v->profile = 4;      // Main
         v->level = 8;        // Main
@@ -625,7 +710,14 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
         v->inter_matrix = static_cast<uint16_t *>(av_malloc(64 * sizeof(uint16_t)));
         std::copy(job.interMatrix.begin(), job.interMatrix.end(), v->inter_matrix);
     }
+    // FFmpeg's rate control stops at quantiser scale 2 by default; at Video CD rates an easy
+    // picture then leaves bits unused that end up as stuffing. MPEG allows scale 1.
+    const Effort effort = effortFor(job.speed);
     AVDictionary *vopts = nullptr;
+    if (effort.fineQuant) {
+        v->qmin = 1;
+        av_dict_set(&vopts, "lmin", "118", 0);  // 1 * FF_QP2LAMBDA
+    }
     applySpeed(&vopts, job.speed, job.gopB > 0);
     if (job.mpeg2 && job.system == System::SuperVideoCD) av_dict_set(&vopts, "scan_offset", "1", 0);
     int e = avcodec_open2(v, vc, &vopts);
@@ -641,8 +733,6 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
     if ((e = avcodec_open2(a, ac, nullptr)) < 0) { error = "cannot open the MP2 encoder: " + averr(e); return false; }
 
     // --- sources
-    VideoSource video;
-    if (!video.open(plan.project, error)) return false;
     AudioSource audio;
     const double startSeconds = double(plan.startFrame) * plan.srcRateDen / plan.srcRateNum;
     if (!audio.open(plan.audioSource, startSeconds, job.audioRate, channels, error)) return false;
@@ -657,6 +747,8 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
         else if (r < 0.99) aw = std::max(2, int(std::lround(job.width * r / 2)) * 2);
     }
     const int ax = ((job.width - aw) / 2) & ~1, ay = ((job.height - ah) / 2) & ~(align - 1);
+    VideoSource video;
+    if (!video.open(plan.project, error)) return false;
 
     // --- muxer
     const bool svcd = job.system == System::SuperVideoCD;
@@ -715,18 +807,6 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
         }
     };
 
-    // --- frames
-    AVFrame *out = av_frame_alloc();
-    std::unique_ptr<AVFrame, void (*)(AVFrame *)> outGuard(out, [](AVFrame *f) { av_frame_free(&f); });
-    out->format = AV_PIX_FMT_YUV420P;
-    out->width = job.width;
-    out->height = job.height;
-    if (av_frame_get_buffer(out, 32) < 0) { error = "out of memory"; return false; }
-    for (int y = 0; y < job.height; ++y) std::memset(out->data[0] + y * out->linesize[0], 16, size_t(job.width));
-    for (int p = 1; p < 3; ++p)
-        for (int y = 0; y < job.height / 2; ++y) std::memset(out->data[p] + y * out->linesize[p], 128, size_t(job.width / 2));
-    SwsContext *sws = nullptr;
-    std::unique_ptr<SwsContext, void (*)(SwsContext *)> swsGuard(nullptr, [](SwsContext *s) { sws_freeContext(s); });
 
     AVFrame *af = av_frame_alloc();
     std::unique_ptr<AVFrame, void (*)(AVFrame *)> afGuard(af, [](AVFrame *f) { av_frame_free(&f); });
@@ -754,19 +834,29 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
         return true;
     };
 
-    for (int64_t i = 0; i < plan.outFrames; ++i) {
-        if (stop) { error = "stopped"; return false; }
+    // --- pictures: a reader thread decodes and scales while this thread encodes and muxes
+    const bool letterbox = aw != job.width || ah != job.height;
+    auto makePicture = [&](int64_t i, SwsContext *&sws, std::string &err) -> AVFrame * {
         const int64_t srcIndex =
             plan.startFrame + (i * plan.srcRateNum * plan.outRateDen) / (int64_t(plan.srcRateDen) * plan.outRateNum);
-        const AVFrame *src = video.frame(std::min(srcIndex, plan.endFrame - 1), error);
-        if (!src) return false;
-        if (av_frame_make_writable(out) < 0) { error = "out of memory"; return false; }
+        const AVFrame *src = video.frame(std::min(srcIndex, plan.endFrame - 1), err);
+        if (!src) return nullptr;
+        AVFrame *out = av_frame_alloc();
+        if (!out) { err = "out of memory"; return nullptr; }
+        out->format = AV_PIX_FMT_YUV420P;
+        out->width = job.width;
+        out->height = job.height;
+        if (av_frame_get_buffer(out, 32) < 0) { av_frame_free(&out); err = "out of memory"; return nullptr; }
+        if (letterbox) {
+            for (int y = 0; y < job.height; ++y) std::memset(out->data[0] + y * out->linesize[0], 16, size_t(job.width));
+            for (int p = 1; p < 3; ++p)
+                for (int y = 0; y < job.height / 2; ++y)
+                    std::memset(out->data[p] + y * out->linesize[p], 128, size_t(job.width / 2));
+        }
         const int fieldDiv = (interlaced && ah != src->height) ? 2 : 1;
         sws = sws_getCachedContext(sws, src->width, src->height / fieldDiv, AVPixelFormat(src->format), aw,
-                                   ah / fieldDiv, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        if (!sws) { error = "cannot scale the picture"; return false; }
-        swsGuard.release();
-        swsGuard.reset(sws);
+                                   ah / fieldDiv, AV_PIX_FMT_YUV420P, effort.scaler, nullptr, nullptr, nullptr);
+        if (!sws) { av_frame_free(&out); err = "cannot scale the picture"; return nullptr; }
         for (int field = 0; field < fieldDiv; ++field) {
             const uint8_t *sp[4] = {};
             int ss[4] = {};
@@ -784,7 +874,35 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
         out->pts = i;
         out->interlaced_frame = interlaced ? 1 : 0;
         out->top_field_first = interlaced ? (vinfo.topFieldFirst ? 1 : 0) : 0;
-        if (avcodec_send_frame(v, out) < 0) { error = "video encoding failed"; return false; }
+        return out;
+    };
+    PictureQueue queue(4);
+    std::thread reader([&] {
+        SwsContext *sws = nullptr;
+        std::string err;
+        for (int64_t i = 0; i < plan.outFrames; ++i) {
+            AVFrame *f = makePicture(i, sws, err);
+            if (!f || !queue.push(f)) break;
+        }
+        sws_freeContext(sws);
+        queue.finish(err);
+    });
+    struct Join {
+        PictureQueue &q;
+        std::thread &t;
+        ~Join() { q.cancel(); t.join(); }
+    } join{queue, reader};
+
+    for (int64_t i = 0; i < plan.outFrames; ++i) {
+        if (stop) { error = "stopped"; return false; }
+        AVFrame *out = queue.pop(error);
+        if (!out) {
+            if (error.empty()) error = "the picture reader stopped early";
+            return false;
+        }
+        const int r = avcodec_send_frame(v, out);
+        av_frame_free(&out);
+        if (r < 0) { error = "video encoding failed"; return false; }
         if (!drainEncoder(v, vs)) return false;
         const int64_t audioUpTo = ((i + 1) * plan.outRateDen * job.audioRate) / plan.outRateNum;
         if (!encodeAudioUpTo(audioUpTo, false)) return false;
