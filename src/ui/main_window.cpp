@@ -113,6 +113,9 @@ void MainWindow::build()
             auto *l = new QLabel(parent);
             if (c->centred)
                 l->setAlignment(Qt::AlignCenter);
+            else if (c->name == "xvcd_video_bitrate" || c->name == "xvcd_audio_bitrate")
+                // The rate sits at the right of its place, clear of its caption in any font.
+                l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             else
                 l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             w = l;
