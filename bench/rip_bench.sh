@@ -28,10 +28,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/scratch"
 
-# one_run CMD... : wall seconds, CPU seconds (user + system) and peak kB of one run
+# one_run CMD... : wall seconds (to the microsecond: time -v rounds to 10 ms), CPU seconds
+# (user + system) and peak kB of one run
 one_run() {
+  local t0 t1
+  t0=$(date +%s.%N)
   /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>"$work/err.txt" || { cat "$work/err.txt" >&2; exit 1; }
-  awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, a, ":"); s = 0; for (j = 1; j <= n; j++) s = s * 60 + a[j]; w = s }
+  t1=$(date +%s.%N)
+  awk -F': ' -v w="$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }')" '
               /User time|System time/ { c += $2 }
               /Maximum resident set size/ { k = $2 }
               END { print w, c, k }' "$work/time.txt"
@@ -59,6 +63,6 @@ for spec in "pal169 1 1 0xBD 0x80" "long 1 1 0xBD 0x80" "big 1 1 0xBD 0x80"; do
   col() { awk -v c="$1" '{ print $c }' "$work/pairs" | median; }
   ratio=$(awk '{ print ($1 > 0 ? $4 / $1 : 0) }' "$work/pairs" | median)
   peak() { awk -v c="$1" '$c > m { m = $c } END { print m }' "$work/pairs"; }
-  printf '%-8s %10s %7s %7s %6.2f %8s %8s %11s %11s\n' "$disc" "$bytes" "$(col 1)" "$(col 4)" "$ratio" \
+  printf '%-8s %10s %7.3f %7.3f %6.2f %8s %8s %11s %11s\n' "$disc" "$bytes" "$(col 1)" "$(col 4)" "$ratio" \
     "$(col 2)" "$(col 5)" "$(peak 3)" "$(peak 6)"
 done
