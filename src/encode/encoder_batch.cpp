@@ -10,21 +10,6 @@ namespace tw {
 
 namespace {
 
-// A whole number written with digits only (after trimming), or none.
-std::optional<long long> wholeNumber(const std::string &text)
-{
-    const std::string t = trimBlanks(text);
-    if (t.empty() || t.size() > 12)
-        return std::nullopt;
-    long long n = 0;
-    for (char c : t) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        n = n * 10 + (c - '0');
-    }
-    return n;
-}
-
 // Seconds of film one disc holds, and the most parts, by split code; none for no split.
 struct SplitRule {
     long long discSeconds;

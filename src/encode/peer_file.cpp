@@ -130,4 +130,18 @@ std::string trimBlanks(const std::string &s)
     return s.substr(b, e - b + 1);
 }
 
+std::optional<long long> wholeNumber(const std::string &text)
+{
+    const std::string t = trimBlanks(text);
+    if (t.empty() || t.size() > 12)
+        return std::nullopt;
+    long long n = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
 } // namespace tw

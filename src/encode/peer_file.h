@@ -2,6 +2,7 @@
 // descriptions): written whole or not at all, under a name found without regard to case.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tw {
@@ -27,5 +28,8 @@ int64_t divRoundHalfEven(int64_t num, int64_t den);
 
 // Text with leading and trailing blanks (spaces) removed.
 std::string trimBlanks(const std::string &s);
+
+// A whole number written with digits only (blanks around it trimmed), or none.
+std::optional<long long> wholeNumber(const std::string &text);
 
 } // namespace tw
