@@ -546,9 +546,9 @@ private:
 
 // What a motion-search name costs and buys besides the search itself. Decoding and scaling the
 // source take most of the time at Video CD sizes and the search only a small part, so the fast
-// names also scale with cheaper filters (nearest pixel, area averaging, bicubic for the luma
-// only); the two fastest leave FFmpeg's quantiser floor as it is. From Normal up the picture is
-// scaled bicubically.
+// names also scale with cheaper filters (nearest pixel, area averaging, bilinear); the two
+// fastest leave FFmpeg's quantiser floor as it is. From Normal up the picture is scaled
+// bicubically.
 struct Effort {
     int scaler = SWS_BICUBIC;
     bool fineQuant = true;         // let rate control go down to quantiser scale 1
@@ -559,7 +559,7 @@ Effort effortFor(Speed s)
     switch (s) {
     case Speed::Fast: return {SWS_POINT, false};
     case Speed::MotionEstimate: return {SWS_AREA, false};
-    case Speed::FastWide: return {SWS_BICUBLIN, true};
+    case Speed::FastWide: return {SWS_BILINEAR, true};
     default: return {};
     }
 }
