@@ -225,8 +225,8 @@ TEST(VStripRip, FailuresLeaveNoOutput)
     fs::remove_all(dir);
 }
 
-// The audio join keeps only the chosen stream of all listed files, in order; the demultiplex
-// writes the video elementary stream.
+// The audio join keeps only the chosen stream of all listed files (and their navigation packs),
+// in order; the demultiplex writes the video elementary stream.
 TEST(VStripRip, JoinAndDemultiplexOverSeveralFiles)
 {
     const fs::path dir = testenv::freshDir("vstrip-join");
@@ -240,7 +240,7 @@ TEST(VStripRip, JoinAndDemultiplexOverSeveralFiles)
     auto r = run({vstrip(), list.string(), "-!o" + (dir / "Riped_audio.vob").string(), "0xC0"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto p = probe(dir / "Riped_audio.vob");
-    EXPECT_EQ(p.streams, (std::vector<std::string>{"audio mp2 0x1c0"}));
+    EXPECT_EQ(p.streams, (std::vector<std::string>{"audio mp2 0x1c0", "data dvd_nav_packet 0x1bf"}));
     EXPECT_NEAR(p.duration, 20.0, 0.1);
 
     r = run({vstrip(), list.string(), "-!do" + (dir / "Riped.m2v").string(), "0xE0"});
