@@ -44,8 +44,8 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] :
 
 runs=${RUNS:-7}
 printf '%-8s %10s %7s %7s %6s %8s %8s %11s %11s\n' title bytes_in cat_s rip_s ratio cat_cpu rip_cpu cat_peak_kB rip_peak_kB
-for spec in "pal169 1 1 0xBD 0x80" "long 1 1 0xBD 0x80" "big 1 1 0xBD 0x80"; do
-  set -- $spec
+for title in "pal169 1 1 0xBD 0x80" "long 1 1 0xBD 0x80" "big 1 1 0xBD 0x80"; do
+  set -- $title
   disc=$1 vts=$(printf %02d "$2") chain=$3; shift 3
   vobs=("$discs/$disc/VIDEO_TS/VTS_${vts}_"[1-9].VOB)
   printf '%s\r\n' "${vobs[@]}" > "$work/vob.lst"
