@@ -131,6 +131,10 @@ void MainWindow::build()
             auto *b = new QComboBox(parent);
             b->setEditable(true);
             b->setInsertPolicy(QComboBox::NoInsert);
+            // Only a pick from the list is a choice. Left alone, the box turns a typed (or
+            // restored) text that equals an item into a pick when the focus leaves it or on
+            // Return, and that would run the box's handler.
+            QObject::disconnect(b->lineEdit(), &QLineEdit::editingFinished, b, nullptr);
             b->setMaxVisibleItems(10);
             if (c->grey) {
                 QPalette pal = b->palette();

@@ -283,3 +283,44 @@ TEST(MainWindow, AButtonPressedStraightFromTheNameSeesTheCheckedName)
     EXPECT_TRUE(p.messages.empty());
     fs::remove_all(dir);
 }
+
+TEST(MainWindow, LeavingOrEnteringAComboTextIsNoPick)
+{
+    // Only a pick from the list runs a box's handler: a text put there by the state or typed by
+    // the user, then left with the focus or with Return, runs nothing, even when it is one of
+    // the items.
+    FakePlatform p;
+    MainForm f(p);
+    f.Combo5.text = "Only Rip Vob's";   // as restored from the remembered settings
+    MainWindow w(f);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    auto *output = child<QComboBox>(w, "Combo5");
+    auto *type = child<QComboBox>(w, "encodeing_type");
+    auto *quality = child<QComboBox>(w, "Combo3");
+    auto leave = [&](QComboBox *box, bool byReturn) {
+        box->setFocus(Qt::OtherFocusReason);
+        if (byReturn) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(box->lineEdit(), &press);
+        }
+        quality->setFocus(Qt::TabFocusReason);
+        settle();
+    };
+    for (bool byReturn : {false, true}) {
+        leave(output, byReturn);
+        EXPECT_TRUE(f.encodeing_type.enabled) << byReturn;
+        output->lineEdit()->setText(QStringLiteral("Make MPEG Files"));
+        type->lineEdit()->setText(QStringLiteral("XVCD"));
+        leave(type, byReturn);
+        leave(output, byReturn);
+        EXPECT_TRUE(f.filesplit.enabled) << byReturn;
+        EXPECT_EQ(f.encodeing_type.text, "XVCD");
+        f.Combo5.text = "Only Rip Vob's";
+        f.encodeing_type.text = "VCD";
+        w.push();
+    }
+    // a pick still runs the rule
+    emit output->activated(2);
+    EXPECT_FALSE(f.encodeing_type.enabled);
+}
