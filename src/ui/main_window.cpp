@@ -135,6 +135,8 @@ void MainWindow::build()
             // restored) text that equals an item into a pick when the focus leaves it or on
             // Return, and that would run the box's handler.
             QObject::disconnect(b->lineEdit(), &QLineEdit::editingFinished, b, nullptr);
+            // What is typed stays as typed: no completion from the list's items ("S" stays "S").
+            b->setCompleter(nullptr);
             b->setMaxVisibleItems(10);
             if (c->grey) {
                 QPalette pal = b->palette();

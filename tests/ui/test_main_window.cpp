@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMouseEvent>
+#include <QKeyEvent>
 #include <filesystem>
 #include <fstream>
 
@@ -323,4 +324,21 @@ TEST(MainWindow, LeavingOrEnteringAComboTextIsNoPick)
     // a pick still runs the rule
     emit output->activated(2);
     EXPECT_FALSE(f.encodeing_type.enabled);
+}
+
+TEST(MainWindow, TypedComboTextIsNotCompletedFromTheList)
+{
+    // The boxes take what is typed as it is: "S" in the encoding type stays "S", not "SVCD".
+    FakePlatform p;
+    MainForm f(p);
+    MainWindow w(f);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    auto *type = child<QComboBox>(w, "encodeing_type");
+    type->setFocus(Qt::OtherFocusReason);
+    type->lineEdit()->selectAll();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_S, Qt::ShiftModifier, QStringLiteral("S"));
+    QApplication::sendEvent(type->lineEdit(), &press);
+    settle();
+    EXPECT_EQ(type->lineEdit()->text(), "S");
 }
