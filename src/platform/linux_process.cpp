@@ -207,7 +207,8 @@ std::string LinuxPlatform::fileInUse(const std::string &path)
 {
     const std::string real = resolveLastComponent(path);
     struct stat st{};
-    if (path.empty() || ::stat(real.c_str(), &st) != 0)
+    // Only a file counts: a folder of that name is no file at all.
+    if (path.empty() || ::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return "No File";
     // Our encoder holds an exclusive lock on a file for as long as it writes it; a shared lock
     // that cannot be had means the writer is still at work.

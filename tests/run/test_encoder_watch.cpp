@@ -204,6 +204,32 @@ TEST(EncoderWatchReal, ChildHoldsTheLockThenReleasesIt)
     fs::remove_all(dir);
 }
 
+// The real file test: only a file of that name counts; a folder that carries the name of the
+// last MPEG file is no finished file, so the encoder is left alone.
+TEST(EncoderWatchReal, OnlyAFileCountsNotAFolderOfThatName)
+{
+    const auto dir = testenv::freshDir("watch-kinds");
+    struct Case { const char *made; const char *asked; const char *inUse; bool closeAsked; } cases[] = {
+        {"", "Movie.mpg", "No File", false},
+        {"folder", "Movie.mpg", "No File", false},
+        {"file", "Movie.mpg", "False", true},
+        {"file", "MOVIE.MPG", "False", true},
+    };
+    for (const auto &c : cases) {
+        fs::remove_all(dir / "Movie.mpg");
+        if (std::string(c.made) == "folder")
+            fs::create_directories(dir / "Movie.mpg");
+        else if (std::string(c.made) == "file")
+            std::ofstream(dir / "Movie.mpg") << "x";
+        WatchedPlatform p;
+        const std::string path = (dir / c.asked).string();
+        EXPECT_EQ(FileInUse(p, path), c.inUse) << c.made << " " << c.asked;
+        EXPECT_EQ(CheckEncoderDone(p, path) != EncoderDone::NotYet, c.closeAsked) << c.made << " " << c.asked;
+        EXPECT_EQ(p.closeRequests.size(), c.closeAsked ? 1u : 0u) << c.made << " " << c.asked;
+    }
+    fs::remove_all(dir);
+}
+
 TEST(RunnerCleanup, WhatAToolLeftRunningInItsGroupIsEnded)
 {
     const auto dir = testenv::freshDir("group");

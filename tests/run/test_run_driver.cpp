@@ -135,6 +135,37 @@ TEST(RunDriver, RefusedBeforeTheWindowFreezesOrTheFolderIsCleaned)
     }
 }
 
+// The end of every run, a refused one included: vStrip's log goes, and the encoding type sets
+// the CD controls against the file split; any other type leaves the six that the run does not
+// freeze as they were.
+TEST(RunDriver, EndOfRunRemovesTheLogAndSetsTheCdControlsByType)
+{
+    struct Case { const char *type; bool sixBefore, sixAfter, cdAfter, filesplitAfter; } cases[] = {
+        {" VCD ", true, false, false, true},
+        {"XVCD", false, true, true, false},
+        {"SVCD", false, false, true, true},
+        {"vcd", true, true, true, true},
+    };
+    for (const auto &c : cases) {
+        FakePlatform p;
+        MainForm f(p);
+        f.encodeing_type.text = c.type;
+        f.Chain.text = "No DVD/VOB";
+        write(fs::path(p.scratchFolder()) / "VSTRIP_LOG.TXT", "log");
+        const std::vector<Control *> six = {&f.txvcd_cd_type,       &f.txvcd_cd_ammount,    &f.txvcd_video_bitrate,
+                                            &f.xvcd_video_bitrate,  &f.txvcd_audio_bitrate, &f.xvcd_audio_bitrate};
+        for (Control *k : six)
+            k->enabled = c.sixBefore;
+        EXPECT_EQ(RunConversion(f).outcome, RunOutcome::Refused);
+        EXPECT_FALSE(fs::exists(fs::path(p.scratchFolder()) / "VSTRIP_LOG.TXT")) << c.type;
+        for (Control *k : six)
+            EXPECT_EQ(k->enabled, c.sixAfter) << c.type << " " << k->name;
+        EXPECT_EQ(f.xvcd_cd_type.enabled, c.cdAfter) << c.type;
+        EXPECT_EQ(f.xvcd_cd_ammount.enabled, c.cdAfter) << c.type;
+        EXPECT_EQ(f.filesplit.enabled, c.filesplitAfter) << c.type;
+    }
+}
+
 TEST(RunDriver, InfoFileInputRunsStepsTwoToFiveOnItsSet)
 {
     InfoRun run;
