@@ -11,6 +11,7 @@
 #include "platform/fake_platform.h"
 #include "platform/linux_platform.h"
 #include "run/rip_chain.h"
+#include "support/real_platform.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -162,20 +163,7 @@ TEST(RipChain, NameWithBlanksAndShellCharactersIsOneArgument)
 
 // ---- with the real vStrip ------------------------------------------------------------------
 
-namespace {
-
-class RealPlatform : public LinuxPlatform {
-public:
-    std::string scratch;
-    std::vector<Drive> discs;
-    std::vector<std::string> shown;
-    std::string appFolder() const override { return testenv::appDir().string(); }
-    std::string scratchFolder() override { return scratch; }
-    std::vector<Drive> drives() override { return discs; }
-    void messageBox(const std::string &text, const std::string &) override { shown.push_back(text); }
-};
-
-} // namespace
+using testenv::RealPlatform;
 
 TEST(RipChainReal, GeneratedDiscIntoANameWithShellCharacters)
 {

@@ -13,6 +13,7 @@
 #include "platform/linux_platform.h"
 #include "run/rip_chain.h"
 #include "run/stage_commands.h"
+#include "support/real_platform.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -20,16 +21,7 @@ using namespace tw;
 
 namespace {
 
-class RealPlatform : public LinuxPlatform {
-public:
-    std::string scratch;
-    std::vector<Drive> discs;
-    std::vector<std::string> shown;
-    std::string appFolder() const override { return testenv::appDir().string(); }
-    std::string scratchFolder() override { return scratch; }
-    std::vector<Drive> drives() override { return discs; }
-    void messageBox(const std::string &text, const std::string &) override { shown.push_back(text); }
-};
+using testenv::RealPlatform;
 
 std::string head(const fs::path &p, size_t n)
 {
