@@ -9,6 +9,7 @@
 #include <csignal>
 #include <map>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -838,6 +839,70 @@ TEST_F(TmpgEnc, RefusesWhatItCannotReadAndWritesNothing)
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(j.output));
     }
+}
+
+// Special files named as sources are refused at once (a FIFO would block the encoder, a device
+// feed it without end), and a project that counts more frames than its stream holds stops the
+// job instead of padding the film with its last picture.
+TEST_F(TmpgEnc, RefusesSpecialFilesAndProjectsLongerThanTheirStream)
+{
+    const fs::path fifo = dir_ / "source.fifo";
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The short project with one more GOP of 100000 frames that the stream does not hold.
+    std::string project = tooltest::slurp(dir_ / "short.d2v");
+    {
+        const size_t gops = project.find("\nGops ");
+        ASSERT_NE(gops, std::string::npos);
+        const size_t eol = project.find('\n', gops + 1);
+        const int count = std::stoi(project.substr(gops + 6, eol - gops - 6));
+        const size_t frames = project.find(" frames=");
+        const size_t fend = project.find_first_of(" \n", frames + 8);
+        const long long total = std::stoll(project.substr(frames + 8, fend - frames - 8));
+        project.replace(frames, fend - frames, " frames=" + std::to_string(total + 100000));
+        const size_t g2 = project.find("\nGops ");
+        project.replace(g2, project.find('\n', g2 + 1) - g2, "\nGops " + std::to_string(count + 1));
+        const size_t end = project.rfind("End\n");
+        ASSERT_NE(end, std::string::npos);
+        project.insert(end, "0 0 " + std::to_string(total) + " 100000 -1 c\n");
+    }
+    tooltest::spit(dir_ / "longer.d2v", project);
+    // The short project naming the FIFO as its video file.
+    std::string fifoProject = tooltest::slurp(dir_ / "short.d2v");
+    {
+        const size_t files = fifoProject.find("Files 1\n");
+        ASSERT_NE(files, std::string::npos);
+        const size_t eol = fifoProject.find('\n', files + 8);
+        fifoProject.replace(files + 8, eol - files - 8, fifo.string());
+    }
+    tooltest::spit(dir_ / "fifo.d2v", fifoProject);
+
+    struct Case { std::string d2v, wav, message; } cases[] = {
+        {fifo.string(), path("riped.wav"), "the video source " + fifo.string() + " is a FIFO, not a file"},
+        {path("fifo.d2v"), path("riped.wav"), "the project's video file " + fifo.string() + " is a FIFO, not a file"},
+        {path("short.d2v"), fifo.string(), "the audio source " + fifo.string() + " is a FIFO, not a file"},
+        {path("short.d2v"), "/dev/zero", "the audio source /dev/zero is a device, not a file"},
+        {path("longer.d2v"), path("riped.wav"), "but the project counts"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        JobSpec j = job("short", "special.mpg");
+        j.d2v = c.d2v;
+        j.wav = c.wav;
+        ToolRun r = encode(batchText({j}));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(j.output));
+    }
+
+    // The batch list itself.
+    fs::remove(dir_ / "app/CurrentBatch.tbe");
+    ASSERT_EQ(::mkfifo((dir_ / "app/CurrentBatch.tbe").c_str(), 0600), 0);
+    ToolRun r = tooltest::run({(dir_ / "app/TMPGEnc").string(), "/Batch", "/Close"}, dir_);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("is a FIFO, not a file"), std::string::npos) << r.err;
+    fs::remove(dir_ / "app/CurrentBatch.tbe");
+    fs::remove(fifo);
 }
 
 TEST_F(TmpgEnc, ReadsQuotesAndCheckPrintsTheJob)

@@ -1,6 +1,7 @@
 #include "encode.h"
 #include "common/casefold.h"
 #include "common/ps_packs.h"
+#include "common/regular_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,10 +134,21 @@ public:
             cur_ = f;
         }
         if (!cur_) { error = "no picture could be decoded at frame " + std::to_string(n); return nullptr; }
+        // A stream that ends well before the frame asked for does not hold what its index counts
+        // (a damaged or edited project): repeating its last picture would pad the film without end.
+        if (flushed_ && !pending_ && n > curNumber() + kEndSlack) {
+            error = "the video stream ends at frame " + std::to_string(curNumber() + 1) + " but the project counts " +
+                    std::to_string(p_->video.frames) + " frames";
+            return nullptr;
+        }
         return cur_;
     }
 
 private:
+    // Pictures that may be missing at the end of a stream (a last GOP cut short) before the
+    // stream counts as shorter than its project.
+    static constexpr int64_t kEndSlack = 30;
+
     int64_t curNumber() const { return cur_ ? cur_->pts : -1; }
 
     int64_t gopDistance(int64_t n) const
@@ -269,6 +281,14 @@ private:
 
     void parse(const uint8_t *data, size_t size)
     {
+        // The parser reads a little past the bytes it is given (libavcodec's input padding): hand
+        // it a copy with zeroed padding, never the pack buffer itself.
+        if (data) {
+            padded_.resize(size + AV_INPUT_BUFFER_PADDING_SIZE);
+            std::memcpy(padded_.data(), data, size);
+            std::memset(padded_.data() + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+            data = padded_.data();
+        }
         do {
             uint8_t *out = nullptr;
             int outSize = 0;
@@ -316,6 +336,7 @@ private:
     int64_t gop_ = -1;
     bool synced_ = false, inputDone_ = false, flushed_ = false, sent_ = false;
     std::vector<uint8_t> carry_;
+    std::vector<uint8_t> padded_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -625,10 +646,21 @@ bool planJob(const Job &job, const fs::path &baseDir, Plan &plan, std::string &e
     plan.videoSource = resolve(job.videoSource);
     plan.audioSource = resolve(job.audioSource);
     plan.output = resolve(job.output);
+    // Only plain files are read: a FIFO or a device named here would hang the encoder or feed it
+    // without end.
+    if (const std::string why = tw::notRegularFile(plan.videoSource); !why.empty()) {
+        error = "the video source " + plan.videoSource.string() + " " + why;
+        return false;
+    }
     if (!tw::d2v::readProject(plan.videoSource, plan.project, error)) return false;
+    for (const auto &f : plan.project.files)
+        if (const std::string why = tw::notRegularFile(f); !why.empty()) {
+            error = "the project's video file " + f + " " + why;
+            return false;
+        }
     std::error_code ec;
-    if (!fs::is_regular_file(plan.audioSource, ec)) {
-        error = "the audio source " + plan.audioSource.string() + " does not exist";
+    if (const std::string why = tw::notRegularFile(plan.audioSource); !why.empty()) {
+        error = "the audio source " + plan.audioSource.string() + " " + why;
         return false;
     }
     if (!fs::is_directory(plan.output.parent_path(), ec)) {

@@ -3,6 +3,7 @@
 #include "batch.h"
 #include "common/casefold.h"
 #include "common/progress.h"
+#include "common/regular_file.h"
 #include "encode.h"
 
 #include <atomic>
@@ -64,6 +65,10 @@ static fs::path programDir()
 
 static bool readBatch(const fs::path &path, std::vector<Job> &jobs)
 {
+    if (const std::string why = tw::notRegularFile(path); !why.empty()) {
+        std::fprintf(stderr, "TMPGEnc: cannot read the batch list %s: it %s\n", path.c_str(), why.c_str());
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "TMPGEnc: cannot read the batch list %s\n", path.c_str());
