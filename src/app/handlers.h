@@ -2,9 +2,7 @@
 // over the window state. The Qt window calls exactly these: after pulling the user's edits into
 // the MainForm it calls the handler, then pushes the state back to the widgets.
 //
-// Each handler lives in its own small source file in this folder (handler_<name>.cpp). Some of
-// them start as placeholders that do nothing (or the least the window needs); the developer who
-// builds that behaviour replaces the body in that one file, and nothing else has to change:
+// These handlers each have their own small source file in this folder (handler_<name>.cpp):
 //
 //   handler_load.cpp       MainForm_Load      start-up (install-folder test, settings, first scan)
 //   handler_unload.cpp     MainForm_Unload    saves the remembered settings; closes About and Scan
@@ -15,7 +13,7 @@
 //   handler_timer1.cpp     Timer1_Timer       encoder watch
 //   handler_command4.cpp   Command4_Click     Quit
 //
-// The rest (rules, output folder, Help, About, bitrates) are complete (handlers_main.cpp).
+// The rest (rules, output folder, Help, About, bitrates) are in handlers_main.cpp.
 // The Scan wait window is shown and hidden with ShowScanWindow / HideScanWindow (rules.h).
 #pragma once
 #include "app/main_form.h"
