@@ -92,6 +92,21 @@ TEST(UpdateBitrates, SetsBothLabelsFromTheWindow)
     UpdateBitrates(f);
     EXPECT_EQ(f.xvcd_video_bitrate.text, "1810");   // 2034 - 224
     EXPECT_EQ(f.xvcd_audio_bitrate.text, "224");
+
+    // One 74 min CD gives 965 in all: XVCD takes the audio step (128) and VCD its fixed rates,
+    // while a blank around the type makes it "any other text", 965 - 224 without a ceiling.
+    f.xvcd_cd_type.text = "74min 650MB CD-R";
+    f.xvcd_cd_ammount.text = "1";
+    const struct { const char *type, *video, *audio; } cases[] = {
+        {"XVCD", "837", "128"}, {" XVCD", "741", "224"}, {"XVCD ", "741", "224"},
+        {"VCD", "1150", "224"}, {" VCD", "741", "224"},  {"DVD ", "741", "224"},
+    };
+    for (const auto &c : cases) {
+        f.encodeing_type.text = c.type;
+        UpdateBitrates(f);
+        EXPECT_EQ(f.xvcd_video_bitrate.text, c.video) << "'" << c.type << "'";
+        EXPECT_EQ(f.xvcd_audio_bitrate.text, c.audio) << "'" << c.type << "'";
+    }
 }
 
 TEST(UpdateBitrates, NoChainLeavesTheLabels)

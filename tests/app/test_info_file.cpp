@@ -77,6 +77,7 @@ TEST(InfoFile, Command7LoadsTheRipBack)
     form.Combo4.items = {"2. 0xC0 MPEG 2ch 48kHz de"};
     form.encodeing_type.text = "XVCD";
     form.xvcd_video_bitrate.text = "before";
+    form.xvcd_audio_bitrate.text = "before";
     p.fileAnswers.push_back(twk.string());
     Command7_Click(form);
 
@@ -94,7 +95,9 @@ TEST(InfoFile, Command7LoadsTheRipBack)
     EXPECT_TRUE(form.Combo4.items.empty());
     EXPECT_EQ(form.Text1.text, " Movie");
     EXPECT_EQ(form.Combo1.items, (std::vector<std::string>{"PAL", "NTSC"}));
-    EXPECT_NE(form.xvcd_video_bitrate.text, "before") << "the bitrates follow the loaded chain";
+    // the bitrates follow the loaded chain: XVCD on one 74 min CD, 762570 KB over 6320 s is 965
+    EXPECT_EQ(form.xvcd_video_bitrate.text, "837");
+    EXPECT_EQ(form.xvcd_audio_bitrate.text, "128");
     fs::remove_all(dir);
 }
 

@@ -1,5 +1,5 @@
 // The VCDImager description: whole files, chapter placement by volume, the class by encoding
-// type, the values that stop the writer, and the real vcdxbuild and vcd-info on the result.
+// type, the values that stop the writer, and the real vcdxbuild, vcd-info and vcdxrip on the result.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -363,7 +363,7 @@ TEST(VcdImagerXml, InvalidValuesWriteNothing)
     EXPECT_TRUE(fs::is_empty(s.dir / "Movie_1.mpg"));
 }
 
-// --- the real vcdxbuild and vcd-info --------------------------------------------------------------
+// --- the real vcdxbuild, vcd-info and vcdxrip ---------------------------------------------------
 
 std::string run(const std::string &command, int &status)
 {
@@ -391,7 +391,8 @@ void PrintTo(const BuildCase &c, std::ostream *os) { *os << c.name; }
 class VcdxbuildRun : public ::testing::TestWithParam<BuildCase> {};
 
 // Descriptions with chapters, built by the real vcdxbuild with small MPEG files of 6 s each
-// (the chain is 6 s per volume); vcd-info then lists the entry points asked for.
+// (the chain is 6 s per volume); vcd-info then lists the entry points asked for
+// and vcdxrip reads back their times.
 TEST_P(VcdxbuildRun, BuildsEveryVolumeWithItsEntries)
 {
     const BuildCase &c = GetParam();
@@ -458,6 +459,30 @@ TEST_P(VcdxbuildRun, BuildsEveryVolumeWithItsEntries)
             EXPECT_NEAR(seconds[1], 2.0, 0.7) << info;
             EXPECT_NEAR(seconds[2], 4.0, 0.7) << info;
         }
+        // The entries' times in the stream, as vcdxrip reads them back from the image (for
+        // streams of any rate): the two chapters, each within the same tolerance.
+        const fs::path rip = dir / ("rip-" + std::to_string(i));
+        fs::create_directories(rip);
+        const std::string ripLog = run("cd '" + rip.string() + "' && vcdxrip --nofiles --cue-file='" + stem +
+                                           ".cue' --output-file=ripped.xml 2>&1",
+                                       status);
+        ASSERT_EQ(status, 0) << ripLog;
+        std::vector<double> entryTimes;
+        {
+            std::ifstream in(rip / "ripped.xml");
+            for (std::string l; std::getline(in, l);) {
+                const size_t open = l.find("<entry id=\"");
+                const size_t close = l.find("</entry>");
+                if (open == std::string::npos || close == std::string::npos)
+                    continue;
+                const size_t value = l.find('>', open) + 1;
+                entryTimes.push_back(std::stod(l.substr(value, close - value)));
+            }
+        }
+        const std::string ripped = readFile(rip / "ripped.xml");
+        ASSERT_EQ(entryTimes.size(), 2u) << ripped;
+        EXPECT_NEAR(entryTimes[0], 2.0, 0.7) << ripped;
+        EXPECT_NEAR(entryTimes[1], 4.0, 0.7) << ripped;
         EXPECT_NE(info.find("volume count: " + std::to_string(c.volumes)), std::string::npos) << info;
         EXPECT_NE(info.find("volume number: " + std::to_string(i)), std::string::npos) << info;
         // Three selections and the end list.

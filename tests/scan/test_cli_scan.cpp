@@ -47,11 +47,28 @@ TEST(CliScan, PrintsWhatTheWindowShows)
 
 TEST(CliScan, TheDriveVariableAndTheEncodingChoices)
 {
-    const auto r = cli({"scan", "--type", "XVCD", "--cd-type", "80min 700MB CD-R", "--cd-amount", "2"},
-                       QString::fromStdString(testenv::disc("noaudio").string()));
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Chain: * VTS(01) PRG(1) 00:00:06.00 {6}\nAudio: * No Audio\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("File Name: noaudio\n"), std::string::npos);
+    // The 6 s chain fills any CD far beyond the ceilings of XVCD and DVD, so those rows show the
+    // type; a type outside the list has no ceiling, so there the CD size and count show too.
+    const struct {
+        const char *type, *cdType, *cdAmount, *bitrates;
+    } cases[] = {
+        {"XVCD", "80min 700MB CD-R", "2", "Video Bitrate: 2500\nAudio Bitrate: 224\n"},
+        {"DVD", "80min 700MB CD-R", "2", "Video Bitrate: 8000\nAudio Bitrate: 384\n"},
+        // 2 x 803790 KB over 6 s: 2143440 kbit/s, less 224 for the audio
+        {"xvcd", "80min 700MB CD-R", "2", "Video Bitrate: 2143216\nAudio Bitrate: 224\n"},
+        // 3 x 999585 KB over 6 s: 3998340 kbit/s
+        {"xvcd", "99min 870MB CD-R", "3", "Video Bitrate: 3998116\nAudio Bitrate: 224\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.cdType + " x" + c.cdAmount);
+        const auto r = cli({"scan", "--type", c.type, "--cd-type", c.cdType, "--cd-amount", c.cdAmount},
+                           QString::fromStdString(testenv::disc("noaudio").string()));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("Chain: * VTS(01) PRG(1) 00:00:06.00 {6}\nAudio: * No Audio\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("File Name: noaudio\n"), std::string::npos) << r.out;
+        const size_t at = r.out.find("Video Bitrate: ");
+        EXPECT_EQ(at == std::string::npos ? r.out : r.out.substr(at), c.bitrates);
+    }
 }
 
 TEST(CliScan, NoDiscAndBadUsage)

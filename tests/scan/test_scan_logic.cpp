@@ -121,6 +121,27 @@ TEST_F(Scan, ListsEveryTitleSetChoosesTheLongestAndReadsItsDetails)
     EXPECT_TRUE(fs::is_empty(s)) << "the listing files and the detail file are removed";
 }
 
+// The first scan at start-up reads every title set and the chosen chain's details while the
+// chain list and the split choice are locked; both are free again once it is over.
+TEST_F(Scan, StartUpScansEveryTitleSetWithTheChoicesLocked)
+{
+    listings["VTS_01_0.IFO"] = listing({"  1. Length: 00:00:20.00 Cells: 4 Programs: 4"});
+    listings["VTS_02_0.IFO"] = listing({"  1. Length: 00:00:08.00 Cells: 1 Programs: 1"});
+    listings["VTS_05_0.IFO"] = listing({"  12. Length: 01:02:03.05 Cells: 9 Programs: 9"});
+    descriptions["VTS_05_0.IFO-p12"] = kPalDescription;
+
+    tw::MainForm_Load(form);
+
+    EXPECT_EQ(fake.commands.size(), 4u) << "three listings and the chosen chain's details";
+    EXPECT_TRUE(lockedDuringRuns) << "Chain and filesplit are locked during every vStrip run";
+    EXPECT_TRUE(scanVisibleDuringRuns);
+    EXPECT_EQ(form.Chain.text, "VTS(05) PRG(12) 01:02:03.05 {3723.05}");
+    EXPECT_EQ(form.Text1.text, "DISC_ONE");
+    EXPECT_TRUE(form.Chain.enabled);
+    EXPECT_TRUE(form.filesplit.enabled) << "the output-type rule frees it again for VCD";
+    EXPECT_FALSE(form.Scan.visible);
+}
+
 TEST_F(Scan, ChainChoiceRules)
 {
     struct Case {
@@ -315,9 +336,11 @@ TEST_F(Scan, PickingAChainRereadsItAndResetsTheAudioChoice)
 {
     descriptions["VTS_02_0.IFO-p3"] =
         "Video:\n  NTSC 4:3\nAudio:\n  0:0xC0 MPEG 2ch 48kHz en\n  1:0xBD 0x81 AC3 2ch 48kHz de\nSubPicture:\n";
-    form.Chain.text = "VTS(02) PRG(3) 00:00:30.00 {30}";
+    form.Chain.text = "VTS(02) PRG(3) 01:45:23.12 {6323.12}";
     form.Combo4.text = "2. something else";
     form.encodeing_type.text = "XVCD";
+    form.xvcd_video_bitrate.text = "1150";
+    form.xvcd_audio_bitrate.text = "224";
     tw::Chain_Click(form);
     EXPECT_EQ(fake.commandTexts().back(),
               vstrip() + " " + ifoPath("VTS_02_0.IFO") + " -i" + ifoPath("VTS_02_0.IFO") + " -p3 >"
@@ -326,7 +349,9 @@ TEST_F(Scan, PickingAChainRereadsItAndResetsTheAudioChoice)
     EXPECT_EQ(form.Combo4.text, "1. 0xC0 MPEG 2ch 48kHz en");
     EXPECT_EQ(form.Combo1.text, "NTSC");
     EXPECT_EQ(form.Combo2.text, "4:3 525 line (NTSC)");
-    EXPECT_NE(form.xvcd_video_bitrate.text, "") << "the bitrates follow the picked chain";
+    // the bitrates follow the picked chain: XVCD on one 74 min CD, 762570 KB over 6323 s is 965
+    EXPECT_EQ(form.xvcd_video_bitrate.text, "837");
+    EXPECT_EQ(form.xvcd_audio_bitrate.text, "128");
     EXPECT_FALSE(form.Scan.visible);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <map>
@@ -766,16 +767,18 @@ TEST_F(TmpgEnc, HoldsAnExclusiveLockUntilTheFileIsComplete)
 {
     JobSpec j = job("pal", "locked.mpg");
     tooltest::spit(dir_ / "app/CurrentBatch.tbe", batchText({j}));
-    pid_t pid = tooltest::start({(dir_ / "app/TMPGEnc").string(), "/Batch", "/Close"}, dir_);
-    bool sawLocked = false, sawUnlockedEarly = false;
-    for (int i = 0; i < 6000; ++i) {
-        int st;
-        if (waitpid(pid, &st, WNOHANG) == pid) { pid = -st - 1; break; }
-        int fd = ::open(j.output.c_str(), O_RDONLY);
+    const pid_t pid = tooltest::start({(dir_ / "app/TMPGEnc").string(), "/Batch", "/Close"}, dir_);
+    // Polls the file while the encoder runs; each poll that finds it free notes its size then.
+    bool sawLocked = false;
+    std::vector<long long> freeSizes;
+    for (int i = 0; i < 12000; ++i) {
+        siginfo_t info{};   // ended? (WNOWAIT leaves the status for finish())
+        if (::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) break;
+        const int fd = ::open(j.output.c_str(), O_RDONLY);
         if (fd >= 0) {
             if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
-                // free while the program still runs: only allowed once the file is complete
-                if (kill(pid, 0) == 0 && waitpid(pid, &st, WNOHANG) == 0) sawUnlockedEarly = tooltest::slurp(j.output).size() == 0;
+                struct stat st {};
+                if (::fstat(fd, &st) == 0) freeSizes.push_back(st.st_size);
                 ::flock(fd, LOCK_UN);
             } else {
                 sawLocked = true;
@@ -784,9 +787,17 @@ TEST_F(TmpgEnc, HoldsAnExclusiveLockUntilTheFileIsComplete)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (pid > 0) tooltest::finish(pid, dir_);
+    ToolRun r = tooltest::finish(pid, dir_);
+    ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(sawLocked);
-    EXPECT_FALSE(sawUnlockedEarly);
+    // Only the complete file may ever be free: every size seen free is the final one.
+    const long long size = static_cast<long long>(fs::file_size(j.output));
+    const auto incomplete = [&](long long n) { return n != size; };
+    const auto early = std::count_if(freeSizes.begin(), freeSizes.end(), incomplete);
+    const auto first = std::find_if(freeSizes.begin(), freeSizes.end(), incomplete);
+    EXPECT_EQ(early, 0) << "polls that found the file free before it was complete, of " << freeSizes.size()
+                        << " free polls; the first saw " << (first == freeSizes.end() ? size : *first) << " of "
+                        << size << " bytes";
     int fd = ::open(j.output.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(::flock(fd, LOCK_SH | LOCK_NB), 0);
@@ -822,7 +833,7 @@ TEST_F(TmpgEnc, RefusesWhatItCannotReadAndWritesNothing)
     struct Case { std::string bytes, message; } cases[] = {
         {"hello\r\n", "not a TMPGEnc batch list"},
         {good.substr(0, good.size() - 8), "expected the closing \"End\""},
-        {change("Job.OutputFileName = '", "Job.OutputFileName = 'x"), ""},   // still fine: control case
+        {good, ""},   // control: the unchanged list encodes
         {change("refused.mpg' ", "refused.mpg "), "quoted text is not closed"},
         {change("Width = 352", "Width = wide"), "JOB.MPEG.Video.Width = wide is not a number"},
         {change("MotionSearchSpeed_Normal", "MotionSearchSpeed_Turbo"), "motion search speed"},
@@ -832,9 +843,15 @@ TEST_F(TmpgEnc, RefusesWhatItCannotReadAndWritesNothing)
         {change("riped.wav", "missing.wav"), "does not exist"},
     };
     for (const auto &c : cases) {
-        if (c.message.empty()) continue;
-        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(c.message.empty() ? "control" : c.message);
         ToolRun r = encode(c.bytes);
+        if (c.message.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            ASSERT_TRUE(fs::exists(j.output));
+            EXPECT_NEAR(std::stod(probe(j.output, "v:0", dir_)["duration"]), 6.0, 0.05);
+            fs::remove(j.output);
+            continue;
+        }
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(j.output));
