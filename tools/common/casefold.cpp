@@ -1,4 +1,5 @@
 #include "common/casefold.h"
+#include "common/disc_image.h"
 
 #include <algorithm>
 #include <system_error>
@@ -87,9 +88,15 @@ std::vector<fs::path> listCaseBlind(const fs::path &dir, const std::string &patt
     std::vector<fs::path> out;
     std::error_code ec;
     const fs::path d = resolveCaseBlind(dir);
-    for (fs::directory_iterator it(d, ec), end; !ec && it != end; it.increment(ec))
-        if (globMatchCaseBlind(pattern, it->path().filename().string()))
-            out.push_back(it->path());
+    if (fs::is_directory(d, ec)) {
+        for (fs::directory_iterator it(d, ec), end; !ec && it != end; it.increment(ec))
+            if (globMatchCaseBlind(pattern, it->path().filename().string()))
+                out.push_back(it->path());
+    } else {
+        for (const std::string &name : listDiscFolder(dir.string()))   // a folder inside an image
+            if (globMatchCaseBlind(pattern, name))
+                out.push_back(dir / name);
+    }
     std::sort(out.begin(), out.end());
     return out;
 }

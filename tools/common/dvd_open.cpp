@@ -1,5 +1,6 @@
 #include "common/dvd_open.h"
 #include "common/casefold.h"
+#include "common/disc_image.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -23,6 +24,9 @@ static void dvdLogger(void *, dvd_logger_level_t level, const char *fmt, va_list
 
 std::string dvdRootFor(const std::string &path)
 {
+    ImagePath inImage;
+    if (splitImagePath(path, inImage))
+        return inImage.image;
     fs::path p = resolveCaseBlind(path);
     std::error_code ec;
     if (fs::is_regular_file(p, ec))
@@ -42,11 +46,16 @@ dvd_reader_t *openDvd(const std::string &path, std::string &error)
         error = "no such disc or folder: " + path;
         return nullptr;
     }
-    static const dvd_logger_cb cb = {dvdLogger};
-    dvd_reader_t *dvd = DVDOpen2(nullptr, &cb, root.c_str());
+    dvd_reader_t *dvd = openDvdRoot(root);
     if (!dvd)
         error = "cannot open the DVD-Video at " + root;
     return dvd;
+}
+
+dvd_reader_t *openDvdRoot(const std::string &root)
+{
+    static const dvd_logger_cb cb = {dvdLogger};
+    return DVDOpen2(nullptr, &cb, root.c_str());
 }
 
 int titleSetOfFile(const std::string &fileName)

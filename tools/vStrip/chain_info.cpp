@@ -1,5 +1,6 @@
 #include "vStrip/chain_info.h"
 #include "common/casefold.h"
+#include "common/disc_image.h"
 #include "common/dvd_open.h"
 
 #include <cstdio>
@@ -66,7 +67,8 @@ bool readTitleSet(const std::string &ifoPathIn, TitleSetInfo &out, std::string &
 {
     const fs::path ifoPath = resolveCaseBlind(ifoPathIn);
     std::error_code ec;
-    if (!fs::is_regular_file(ifoPath, ec)) {
+    DiscFile ifoFile;
+    if (!findDiscFile(ifoPath.string(), ifoFile)) {
         error = "cannot open the IFO file " + ifoPathIn + ": no such file";
         return false;
     }
@@ -75,31 +77,36 @@ bool readTitleSet(const std::string &ifoPathIn, TitleSetInfo &out, std::string &
         error = "not a title-set IFO file (expected a name like VTS_01_0.IFO): " + ifoPathIn;
         return false;
     }
-    if (fs::file_size(ifoPath, ec) < 2048 || ec) {
+    if (ifoFile.size < 2048) {
         error = "the IFO file " + ifoPathIn + " is damaged (too short)";
         return false;
     }
 
+    // An IFO inside a disc image is read through the image itself; a loose IFO file through a
+    // private folder holding only it.
     IfoSandbox box;
-    std::string tmpl = (fs::temp_directory_path(ec) / "vstrip-ifo-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) {
-        error = "cannot create a temporary folder";
-        return false;
-    }
-    box.dir = tmpl;
-    char name[32];
-    std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", vts);
-    fs::create_directory(box.dir / "VIDEO_TS", ec);
-    fs::create_symlink(fs::absolute(ifoPath, ec), box.dir / "VIDEO_TS" / name, ec);
-    if (ec) {
-        error = "cannot prepare the IFO file for reading: " + ec.message();
-        return false;
+    std::string dvdRoot = ifoFile.host;
+    if (ifoFile.host == ifoPath.string()) {
+        std::string tmpl = (fs::temp_directory_path(ec) / "vstrip-ifo-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) {
+            error = "cannot create a temporary folder";
+            return false;
+        }
+        box.dir = tmpl;
+        char name[32];
+        std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", vts);
+        fs::create_directory(box.dir / "VIDEO_TS", ec);
+        fs::create_symlink(fs::absolute(ifoPath, ec), box.dir / "VIDEO_TS" / name, ec);
+        if (ec) {
+            error = "cannot prepare the IFO file for reading: " + ec.message();
+            return false;
+        }
+        dvdRoot = box.dir.string();
     }
 
-    std::string openError;
-    dvd_reader_t *dvd = openDvd(box.dir.string(), openError);
+    dvd_reader_t *dvd = openDvdRoot(dvdRoot);
     if (!dvd) {
-        error = openError;
+        error = "cannot open the DVD-Video at " + dvdRoot;
         return false;
     }
     ifo_handle_t *ifo = ifoOpen(dvd, vts);
