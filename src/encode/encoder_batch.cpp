@@ -163,9 +163,9 @@ EncoderBatchResult writeEncoderBatchFile(const EncoderBatchInput &in, const std:
     return result;
 }
 
-std::string encoderBatchPath(const std::string &appFolder)
+std::string encoderBatchPath(const std::string &runFolder)
 {
-    return pathInFolderCaseBlind(pathInFolderCaseBlind(appFolder, "TMPGEnc"), "CurrentBatch.tbe");
+    return pathInFolderCaseBlind(runFolder, "CurrentBatch.tbe");
 }
 
 EncoderBatchResult WriteEncoderBatch(MainForm &form, const std::string &videoFormat,
@@ -186,7 +186,7 @@ EncoderBatchResult WriteEncoderBatch(MainForm &form, const std::string &videoFor
     in.outputBase = outputBase;
     in.aspectRatio = aspectRatio;
     in.motionSearchSpeed = motionSearchSpeed;
-    return writeEncoderBatchFile(in, encoderBatchPath(form.platform.appFolder()));
+    return writeEncoderBatchFile(in, encoderBatchPath(form.platform.scratchFolder()));
 }
 
 } // namespace tw

@@ -1,4 +1,4 @@
-// The encoder's batch list (TMPGEnc/CurrentBatch.tbe below the application folder): the film
+// The encoder's batch list (CurrentBatch.tbe in the run's private scratch folder): the film
 // cut into as many equal parts as the discs need, one job per part, each job a profile block,
 // a source list block and a job block.
 #pragma once
@@ -66,11 +66,13 @@ struct EncoderBatchResult {
 // writes nothing but still gives N.
 EncoderBatchResult writeEncoderBatchFile(const EncoderBatchInput &in, const std::string &path);
 
-// The batch list's path below the application folder.
-std::string encoderBatchPath(const std::string &appFolder);
+// The batch list's path in the run's private folder (the scratch folder, which the encoder is
+// told as TARNWICK_SCRATCH): each run has its own list, and nothing goes into the application
+// folder, which may be read-only and shared by other runs.
+std::string encoderBatchPath(const std::string &runFolder);
 
 // Reads encodeing_type, Chain, filesplit, xvcd_cd_ammount and the two bitrate labels of the
-// window (changing none of them) and writes <application folder>/TMPGEnc/CurrentBatch.tbe.
+// window (changing none of them) and writes <scratch folder>/CurrentBatch.tbe.
 EncoderBatchResult WriteEncoderBatch(MainForm &form, const std::string &videoFormat,
                                      const std::string &videoSource, const std::string &audioSource,
                                      const std::string &outputBase, const std::string &aspectRatio,

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/main_form.h"
+#include "encode/encoder_batch.h"
 #include "encode/peer_file.h"
 
 namespace fs = std::filesystem;
@@ -103,12 +104,13 @@ void CleanWorkFolder(MainForm &form)
 {
     const std::string folder = CleanTargetFolder(form);
     const auto &list = UsesInputSetList(form) ? InputSetCleanList() : FullCleanList();
+    const std::string batchList = encoderBatchPath(form.platform.scratchFolder());
     if (folder.empty()) {
         // No folder to clean; the batch list still goes.
-        CleanFolder({}, {""}, kRelativeBatchList);
+        CleanFolder({}, {""}, batchList);
         return;
     }
-    CleanFolder(folder, list, kRelativeBatchList);
+    CleanFolder(folder, list, batchList);
 }
 
 } // namespace tw

@@ -10,10 +10,6 @@ namespace tw {
 class MainForm;
 class Platform;
 
-// The batch list, relative to the current folder (the application folder when the program is
-// started as intended).
-inline constexpr const char *kRelativeBatchList = "TMPGEnc/CurrentBatch.tbe";
-
 // The entries of a list in order: a pattern such as "riped*.d2v", or "" for the batch list.
 const std::vector<std::string> &FullCleanList();
 const std::vector<std::string> &InputSetCleanList();
@@ -32,7 +28,8 @@ bool UsesInputSetList(const MainForm &form);
 std::vector<std::string> CleanFolder(const std::string &folder, const std::vector<std::string> &list,
                                      const std::string &batchList);
 
-// Both of the above for the window's input. Nothing is reported.
+// Both of the above for the window's input; the batch list is the run's own, in the scratch
+// folder. Nothing is reported.
 void CleanWorkFolder(MainForm &form);
 
 } // namespace tw

@@ -71,7 +71,7 @@ TEST_P(BatchFiles, WholeFileAsExpected)
     ASSERT_TRUE(r.parts.has_value()) << r.error;
     EXPECT_EQ(*r.parts, c.parts);
     EXPECT_TRUE(r.written) << r.error;
-    EXPECT_EQ(r.path, platform.appFolderValue + "/TMPGEnc/CurrentBatch.tbe");
+    EXPECT_EQ(r.path, platform.scratchValue + "/CurrentBatch.tbe");
     EXPECT_EQ(readFile(r.path), expectedBatch(c.expected));
     // The writer reads the window and changes none of it.
     EXPECT_EQ(form.Chain.text, c.chain);
@@ -277,9 +277,8 @@ TEST(EncoderBatchFile, MissingEncoderFolderWritesNothingButCountsParts)
 TEST(EncoderBatchFile, ReplacesAListWhoseNameDiffersInCase)
 {
     FakePlatform platform;
-    fs::create_directories(fs::path(platform.appFolderValue) / "tmpgenc");
-    std::ofstream(fs::path(platform.appFolderValue) / "tmpgenc" / "currentbatch.tbe") << "old";
-    EXPECT_EQ(encoderBatchPath(platform.appFolderValue), platform.appFolderValue + "/tmpgenc/currentbatch.tbe");
+    std::ofstream(fs::path(platform.scratchValue) / "currentbatch.tbe") << "old";
+    EXPECT_EQ(encoderBatchPath(platform.scratchValue), platform.scratchValue + "/currentbatch.tbe");
 }
 
 } // namespace

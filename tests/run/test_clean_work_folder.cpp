@@ -31,7 +31,8 @@ void make(const fs::path &dir, const std::vector<std::string> &names)
         std::ofstream(dir / n) << "x";
 }
 
-// Runs the cleanup from a current folder of its own (for the batch list) and restores it.
+// Runs the cleanup from a current folder of its own (an application folder holding a batch list
+// of the old place, which the cleanup never touches) and restores it.
 struct CleanFixture {
     fs::path root = testenv::freshDir("clean");
     fs::path work = root / "work";
@@ -42,6 +43,7 @@ struct CleanFixture {
     {
         fs::create_directories(work);
         make(cwd / "TMPGEnc", {"currentbatch.TBE"});
+        make(p.scratchValue, {"currentbatch.TBE"});
         form.Text2.text = work.string() + "/";
     }
     ~CleanFixture() { fs::remove_all(root); }
@@ -52,7 +54,8 @@ struct CleanFixture {
         CleanWorkFolder(form);
         fs::current_path(before);
     }
-    bool batchListLeft() const { return fs::exists(cwd / "TMPGEnc" / "currentbatch.TBE"); }
+    bool batchListLeft() const { return fs::exists(fs::path(p.scratchValue) / "currentbatch.TBE"); }
+    bool appFolderUntouched() const { return fs::exists(cwd / "TMPGEnc" / "currentbatch.TBE"); }
 };
 
 const std::vector<std::string> kIntermediate = {
@@ -118,16 +121,12 @@ TEST(CleanWorkFolder, OtherInfoFileGetsTheFullListInItsOwnFolder)
     EXPECT_EQ(namesIn(f.work), std::set<std::string>{"riped_1.vob"});
 }
 
-TEST(CleanWorkFolder, BatchListOnlyBelowTheCurrentFolder)
+TEST(CleanWorkFolder, BatchListIsTheRunsOwnNeverOneInTheApplicationFolder)
 {
     CleanFixture f;
-    const fs::path elsewhere = f.root / "elsewhere";
-    fs::create_directories(elsewhere);
-    const auto before = fs::current_path();
-    fs::current_path(elsewhere);
-    CleanWorkFolder(f.form);
-    fs::current_path(before);
-    EXPECT_TRUE(f.batchListLeft());
+    f.clean();
+    EXPECT_FALSE(f.batchListLeft());
+    EXPECT_TRUE(f.appFolderUntouched());
 }
 
 TEST(CleanWorkFolder, MissingOutputFolderDeletesNothingThere)

@@ -979,3 +979,28 @@ TEST_F(TmpgEnc, EveryMotionSearchNameGivesAStreamVcdxbuildAccepts)
         fs::remove(j.output);
     }
 }
+
+TEST_F(TmpgEnc, EachRunReadsTheBatchListInItsOwnFolder)
+{
+    // Two runs at once, each told its private folder (TARNWICK_SCRATCH) holding its own list; a
+    // list beside the program is not read then.
+    tooltest::spit(dir_ / "app/CurrentBatch.tbe", "not a batch list\r\n");
+    const std::string runs[] = {"one", "two"};
+    std::vector<pid_t> pids;
+    for (const auto &run : runs) {
+        const fs::path scratch = dir_ / ("run-" + run);
+        fs::create_directories(scratch);
+        JobSpec j = job("short", "run_" + run + ".mpg");
+        j.end = 1;
+        tooltest::spit(scratch / "CurrentBatch.tbe", batchText({j}));
+        pids.push_back(tooltest::start({"/usr/bin/env", "TARNWICK_SCRATCH=" + scratch.string(),
+                                        (dir_ / "app/TMPGEnc").string(), "/Batch", "/Close"},
+                                       scratch, dir_));
+    }
+    for (size_t i = 0; i < pids.size(); ++i) {
+        ToolRun r = tooltest::finish(pids[i], dir_ / ("run-" + runs[i]));
+        EXPECT_EQ(r.status, 0) << runs[i] << ": " << r.err;
+        EXPECT_GT(fs::file_size(dir_ / ("run_" + runs[i] + ".mpg")), 10000u) << runs[i];
+    }
+    fs::remove(dir_ / "app/CurrentBatch.tbe");
+}

@@ -1,5 +1,6 @@
-// TMPGEnc: encodes every job of the batch list CurrentBatch.tbe that lies beside the program into
-// VCD, SVCD and X-type MPEG program streams, then ends.
+// TMPGEnc: encodes every job of the batch list CurrentBatch.tbe of the run that started it (in the
+// run's private folder, TARNWICK_SCRATCH; beside the program when that is not set) into VCD, SVCD
+// and X-type MPEG program streams, then ends.
 #include "batch.h"
 #include "common/casefold.h"
 #include "common/progress.h"
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,8 +26,10 @@ static const char *kHelp =
     "Usage: TMPGEnc /Batch [/Close]\n"
     "       TMPGEnc --check [batch-file]\n"
     "\n"
-    "/Batch encodes, in order, every job of the batch list CurrentBatch.tbe found beside this\n"
-    "program (its name matched without regard to letter case), then ends; /Close is accepted and\n"
+    "/Batch encodes, in order, every job of the batch list CurrentBatch.tbe found in the folder\n"
+    "named by TARNWICK_SCRATCH (the private folder of the run that starts the encoder), or beside\n"
+    "this program when that variable is not set (the name matched without regard to letter\n"
+    "case), then ends; /Close is accepted and\n"
     "changes nothing (the program always ends after the batch). Each job names a .d2v project as\n"
     "video source, a WAV file as audio source, a time range in whole seconds (end -1: to the end of\n"
     "the source) and the MPEG file to write; its profile gives the stream:\n"
@@ -48,13 +52,23 @@ static const char *kHelp =
     "that fails or is interrupted leaves no output file. Progress of the whole batch is printed as\n"
     "\"progress: N%\" lines on standard output; messages go to standard error.\n"
     "\n"
-    "--check reads a batch list (default: CurrentBatch.tbe beside the program) and prints what each\n"
+    "--check reads a batch list (default: the one /Batch reads) and prints what each\n"
     "job asks, without encoding.\n"
     "Exit status: 0 all jobs done, 1 a job failed or the list cannot be read, 2 bad command line.\n";
 
 static std::atomic<bool> gStop{false};
 
 static void onSignal(int) { gStop = true; }
+
+static fs::path programDir();
+
+// Where the run's batch list lies: the run's private folder, else beside the program.
+static fs::path batchDir()
+{
+    const char *scratch = std::getenv("TARNWICK_SCRATCH");
+    if (scratch && *scratch) return scratch;
+    return programDir();
+}
 
 static fs::path programDir()
 {
@@ -138,7 +152,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "TMPGEnc: nothing to do: give /Batch to encode the batch list (see --help)\n");
         return 2;
     }
-    const fs::path listPath = checkFile.empty() ? tw::resolveCaseBlind(programDir() / "CurrentBatch.tbe")
+    const fs::path listPath = checkFile.empty() ? tw::resolveCaseBlind(batchDir() / "CurrentBatch.tbe")
                                                 : tw::resolveCaseBlind(checkFile);
     std::vector<Job> jobs;
     if (!readBatch(listPath, jobs)) return 1;
