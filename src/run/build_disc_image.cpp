@@ -3,6 +3,11 @@
 
 #include "platform/platform.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 namespace tw {
 
 std::string DiscImageDescription(const StageValues &v, int parts, int k)
@@ -28,6 +33,47 @@ Command DiscImageCommand(const StageValues &v, int parts, int k)
     // vcdxbuild resolves relative paths in the description against its working folder.
     cmd.workingFolder = v.workFolder.empty() ? "/" : v.workFolder;
     return cmd;
+}
+
+bool NameBinBesideCue(const std::string &cuePath)
+{
+    namespace fs = std::filesystem;
+    std::string text;
+    {
+        std::ifstream in(cuePath, std::ios::binary);
+        if (!in)
+            return false;
+        std::ostringstream all;
+        all << in.rdbuf();
+        text = all.str();
+    }
+    const fs::path folder = fs::path(cuePath).parent_path();
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        std::string line = text.substr(at, end - at);
+        at = end;
+        const size_t file = line.find("FILE \"");
+        const size_t close = file == std::string::npos ? file : line.find('"', file + 6);
+        if (close != std::string::npos && line.find_first_not_of(" \t") == file) {
+            const fs::path named(line.substr(file + 6, close - file - 6));
+            if (named.has_parent_path() && named.parent_path() == folder)
+                line = line.substr(0, file + 6) + named.filename().string() + line.substr(close);
+        }
+        out += line;
+    }
+    if (out == text)
+        return true;
+    const std::string temp = cuePath + ".new";
+    {
+        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+        f << out;
+        if (!f.flush())
+            return false;
+    }
+    return std::rename(temp.c_str(), cuePath.c_str()) == 0;
 }
 
 void BuildDiscImage(Platform &platform, const StageValues &v, int parts, int k, const ToolLineHandler &onLine)

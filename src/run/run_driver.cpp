@@ -539,6 +539,8 @@ RunResult Run::fullRun()
                 return failStep(tool_ + " reported an error for " + image + ".bin.", outputs);
             if (!outputs.fresh(image + ".cue") || !outputs.fresh(image + ".bin"))
                 return failStep(tool_ + " left no usable " + image + ".cue and " + image + ".bin.", outputs);
+            if (!NameBinBesideCue(pathCaseBlind(image + ".cue")))
+                return failStep("The cue sheet " + image + ".cue could not be rewritten.", outputs);
             if (f.deletetempfiles.checked) {
                 std::error_code ec;
                 fs::remove(pathCaseBlind(DiscImageDescription(v, parts, k)), ec);

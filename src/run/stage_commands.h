@@ -106,5 +106,9 @@ std::string DiscImageBase(const StageValues &v, int parts, int k);
 Command DiscImageCommand(const StageValues &v, int parts, int k);
 void BuildDiscImage(Platform &platform, const StageValues &v, int parts, int k,
                     const ToolLineHandler &onLine = {});
+// vcdxbuild writes the bin's path as it was given into the cue sheet; this rewrites every FILE
+// line naming a file of the cue's own folder to that file's bare name, so the pair can be moved
+// together (a burner reads the bin beside the cue). False when the cue cannot be rewritten.
+bool NameBinBesideCue(const std::string &cuePath);
 
 } // namespace tw

@@ -91,6 +91,22 @@ TEST(CliConvert, XvcdOnTwoCdsGivesTwoFilesDescriptionsAndImages)
     EXPECT_EQ(readFile(out / "CellTimes.txt"), "120\r\n255\r\n375\r\n");
     EXPECT_EQ(entryCount(out / "N_Disc_1.cue"), 2);
     EXPECT_EQ(entryCount(out / "N_Disc_2.cue"), 3);
+    // Each cue sheet names its bin without a folder: moved together, the pair still reads
+    // (cdrdao looks for the bin in its current folder: the folder of the pair).
+    EXPECT_TRUE(has(readFile(out / "N_Disc_2.cue"), "FILE \"N_Disc_2.bin\" BINARY")) << readFile(out / "N_Disc_2.cue");
+    const fs::path moved = out / "moved";
+    fs::create_directories(moved);
+    for (const char *f : {"N_Disc_2.cue", "N_Disc_2.bin"})
+        fs::rename(out / f, moved / f);
+    QProcess toc;
+    toc.setWorkingDirectory(QString::fromStdString(moved.string()));
+    toc.setProcessChannelMode(QProcess::MergedChannels);
+    toc.start("cdrdao", {"show-toc", "N_Disc_2.cue"});
+    toc.waitForFinished(60000);
+    const std::string said = toc.readAll().toStdString();
+    EXPECT_EQ(toc.exitCode(), 0) << said;
+    EXPECT_TRUE(has(said, "TRACK  2")) << said;
+    EXPECT_EQ(entryCount(moved / "N_Disc_2.cue"), 3);
 }
 
 TEST(CliConvert, OnlyRipVobsThenEncodeFromItsInfoFile)
