@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev
   ffmpeg vcdimager dvdauthor lsdvd
   xvfb xauth imagemagick
+  genisoimage cdrdao desktop-file-utils appstream man-db qt6-qpa-plugins
 )
 
 missing=()

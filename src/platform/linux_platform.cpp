@@ -95,6 +95,11 @@ bool LinuxPlatform::isInstalled() const
     const fs::path inst(TARNWICK_INSTALL_DIR);
     if (fs::equivalent(app, inst, ec))
         return true;
+    // An installed copy under another prefix (a package's, or a staging DESTDIR): the program in
+    // <prefix>/lib/tarnwick beside the prefix's desktop entry.
+    if (app.filename() == "tarnwick" && app.parent_path().filename() == "lib"
+        && fs::exists(app.parent_path().parent_path() / "share/applications/org.tarnwick.Tarnwick.desktop", ec))
+        return true;
     // The build tree's application folder: "app" beside the build's CMakeCache.txt.
     return app.filename() == "app" && fs::exists(app.parent_path() / "CMakeCache.txt", ec);
 }
