@@ -2,5 +2,10 @@
 # Builds Tarnwick and starts it.
 set -euo pipefail
 cd "$(dirname "$0")"
+# The window needs a desktop session; say so before spending minutes on the build.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "run.sh: no desktop session (neither DISPLAY nor WAYLAND_DISPLAY is set), so the window cannot open; without a window use tarnwick-cli: scripts/build.sh, then build/app/tarnwick-cli --help" >&2
+  exit 1
+fi
 scripts/build.sh
 exec scripts/start.sh "$@"
