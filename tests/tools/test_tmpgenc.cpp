@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <csignal>
 #include <map>
 #include <sys/file.h>
@@ -760,6 +761,42 @@ TEST_F(TmpgEnc, LetterboxesWideSourcesOnly)
         while (bottom < h && rowMean(h - 1 - bottom) < 8) ++bottom;
         EXPECT_NEAR(top, c.bar, 1);
         EXPECT_NEAR(bottom, c.bar, 1);
+    }
+}
+
+TEST_F(TmpgEnc, OutputBytesDoNotDependOnTheNumberOfWorkerThreads)
+{
+    // Decoding, scaling and encoding each run on TMPGENC_THREADS workers (default: one per core);
+    // the stream must come out byte for byte the same with one worker as with several.
+    struct Case { std::string type, format, source, aspect, speed; } cases[] = {
+        {"VCD", "PAL", "pal", "3", "Normal"},         // letterboxed MPEG-1
+        {"SVCD", "PAL", "pal", "3", "HighCQ"},        // MPEG-2, rate-distortion decisions
+        {"SVCD", "NTSC", "ntsc", "12", "Fast"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type + " " + c.format + " " + c.speed);
+        std::string first;
+        for (const char *threads : {"1", "2", "3"}) {
+            SCOPED_TRACE(std::string("TMPGENC_THREADS=") + threads);
+            JobSpec j = job(c.source, std::string("threads") + threads + ".mpg");
+            j.type = c.type;
+            j.format = c.format;
+            j.aspect = c.aspect;
+            j.speed = "MPEGVideoEncoder_MotionSearchSpeed_" + c.speed;
+            j.end = 2;
+            ::setenv("TMPGENC_THREADS", threads, 1);
+            ToolRun r = encode(batchText({j}));
+            ::unsetenv("TMPGENC_THREADS");
+            ASSERT_EQ(r.status, 0) << r.err;
+            const std::string bytes = tooltest::slurp(j.output);
+            fs::remove(j.output);
+            ASSERT_GT(bytes.size(), 100000u);
+            if (first.empty()) {
+                first = bytes;
+            } else {
+                EXPECT_TRUE(bytes == first) << "the stream differs from the one made with one worker";
+            }
+        }
     }
 }
 

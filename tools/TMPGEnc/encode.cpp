@@ -8,8 +8,10 @@
 #include <condition_variable>
 #include <deque>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sys/file.h>
@@ -43,6 +45,22 @@ std::string averr(int e)
 // MPEG-1 pel aspect ratios (pixel height / width), by aspect_ratio_information code.
 const double kPelAspect[15] = {1.0, 1.0, 0.6735, 0.7031, 0.7615, 0.8055, 0.8437, 0.8935,
                                0.9157, 0.9815, 1.0255, 1.0695, 1.0950, 1.1575, 1.2015};
+
+// The encoder codes every picture as this many slice groups whatever the machine, so that a
+// stream's bytes never depend on the number of cores; the groups run in parallel when there are
+// worker threads for them.
+constexpr int kEncoderSlices = 2;
+
+// Worker threads for each stage (decoding, scaling, encoding): TMPGENC_THREADS when set (1 to
+// 16), else one per core.
+int workerThreads()
+{
+    if (const char *e = std::getenv("TMPGENC_THREADS")) {
+        const int n = std::atoi(e);
+        if (n >= 1) return std::min(n, 16);
+    }
+    return std::clamp(int(std::thread::hardware_concurrency()), 1, 16);
+}
 
 double outputDar(const Job &job)
 {
@@ -101,9 +119,11 @@ class VideoSource {
 public:
     ~VideoSource() { close(); }
 
-    bool open(const tw::d2v::Project &p, std::string &error)
+    // `threads`: slice threads of the decoder (its output is the same with any number).
+    bool open(const tw::d2v::Project &p, int threads, std::string &error)
     {
         p_ = &p;
+        threads_ = threads;
         const AVCodec *codec = avcodec_find_decoder(p.video.mpeg2 ? AV_CODEC_ID_MPEG2VIDEO : AV_CODEC_ID_MPEG1VIDEO);
         if (!codec) { error = "no MPEG video decoder"; return false; }
         codec_ = codec;
@@ -175,7 +195,8 @@ private:
         parser_ = av_parser_init(codec_->id);
         dec_ = avcodec_alloc_context3(codec_);
         if (!parser_ || !dec_) { error = "cannot set up the MPEG video decoder"; return false; }
-        dec_->thread_count = 1;                       // the reader thread is the decoder's own
+        dec_->thread_count = threads_;
+        dec_->thread_type = FF_THREAD_SLICE;
         int e = avcodec_open2(dec_, codec_, nullptr);
         if (e < 0) { error = "cannot open the MPEG video decoder: " + averr(e); return false; }
         av_frame_free(&cur_);
@@ -332,7 +353,7 @@ private:
     AVPacket *pkt_ = nullptr;
     AVFrame *cur_ = nullptr, *pending_ = nullptr;
     FILE *file_ = nullptr;
-    int fileIdx_ = 0;
+    int fileIdx_ = 0, threads_ = 1;
     int64_t gop_ = -1;
     bool synced_ = false, inputDone_ = false, flushed_ = false, sent_ = false;
     std::vector<uint8_t> carry_;
@@ -464,49 +485,84 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
-// Pictures handed from the reader thread (decoding and scaling) to the encoding thread, in order.
-// The reader blocks when `capacity` pictures wait; either side can end the exchange.
+// The pictures between the decoding thread, the scaling workers and the encoding thread. The
+// decoding thread puts each output picture's source frame (a reference) in order; any free worker
+// takes the oldest and scales it; the encoding thread takes the results back in picture order.
+// At most `depth` pictures are under way at once. Either end can stop the exchange.
 
-class PictureQueue {
+class PicturePipeline {
 public:
-    explicit PictureQueue(size_t capacity) : capacity_(capacity) {}
-    ~PictureQueue()
+    explicit PicturePipeline(int64_t depth) : depth_(depth) {}
+    ~PicturePipeline()
     {
-        for (AVFrame *f : frames_) av_frame_free(&f);
+        for (auto &w : todo_) av_frame_free(&w.second);
+        for (auto &r : ready_) av_frame_free(&r.second);
     }
-    // False when the encoding side has cancelled (the frame is then freed here).
-    bool push(AVFrame *f)
+
+    // Decoding side: source frame `src` (owned from here on) for picture `i`, pictures in order.
+    // False when the exchange has been cancelled.
+    bool put(int64_t i, AVFrame *src)
     {
         std::unique_lock<std::mutex> lock(m_);
-        space_.wait(lock, [&] { return cancelled_ || frames_.size() < capacity_; });
+        space_.wait(lock, [&] { return cancelled_ || i < next_ + depth_; });
         if (cancelled_) {
-            av_frame_free(&f);
+            av_frame_free(&src);
             return false;
         }
-        frames_.push_back(f);
-        ready_.notify_one();
+        todo_.emplace_back(i, src);
+        ++put_;
+        work_.notify_one();
         return true;
     }
-    // The reader is done; `error` is empty when it ended because every picture was made.
+    // Decoding side: no more pictures; `error` is empty when every picture was put.
     void finish(const std::string &error)
     {
         std::lock_guard<std::mutex> lock(m_);
         finished_ = true;
-        error_ = error;
-        ready_.notify_one();
+        if (!error.empty() && failure_.empty()) failure_ = error;
+        work_.notify_all();
+        ready_cv_.notify_all();
     }
-    // The next picture (the caller owns it), or nullptr with the reader's error once it is done.
+    // Worker side: the next source frame to scale, or false when there is no more work.
+    bool take(int64_t &i, AVFrame *&src)
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        work_.wait(lock, [&] { return cancelled_ || finished_ || !todo_.empty(); });
+        if (cancelled_ || todo_.empty()) return false;
+        i = todo_.front().first;
+        src = todo_.front().second;
+        todo_.pop_front();
+        return true;
+    }
+    // Worker side: picture `i` made (owned from here on), or nullptr with the reason.
+    void done(int64_t i, AVFrame *out, const std::string &error)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        if (!out) {
+            if (failure_.empty()) failure_ = error;
+            failed_ = true;
+        } else if (cancelled_) {
+            av_frame_free(&out);
+        } else {
+            ready_.emplace(i, out);
+        }
+        ready_cv_.notify_all();
+    }
+    // Encoding side: picture number next (the caller owns it), or nullptr with the reason once
+    // no such picture will come.
     AVFrame *pop(std::string &error)
     {
         std::unique_lock<std::mutex> lock(m_);
-        ready_.wait(lock, [&] { return finished_ || !frames_.empty(); });
-        if (frames_.empty()) {
-            error = error_;
+        ready_cv_.wait(lock, [&] { return failed_ || ready_.count(next_) || (finished_ && put_ <= next_); });
+        auto it = ready_.find(next_);
+        if (it == ready_.end()) {
+            error = failure_;
             return nullptr;
         }
-        AVFrame *f = frames_.front();
-        frames_.pop_front();
-        space_.notify_one();
+        AVFrame *f = it->second;
+        ready_.erase(it);
+        ++next_;
+        space_.notify_all();
         return f;
     }
     void cancel()
@@ -514,16 +570,30 @@ public:
         std::lock_guard<std::mutex> lock(m_);
         cancelled_ = true;
         space_.notify_all();
+        work_.notify_all();
     }
 
 private:
     std::mutex m_;
-    std::condition_variable ready_, space_;
-    std::deque<AVFrame *> frames_;
-    size_t capacity_;
-    bool finished_ = false, cancelled_ = false;
-    std::string error_;
+    std::condition_variable space_, work_, ready_cv_;
+    std::deque<std::pair<int64_t, AVFrame *>> todo_;
+    std::map<int64_t, AVFrame *> ready_;
+    const int64_t depth_;
+    int64_t next_ = 0, put_ = 0;
+    bool finished_ = false, cancelled_ = false, failed_ = false;
+    std::string failure_;
 };
+
+// Runs the encoder's slice jobs one after the other on the calling thread (what libavcodec
+// does without threads): with one worker the slices stay the same, so the bytes do too.
+int executeInTurn(AVCodecContext *c, int (*func)(AVCodecContext *, void *), void *arg, int *ret, int count, int size)
+{
+    for (int k = 0; k < count; ++k) {
+        const int r = func(c, static_cast<char *>(arg) + size_t(k) * size_t(size));
+        if (ret) ret[k] = r;
+    }
+    return 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // The output file: created under a temporary name, locked exclusively, then renamed into place,
@@ -607,16 +677,13 @@ void applySpeed(AVDictionary **opts, Speed s, bool bframes)
         set("subcmp", "satd");
         set("trellis", "1");
         break;
-    case Speed::HighCQ:          // all of Slow, a larger diamond, pre-pass, refined B vectors
-        set("mbd", "rd");
-        set("cmp", "satd");
-        set("subcmp", "satd");
+    case Speed::HighCQ:          // all of Slow, a larger diamond, refined B vectors. (FFmpeg's
+        set("mbd", "rd");        // motion pre-pass and previous-picture predictors read vectors
+        set("cmp", "satd");      // across slice borders while the other slice thread writes
+        set("subcmp", "satd");   // them: the stream would depend on timing, so neither is used.)
         set("mbcmp", "satd");
         set("trellis", "1");
         set("dia_size", "2");
-        set("last_pred", "2");
-        set("preme", "2");
-        set("precmp", "satd");
         set("mpv_flags", "+mv0");
         if (bframes) set("bidir_refine", "4");
         break;
@@ -726,9 +793,9 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
     v->rc_buffer_size = int(job.vbvBits);
     v->gop_size = gopSize(job, plan.outRateNum, plan.outRateDen);
     v->max_b_frames = job.gopB;
-    // The reader thread (decoding and scaling) takes one core; slice threads get the others.
-    v->thread_count = int(std::max(1u, std::thread::hardware_concurrency()) - 1);
-    if (v->thread_count < 1) v->thread_count = 1;
+    const int workers = workerThreads();
+    v->thread_count = kEncoderSlices;
+    v->thread_type = FF_THREAD_SLICE;
     if (job.mpeg2) {
         v->profile = 4;      // Main
         v->level = 8;        // Main
@@ -755,6 +822,7 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
     int e = avcodec_open2(v, vc, &vopts);
     av_dict_free(&vopts);
     if (e < 0) { error = "cannot open the video encoder: " + averr(e); return false; }
+    if (workers < 2) v->execute = executeInTurn;
 
     const int channels = job.channelMode == 3 ? 1 : 2;   // FFmpeg's MP2 has no joint stereo: stereo
     a->sample_rate = job.audioRate;
@@ -780,7 +848,7 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
     }
     const int ax = ((job.width - aw) / 2) & ~1, ay = ((job.height - ah) / 2) & ~(align - 1);
     VideoSource video;
-    if (!video.open(plan.project, error)) return false;
+    if (!video.open(plan.project, workers, error)) return false;
 
     // --- muxer
     const bool svcd = job.system == System::SuperVideoCD;
@@ -866,13 +934,10 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
         return true;
     };
 
-    // --- pictures: a reader thread decodes and scales while this thread encodes and muxes
+    // --- pictures: a decoding thread serves each output picture's source frame, scaling workers
+    // turn them into output pictures, and this thread encodes and muxes them in order.
     const bool letterbox = aw != job.width || ah != job.height;
-    auto makePicture = [&](int64_t i, SwsContext *&sws, std::string &err) -> AVFrame * {
-        const int64_t srcIndex =
-            plan.startFrame + (i * plan.srcRateNum * plan.outRateDen) / (int64_t(plan.srcRateDen) * plan.outRateNum);
-        const AVFrame *src = video.frame(std::min(srcIndex, plan.endFrame - 1), err);
-        if (!src) return nullptr;
+    auto scalePicture = [&](int64_t i, const AVFrame *src, SwsContext *&sws, std::string &err) -> AVFrame * {
         AVFrame *out = av_frame_alloc();
         if (!out) { err = "out of memory"; return nullptr; }
         out->format = AV_PIX_FMT_YUV420P;
@@ -908,26 +973,49 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
         out->top_field_first = interlaced ? (vinfo.topFieldFirst ? 1 : 0) : 0;
         return out;
     };
-    PictureQueue queue(4);
-    std::thread reader([&] {
-        SwsContext *sws = nullptr;
+    PicturePipeline pipeline(4 + 2 * int64_t(workers));
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
         std::string err;
         for (int64_t i = 0; i < plan.outFrames; ++i) {
-            AVFrame *f = makePicture(i, sws, err);
-            if (!f || !queue.push(f)) break;
+            const int64_t srcIndex = plan.startFrame + (i * plan.srcRateNum * plan.outRateDen) /
+                                                           (int64_t(plan.srcRateDen) * plan.outRateNum);
+            const AVFrame *src = video.frame(std::min(srcIndex, plan.endFrame - 1), err);
+            if (!src) break;
+            AVFrame *ref = av_frame_clone(src);
+            if (!ref) { err = "out of memory"; break; }
+            if (!pipeline.put(i, ref)) break;
         }
-        sws_freeContext(sws);
-        queue.finish(err);
+        pipeline.finish(err);
     });
+    for (int w = 0; w < workers; ++w) {
+        threads.emplace_back([&] {
+            SwsContext *sws = nullptr;
+            int64_t i = 0;
+            AVFrame *src = nullptr;
+            while (pipeline.take(i, src)) {
+                std::string err;
+                AVFrame *out = scalePicture(i, src, sws, err);
+                av_frame_free(&src);
+                pipeline.done(i, out, err);
+                if (!out) break;
+            }
+            sws_freeContext(sws);
+        });
+    }
     struct Join {
-        PictureQueue &q;
-        std::thread &t;
-        ~Join() { q.cancel(); t.join(); }
-    } join{queue, reader};
+        PicturePipeline &p;
+        std::vector<std::thread> &t;
+        ~Join()
+        {
+            p.cancel();
+            for (auto &x : t) x.join();
+        }
+    } join{pipeline, threads};
 
     for (int64_t i = 0; i < plan.outFrames; ++i) {
         if (stop) { error = "stopped"; return false; }
-        AVFrame *out = queue.pop(error);
+        AVFrame *out = pipeline.pop(error);
         if (!out) {
             if (error.empty()) error = "the picture reader stopped early";
             return false;

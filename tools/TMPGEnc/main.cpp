@@ -45,6 +45,8 @@ static const char *kHelp =
     "    _FastWide, _Normal, _Slow, _HighCQ (an empty value means _Normal);\n"
     "  - system stream: VideoCD (mux rate 1411200 bit/s), VideoCD_Illegal (XVCD: a mux rate above\n"
     "    the streams' total) or SuperVideoCD (SVCD).\n"
+    "Decoding, scaling and encoding run at once, each on TMPGENC_THREADS worker threads (from the\n"
+    "environment, 1 to 16; default one per core). The output is the same bytes whatever the number.\n"
     "Relative paths in the list are taken from the list's folder. Jobs marked Encoded = True are\n"
     "skipped.\n"
     "\n"
