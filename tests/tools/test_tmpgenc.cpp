@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <csignal>
 #include <map>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -562,6 +563,18 @@ double meanSquaredError(const std::string &a, const std::string &b)
     return s / double(a.size());
 }
 
+// The mux rates (in units of 50 bytes/s) that the MPEG-1 pack headers of a stream declare.
+std::set<int> packMuxRates(const std::string &bytes)
+{
+    std::set<int> rates;
+    for (size_t i = 0; i + 12 <= bytes.size(); ++i) {
+        const auto *b = reinterpret_cast<const uint8_t *>(bytes.data() + i);
+        if (b[0] != 0 || b[1] != 0 || b[2] != 1 || b[3] != 0xBA || (b[4] & 0xF0) != 0x20) continue;
+        rates.insert(((b[9] & 0x7F) << 15) | (b[10] << 7) | (b[11] >> 1));
+    }
+    return rates;
+}
+
 class TmpgEnc : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -644,13 +657,15 @@ TEST_F(TmpgEnc, EncodesEachProfileAsAskedAndVcdxbuildAcceptsIt)
     struct Case {
         std::string type, format, source, aspect, cls, codec, size, rate;
         int videoRate, audioRate;
+        std::set<int> muxRates;     // of the MPEG-1 pack headers, x 50 bytes/s
     } cases[] = {
-        {"VCD", "PAL", "pal", "3", "vcd", "mpeg1video", "352x288", "25/1", 1150000, 224000},
-        {"VCD", "NTSC", "ntsc", "12", "vcd", "mpeg1video", "352x240", "30000/1001", 1150000, 224000},
-        {"SVCD", "PAL", "pal", "3", "svcd", "mpeg2video", "480x576", "25/1", 2520000, 224000},
-        {"SVCD", "NTSC", "ntsc", "12", "svcd", "mpeg2video", "480x480", "30000/1001", 2520000, 224000},
-        {"XVCD", "PAL", "pal", "3", "vcd", "mpeg1video", "352x288", "25/1", 2500000, 224000},
-        {"XSVCD", "NTSC", "ntsc", "12", "svcd", "mpeg2video", "480x480", "30000/1001", 2520000, 160000},
+        // the Video CD's fixed 1411200 bit/s; XVCD above its streams' 2724000 bit/s (7832: 3132800 bit/s)
+        {"VCD", "PAL", "pal", "3", "vcd", "mpeg1video", "352x288", "25/1", 1150000, 224000, {3528}},
+        {"VCD", "NTSC", "ntsc", "12", "vcd", "mpeg1video", "352x240", "30000/1001", 1150000, 224000, {3528}},
+        {"SVCD", "PAL", "pal", "3", "svcd", "mpeg2video", "480x576", "25/1", 2520000, 224000, {}},
+        {"SVCD", "NTSC", "ntsc", "12", "svcd", "mpeg2video", "480x480", "30000/1001", 2520000, 224000, {}},
+        {"XVCD", "PAL", "pal", "3", "vcd", "mpeg1video", "352x288", "25/1", 2500000, 224000, {7832}},
+        {"XSVCD", "NTSC", "ntsc", "12", "svcd", "mpeg2video", "480x480", "30000/1001", 2520000, 160000, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.type + " " + c.format);
@@ -676,6 +691,7 @@ TEST_F(TmpgEnc, EncodesEachProfileAsAskedAndVcdxbuildAcceptsIt)
         EXPECT_EQ(a["sample_rate"], "44100");
         EXPECT_EQ(a["channels"], "2");
         EXPECT_EQ(a["bit_rate"], std::to_string(c.audioRate));
+        EXPECT_EQ(packMuxRates(tooltest::slurp(j.output)), c.muxRates);
         EXPECT_EQ(vcdxbuild(c.cls, j.output), "");
         fs::remove(j.output);
     }

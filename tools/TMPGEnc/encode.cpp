@@ -870,11 +870,12 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
         uint8_t *dst = av_stream_new_side_data(vs, sd.type, sd.size);
         if (dst) std::memcpy(dst, sd.data, sd.size);
     }
-    // Mux rate: the Video CD's 1411200 bit/s; the X types (rates above the standard) get a rate
-    // above what their streams carry, so the buffers never run dry.
+    // Mux rate: the Video CD fixes 1411200 bit/s (3528 in the pack headers); the X types (rates
+    // above the standard) get a rate above what their streams carry, so the buffers never run dry.
     int64_t muxRate = 0;
     const int64_t streams = std::max(job.maxBitRate, job.bitRate) + job.audioBitRate;
-    if (!svcd) muxRate = std::max<int64_t>(1411200, (streams * 23 / 20 + 399) / 400 * 400);
+    if (job.system == System::VideoCD) muxRate = 1411200;
+    else if (!svcd) muxRate = std::max<int64_t>(1411200, (streams * 23 / 20 + 399) / 400 * 400);
     AVDictionary *mopts = nullptr;
     av_dict_set(&mopts, "packetsize", "2324", 0);
     if (muxRate) av_dict_set_int(&mopts, "muxrate", muxRate, 0);
