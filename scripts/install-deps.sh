@@ -9,7 +9,7 @@ packages=(
   libdvdread-dev
   libavcodec-dev libavformat-dev libavfilter-dev libavutil-dev libswscale-dev libswresample-dev
   libgtest-dev libgmock-dev
-  ffmpeg vcdimager dvdauthor lsdvd
+  ffmpeg vcdimager dvdauthor lsdvd mjpegtools
   xvfb xauth imagemagick
   genisoimage cdrdao desktop-file-utils appstream man-db qt6-qpa-plugins
 )

@@ -11,6 +11,10 @@
 #                      chain 2 20 s (MPEG en + AC3 de, chapters 0/6/12 s).
 #   gap      PAL 4:3: title sets 1 and 3 only (VTS 2 removed): VTS 1 6 s AC3, VTS 3 16 s AC3 + MPEG.
 #   noaudio  PAL 4:3, one 6 s chain without audio.
+#   film     NTSC 4:3 film coded at 23.976 pictures per second with repeat-field flags (3:2 soft
+#            telecine, mjpegtools' mpeg2enc -p), each picture's number burned in ("F<n>").
+#            VTS 1: chain 1 20 s (AC3 en, chapters 0/5/10/15 s); chain 2 12 s hybrid: 4 s film,
+#            4 s interlaced 29.97 video ("V<n>"), 4 s film (AC3 en).
 #   long     PAL 4:3, one 150 s chain (AC3 en), chapters every 30 s: for benchmarks only
 #            (made when MAKE_LONG_DISC=1).
 set -euo pipefail
@@ -122,6 +126,37 @@ clip q_a pal 4:3 6
 author noaudio PAL '
   <titleset><titles><video format="pal" aspect="4:3"/>
     <pgc><vob file="q_a.mpg"/></pgc></titles></titleset>'
+
+# --- film: soft telecine ---
+# film_es FILE SECONDS: a 23.976 progressive picture sequence coded with the 3:2 flags.
+film_es() {
+  local label=()
+  if ff -f lavfi -i "testsrc=duration=0.1" -vf "drawtext=text=x" -f null - 2>/dev/null; then
+    label=(-vf "drawtext=text='F%{n}':fontsize=72:fontcolor=white:box=1:boxcolor=black:x=40:y=380")
+  fi
+  ff -f lavfi -i "testsrc=size=720x480:rate=24000/1001:duration=$2" "${label[@]}" -f yuv4mpegpipe \
+     -pix_fmt yuv420p - | mpeg2enc -v 0 -f 8 -p -a 2 -b 4000 -4 4 -2 4 -o "$1" >"$work/mpeg2enc.log" 2>&1 ||
+    { cat "$work/mpeg2enc.log" >&2; exit 1; }
+}
+film_es "$work/f_a.m2v" 20
+ff -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=20" -c:a ac3 -b:a 192k -ac 2 "$work/f_a.ac3"
+mplex -v 0 -f 8 -o "$work/f_a.mpg" "$work/f_a.m2v" "$work/f_a.ac3" >/dev/null 2>&1
+# The hybrid: film, video, film, one elementary stream (sequence end codes between the pieces cut).
+film_es "$work/f_b1.m2v" 4
+ff -f lavfi -i "testsrc=size=720x480:rate=30000/1001:duration=4" \
+   -vf "drawtext=text='V%{n}':fontsize=72:fontcolor=white:box=1:boxcolor=black:x=40:y=380" \
+   -c:v mpeg2video -flags +ilme+ildct -top 1 -b:v 4000k -maxrate 8000k -bufsize 1835k -g 18 -bf 2 \
+   -aspect 4:3 -f mpeg2video "$work/f_b2.m2v" 2>/dev/null ||
+ff -f lavfi -i "testsrc=size=720x480:rate=30000/1001:duration=4" \
+   -c:v mpeg2video -flags +ilme+ildct -top 1 -b:v 4000k -maxrate 8000k -bufsize 1835k -g 18 -bf 2 \
+   -aspect 4:3 -f mpeg2video "$work/f_b2.m2v"
+{ head -c -4 "$work/f_b1.m2v"; head -c -4 "$work/f_b2.m2v"; cat "$work/f_b1.m2v"; } > "$work/f_b.m2v"
+ff -f lavfi -i "sine=frequency=660:sample_rate=48000:duration=12" -c:a ac3 -b:a 192k -ac 2 "$work/f_b.ac3"
+mplex -v 0 -f 8 -o "$work/f_b.mpg" "$work/f_b.m2v" "$work/f_b.ac3" >/dev/null 2>&1
+author film NTSC '
+  <titleset><titles><video format="ntsc" aspect="4:3"/><audio lang="en"/>
+    <pgc><vob file="f_a.mpg" chapters="0,0:05,0:10,0:15"/></pgc>
+    <pgc><vob file="f_b.mpg"/></pgc></titles></titleset>'
 
 # --- long (benchmarks) ---
 if [ "${MAKE_LONG_DISC:-0}" = 1 ]; then

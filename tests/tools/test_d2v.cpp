@@ -26,12 +26,31 @@ Project sample()
     p.video.rateDen = 1;
     p.video.topFieldFirst = true;
     p.video.progressive = false;
-    p.video.frames = 27;
-    p.gops = {{0, 0, 0, 12, 45000, true}, {0, 34816, 12, 12, 109800, false}, {1, 2048, 24, 3, -1, false}};
+    p.video.codedRateNum = 25;
+    p.video.codedRateDen = 1;
+    p.gops = {{0, 0, 0, 12, 45000, true, "222222222222"},
+              {0, 34816, 12, 12, 109800, false, "222222222222"},
+              {1, 2048, 24, 3, -1, false, "222"}};
+    applyFieldOperation(p, 0);
     return p;
 }
 
 const char *kSampleBytes =
+    "Tarnwick-D2V 2\n"
+    "Files 2\n"
+    "/w/riped_1.vob\n"
+    "/w/riped_2.vob\n"
+    "Options ia=1 fo=0\n"
+    "Video mpeg2 720x576 dar=16:9 rate=25/1 tff=1 progressive=0 frames=27 serve=display coded=25/1 pictures=27 "
+    "fields=54 film=0\n"
+    "Gops 3\n"
+    "0 0 0 12 45000 c 222222222222\n"
+    "0 34816 12 12 109800 o 222222222222\n"
+    "1 2048 24 3 -1 o 222\n"
+    "End\n";
+
+// The same project as the first version of the format wrote it (no flags): still read.
+const char *kVersion1Bytes =
     "Tarnwick-D2V 1\n"
     "Files 2\n"
     "/w/riped_1.vob\n"
@@ -70,6 +89,88 @@ TEST(D2v, WritesTheDocumentedBytesAndReadsThemBack)
     fs::remove_all(dir);
 }
 
+TEST(D2v, ReadsTheFirstVersionAsCodedPictures)
+{
+    auto dir = testenv::freshDir("d2v-v1");
+    tooltest::spit(dir / "p.d2v", kVersion1Bytes);
+    Project p;
+    std::string error;
+    ASSERT_TRUE(readProject(dir / "p.d2v", p, error)) << error;
+    EXPECT_EQ(p.video.serve, Serve::Coded);
+    EXPECT_EQ(p.video.frames, 27);
+    EXPECT_EQ(p.video.pictures, 27);
+    EXPECT_EQ(p.video.rateNum, 25);
+    EXPECT_EQ(p.gops[2].firstFrame, 24);
+    EXPECT_EQ(p.servedFrames().size(), 27u);
+    // Written again, it is the current version.
+    ASSERT_TRUE(writeProject(dir / "q.d2v", p, error)) << error;
+    Project q;
+    ASSERT_TRUE(readProject(dir / "q.d2v", q, error)) << error;
+    EXPECT_EQ(q.video.frames, 27);
+    fs::remove_all(dir);
+}
+
+namespace {
+
+// A one-GOP NTSC project with the given flags, served with field operation fo.
+Project flagged(const std::string &flags, int fo)
+{
+    Project p;
+    p.files = {"/w/a.vob"};
+    p.video.codedRateNum = 30000;
+    p.video.codedRateDen = 1001;
+    p.gops = {{0, 0, 0, int(flags.size()), -1, true, flags}};
+    applyFieldOperation(p, fo);
+    return p;
+}
+
+std::string describe(const std::vector<ServedFrame> &frames)
+{
+    std::string s;
+    for (const auto &f : frames) {
+        if (!s.empty()) s += ' ';
+        s += f.top == f.bottom ? std::to_string(f.top) : std::to_string(f.top) + "/" + std::to_string(f.bottom);
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(D2v, ServesFramesAsTheFieldOperationAsks)
+{
+    // frames: the picture shown; t/b when the top field comes from picture t and the bottom from b.
+    struct Case { std::string flags; int fo; Serve serve; int rate; int film; std::string frames; } cases[] = {
+        // 3:2 film, top field first: A(3) B(2) C(3) D(2) -> AA AB BC CC DD as a player shows it
+        {"30123012", 0, Serve::Display, 30000, 100, "0 0/1 1/2 2 3 4 4/5 5/6 6 7"},
+        {"30123012", 1, Serve::Film, 24000, 100, "0 1 2 3 4 5 6 7"},
+        {"30123012", 2, Serve::Coded, 30000, 100, "0 1 2 3 4 5 6 7"},
+        // the other phase of the cycle
+        {"23012301", 1, Serve::Film, 24000, 100, "0 1 2 3 4 5 6 7"},
+        {"23012301", 0, Serve::Display, 30000, 100, "0 1 1/2 2/3 3 4 5 5/6 6/7 7"},
+        // video: nothing to undo; force film is not applied
+        {"22222222", 1, Serve::Display, 30000, 0, "0 1 2 3 4 5 6 7"},
+        {"00000000", 0, Serve::Display, 30000, 0, "0 1 2 3 4 5 6 7"},
+        // hybrid, more film than video: video sections lose one frame in five
+        {"3012301222222222223012", 1, Serve::Film, 24000, 64, "0 1 2 3 4 5 6 7 8 9 11 12 13 14 16 17 18 19 20 21"},
+        // more video than film: served as it displays
+        {"301222222222222222", 1, Serve::Display, 30000, 26, "0 0/1 1/2 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17"},
+    };
+    for (const auto &c : cases) {
+        Project p = flagged(c.flags, c.fo);
+        EXPECT_EQ(p.video.serve, c.serve) << c.flags << " fo=" << c.fo;
+        EXPECT_EQ(p.video.rateNum, c.rate) << c.flags << " fo=" << c.fo;
+        EXPECT_EQ(p.video.filmPercent, c.film) << c.flags;
+        const auto frames = p.servedFrames();
+        EXPECT_EQ(int64_t(frames.size()), p.video.frames) << c.flags << " fo=" << c.fo;
+        EXPECT_EQ(describe(frames), c.frames) << c.flags << " fo=" << c.fo;
+        // Served time = displayed time (within one frame), except for raw coded pictures.
+        if (c.serve == Serve::Coded) continue;
+        const double served = double(p.video.frames) * p.video.rateDen / p.video.rateNum;
+        const double shown = double(p.video.fields) * 1001 / 60000;
+        EXPECT_NEAR(served, shown, 1.001 * p.video.rateDen / p.video.rateNum) << c.flags << " fo=" << c.fo;
+    }
+}
+
 TEST(D2v, ReaderRefusesWhatItCannotRead)
 {
     const std::string good = kSampleBytes;
@@ -80,14 +181,19 @@ TEST(D2v, ReaderRefusesWhatItCannotRead)
     };
     struct Case { std::string bytes, message; } cases[] = {
         {"", "empty file"},
-        {replace("Tarnwick-D2V 1", "DGIndexProjectFile16"), "not a Tarnwick project"},
-        {replace("Tarnwick-D2V 1", "Tarnwick-D2V 2"), "version 2 is not supported"},
+        {replace("Tarnwick-D2V 2", "DGIndexProjectFile16"), "not a Tarnwick project"},
+        {replace("Tarnwick-D2V 2", "Tarnwick-D2V 3"), "version 3 is not supported"},
         {replace("End\n", ""), "End line is missing"},
         {replace("Gops 3", "Gops 4"), "line 11: bad GOP line"},
         {replace("0 34816 12 12", "0 34816 13 12"), "out of order"},
         {replace("1 2048 24 3", "2 2048 24 3"), "out of range"},
         {replace("frames=27", "frames=28"), "do not add up"},
         {replace("45000 c", "45000 x"), "bad GOP line"},
+        {replace("-1 o 222", "-1 o 22"), "bad GOP flags"},
+        {replace("-1 o 222", "-1 o 224"), "bad GOP flags"},
+        {replace("-1 o 222", "-1 o"), "bad GOP line"},
+        {replace("serve=display", "serve=film"), "do not add up"},
+        {replace("serve=display", "serve=sideways"), "bad serve"},
     };
     auto dir = testenv::freshDir("d2v-bad");
     for (const auto &c : cases) {

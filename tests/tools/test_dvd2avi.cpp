@@ -38,6 +38,35 @@ TEST(Dvd2avi, IndexesTheListIntoTheProjectWithItsOptions)
     fs::remove_all(dir);
 }
 
+// The film disc's title set holds a 20 s soft-telecined film and a 12 s hybrid (4 s film, 4 s
+// video, 4 s film): 480 + 96 + 120 + 96 pictures showing 1920 fields, 32.03 s.
+TEST(Dvd2avi, FieldOperationServesTheFilmsPlayingTime)
+{
+    auto dir = testenv::freshDir("dvd2avi-fo");
+    struct Case { std::string disc; int fo; tw::d2v::Serve serve; int64_t frames; int rateNum; } cases[] = {
+        {"film", 0, tw::d2v::Serve::Display, 960, 30000},
+        {"film", 1, tw::d2v::Serve::Film, 768, 24000},
+        {"film", 2, tw::d2v::Serve::Coded, 792, 30000},
+        {"ntsc43", 1, tw::d2v::Serve::Display, 360, 30000},   // video, not film: as it displays
+    };
+    for (const auto &c : cases) {
+        const fs::path vob = testenv::disc(c.disc) / "VIDEO_TS/VTS_01_1.VOB";
+        auto r = tooltest::run({dvd2avi(), "-fo=" + std::to_string(c.fo), "-if=[" + vob.string() + "]",
+                                "-of=[" + (dir / "p").string() + "]"},
+                               dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        tw::d2v::Project p;
+        std::string error;
+        ASSERT_TRUE(tw::d2v::readProject(dir / "p.d2v", p, error)) << error;
+        EXPECT_EQ(p.video.serve, c.serve) << c.disc << " fo=" << c.fo;
+        EXPECT_EQ(p.video.frames, c.frames) << c.disc << " fo=" << c.fo;
+        EXPECT_EQ(p.video.rateNum, c.rateNum) << c.disc << " fo=" << c.fo;
+        EXPECT_EQ(p.video.rateDen, 1001);
+        EXPECT_EQ(int64_t(p.servedFrames().size()), c.frames);
+    }
+    fs::remove_all(dir);
+}
+
 TEST(Dvd2avi, BadInputGivesAMessageAndNoProject)
 {
     auto dir = testenv::freshDir("dvd2avi-bad");

@@ -51,6 +51,114 @@ size_t Project::gopForFrame(int64_t frame) const
 }
 
 // ---------------------------------------------------------------------------------------------
+// Serving: which pictures make each served frame
+
+namespace {
+
+const char *serveName(Serve s)
+{
+    switch (s) {
+    case Serve::Display: return "display";
+    case Serve::Film: return "film";
+    default: return "coded";
+    }
+}
+
+int flagOf(const GopEntry &g, int i, bool tff)
+{
+    if (size_t(i) < g.flags.size() && g.flags[size_t(i)] >= '0' && g.flags[size_t(i)] <= '3')
+        return g.flags[size_t(i)] - '0';
+    return tff ? 2 : 0;
+}
+
+// Calls f(picture, flag) for every picture in display order.
+template <typename F> void forEachPicture(const Project &p, F &&f)
+{
+    for (const auto &g : p.gops)
+        for (int i = 0; i < g.frameCount; ++i) f(g.firstFrame + i, flagOf(g, i, p.video.topFieldFirst));
+}
+
+int64_t filmFrameCount(int64_t fields) { return fields * 4 > 5 ? (fields * 4 - 5 + 9) / 10 : 0; }
+
+} // namespace
+
+std::vector<ServedFrame> Project::servedFrames() const
+{
+    std::vector<ServedFrame> out;
+    out.reserve(size_t(std::max<int64_t>(0, video.frames)));
+    if (video.serve == Serve::Coded) {
+        for (int64_t i = 0; i < video.pictures; ++i) out.push_back({i, i});
+        return out;
+    }
+    // The fields in display order: picture and parity (true = top).
+    struct Field { int64_t picture; bool top; };
+    std::vector<Field> fields;
+    fields.reserve(size_t(video.fields));
+    forEachPicture(*this, [&](int64_t pic, int flag) {
+        bool top = (flag & 2) != 0;
+        for (int k = 0; k < 2 + (flag & 1); ++k, top = !top) fields.push_back({pic, top});
+    });
+    if (fields.empty()) return out;
+    if (video.serve == Serve::Film) {
+        for (int64_t n = 0; (10 * n + 5) / 4 < int64_t(fields.size()); ++n) {
+            const int64_t pic = fields[size_t((10 * n + 5) / 4)].picture;
+            out.push_back({pic, pic});
+        }
+        return out;
+    }
+    for (size_t k = 0; k < fields.size(); k += 2) {
+        const Field &a = fields[k];
+        const Field &b = k + 1 < fields.size() ? fields[k + 1] : a;
+        if (a.top != b.top) out.push_back({a.top ? a.picture : b.picture, a.top ? b.picture : a.picture});
+        else out.push_back({a.picture, a.picture});           // broken field order: the whole picture
+    }
+    return out;
+}
+
+void applyFieldOperation(Project &p, int fo)
+{
+    VideoInfo &v = p.video;
+    int64_t pictures = 0, fields = 0, filmFields = 0;
+    int prevFlag = -1, prevFields = 0;
+    bool prevFilm = false;
+    forEachPicture(p, [&](int64_t, int flag) {
+        ++pictures;
+        const int n = 2 + (flag & 1);
+        fields += n;
+        // A picture is film when its repeat flag alternates with its neighbour's.
+        const bool film = prevFlag >= 0 && ((flag & 1) != (prevFlag & 1));
+        if (film) {
+            filmFields += n;
+            if (!prevFilm) filmFields += prevFields;
+        }
+        prevFilm = film;
+        prevFlag = flag;
+        prevFields = n;
+    });
+    v.pictures = pictures;
+    v.fields = fields;
+    v.filmPercent = fields ? int(filmFields * 100 / fields) : 0;
+    const bool ntscRate = (v.codedRateNum == 30000 && v.codedRateDen == 1001) ||
+                          (v.codedRateNum == 30 && v.codedRateDen == 1);
+    if (fo == 2) {
+        v.serve = Serve::Coded;
+        v.rateNum = v.codedRateNum;
+        v.rateDen = v.codedRateDen;
+        v.frames = pictures;
+    } else if (fo == 1 && ntscRate && filmFields * 2 >= fields && fields > 0) {
+        v.serve = Serve::Film;
+        v.rateNum = v.codedRateNum == 30 ? 24 : 24000;
+        v.rateDen = v.codedRateDen;
+        v.frames = filmFrameCount(fields);
+    } else {
+        v.serve = Serve::Display;
+        v.rateNum = v.codedRateNum;
+        v.rateDen = v.codedRateDen;
+        v.frames = (fields + 1) / 2;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Writing and reading
 
 bool writeProject(const fs::path &path, const Project &p, std::string &error)
@@ -72,11 +180,17 @@ bool writeProject(const fs::path &path, const Project &p, std::string &error)
     out << "Video " << (v.mpeg2 ? "mpeg2" : "mpeg1") << ' ' << v.width << 'x' << v.height
         << " dar=" << v.darNum << ':' << v.darDen << " rate=" << v.rateNum << '/' << v.rateDen
         << " tff=" << (v.topFieldFirst ? 1 : 0) << " progressive=" << (v.progressive ? 1 : 0)
-        << " frames=" << v.frames << '\n';
+        << " frames=" << v.frames << " serve=" << serveName(v.serve) << " coded=" << v.codedRateNum << '/'
+        << v.codedRateDen << " pictures=" << v.pictures << " fields=" << v.fields << " film=" << v.filmPercent
+        << '\n';
     out << "Gops " << p.gops.size() << '\n';
-    for (const auto &g : p.gops)
-        out << g.file << ' ' << g.offset << ' ' << g.firstFrame << ' ' << g.frameCount << ' ' << g.pts
-            << ' ' << (g.closed ? 'c' : 'o') << '\n';
+    for (const auto &g : p.gops) {
+        out << g.file << ' ' << g.offset << ' ' << g.firstFrame << ' ' << g.frameCount << ' ' << g.pts << ' '
+            << (g.closed ? 'c' : 'o') << ' ';
+        if (g.flags.size() == size_t(g.frameCount)) out << g.flags;
+        else out << std::string(size_t(g.frameCount), v.topFieldFirst ? '2' : '0');
+        out << '\n';
+    }
     out << "End\n";
 
     const fs::path target = resolveCaseBlind(path);
@@ -169,14 +283,17 @@ bool readProject(const fs::path &path, Project &p, std::string &error)
         return false;
     };
 
+    int version = kVersion;
     if (!next()) return fail("empty file");
     {
         auto w = words(line);
         int64_t ver;
         if (w.size() != 2 || w[0] != kMagic || !parseInt(w[1], ver))
             return fail("not a Tarnwick project (first line must be \"" + std::string(kMagic) + " <version>\")");
-        if (ver != kVersion) return fail("project version " + w[1] + " is not supported (this reader knows " +
-                                         std::to_string(kVersion) + ")");
+        if (ver != kVersion && ver != 1)
+            return fail("project version " + w[1] + " is not supported (this reader knows 1 to " +
+                        std::to_string(kVersion) + ")");
+        version = int(ver);
     }
     int64_t n;
     if (!next()) return fail("file list missing");
@@ -215,6 +332,18 @@ bool readProject(const fs::path &path, Project &p, std::string &error)
             else if (k == "tff") { if (!parseInt(v, x)) return fail("bad tff"); p.video.topFieldFirst = x != 0; }
             else if (k == "progressive") { if (!parseInt(v, x)) return fail("bad progressive"); p.video.progressive = x != 0; }
             else if (k == "frames") { if (!parseInt(v, x) || x < 0) return fail("bad frames"); p.video.frames = x; }
+            else if (version >= 2 && k == "serve") {
+                if (v == "display") p.video.serve = Serve::Display;
+                else if (v == "film") p.video.serve = Serve::Film;
+                else if (v == "coded") p.video.serve = Serve::Coded;
+                else return fail("bad serve");
+            }
+            else if (version >= 2 && k == "coded") { if (!parseRatio(v, '/', p.video.codedRateNum, p.video.codedRateDen)) return fail("bad coded rate"); }
+        }
+        if (version < 2) {                      // no flags: every picture served once
+            p.video.serve = Serve::Coded;
+            p.video.codedRateNum = p.video.rateNum;
+            p.video.codedRateDen = p.video.rateDen;
         }
     }
     if (!next()) return fail("expected the Gops line");
@@ -229,9 +358,14 @@ bool readProject(const fs::path &path, Project &p, std::string &error)
         auto w = words(line);
         GopEntry g;
         int64_t file, off, first, count, pts;
-        if (w.size() != 6 || !parseInt(w[0], file) || !parseInt(w[1], off) || !parseInt(w[2], first) ||
-            !parseInt(w[3], count) || !parseInt(w[4], pts) || (w[5] != "c" && w[5] != "o"))
+        if (w.size() != (version >= 2 ? 7u : 6u) || !parseInt(w[0], file) || !parseInt(w[1], off) ||
+            !parseInt(w[2], first) || !parseInt(w[3], count) || !parseInt(w[4], pts) || (w[5] != "c" && w[5] != "o"))
             return fail("bad GOP line");
+        if (version >= 2) {
+            if (int64_t(w[6].size()) != count || w[6].find_first_not_of("0123") != std::string::npos)
+                return fail("bad GOP flags");
+            g.flags = w[6];
+        }
         if (file < 0 || file >= int64_t(p.files.size()) || off < 0 || count < 0 || first != expectFrame)
             return fail("GOP line out of order or out of range");
         g.file = int(file);
@@ -243,7 +377,22 @@ bool readProject(const fs::path &path, Project &p, std::string &error)
         expectFrame = first + count;
         p.gops.push_back(g);
     }
-    if (expectFrame != p.video.frames) return fail("GOP frame counts do not add up to the frame total");
+    if (version < 2) {
+        if (expectFrame != p.video.frames) return fail("GOP frame counts do not add up to the frame total");
+        p.video.pictures = expectFrame;
+        p.video.fields = 2 * expectFrame;
+    } else {
+        // The served rate and frame count follow from the flags and the serving chosen.
+        Project check;
+        check.gops = p.gops;
+        check.video = p.video;
+        const int fo = p.video.serve == Serve::Film ? 1 : p.video.serve == Serve::Coded ? 2 : 0;
+        applyFieldOperation(check, fo);
+        if (check.video.serve != p.video.serve || check.video.frames != p.video.frames ||
+            int64_t(check.video.rateNum) * p.video.rateDen != int64_t(p.video.rateNum) * check.video.rateDen)
+            return fail("GOP frame counts do not add up to the frame total");
+        p.video = check.video;
+    }
     if (!next() || line != "End") return fail("the End line is missing: the project is incomplete");
     return true;
 }
@@ -333,6 +482,7 @@ private:
             cur_.file = seqPending_ ? seqFile_ : file;
             cur_.offset = seqPending_ ? seqOffset_ : offset;
             cur_.firstFrame = frames_;
+            cur_.flags.clear();
             inGop_ = true;
             firstPicture_ = true;
             seqPending_ = false;
@@ -343,6 +493,7 @@ private:
             ++frames_;
             ++cur_.frameCount;
             picPts_ = -1;
+            tref_ = -1;
             if (inThisPes && pesPtsPending_) { picPts_ = pesPts_; pesPtsPending_ = false; }
             break;
         case 0xB5:                                    // extension
@@ -364,7 +515,7 @@ private:
             v.height = ((h[1] & 0x0F) << 8) | h[2];
             aspectCode_ = h[3] >> 4;
             auto [rn, rd] = frameRateForCode(h[3] & 0x0F);
-            if (rn) { v.rateNum = rn; v.rateDen = rd; }
+            if (rn) { v.rateNum = v.codedRateNum = rn; v.rateDen = v.codedRateDen = rd; }
             v.mpeg2 = false;
             v.progressive = true;
             haveInfo_ = true;
@@ -376,6 +527,11 @@ private:
             break;
         case 0x00: {
             const int tref = (h[0] << 2) | (h[1] >> 6);
+            if (!firstField_) {                       // a new frame (not a frame's second field)
+                tref_ = tref;
+                if (cur_.flags.size() <= size_t(tref)) cur_.flags.resize(size_t(tref) + 1, '\0');
+                if (!cur_.flags[size_t(tref)]) cur_.flags[size_t(tref)] = p_.video.topFieldFirst ? '2' : '0';
+            }
             if (firstPicture_) {
                 firstPicture_ = false;
                 if (picPts_ >= 0) {
@@ -394,7 +550,12 @@ private:
                 setDar();
             } else if (id == 8) {                     // picture coding extension
                 const int structure = h[2] & 0x03;
-                if (!tffSeen_) { tffSeen_ = true; p_.video.topFieldFirst = (h[3] & 0x80) != 0; }
+                const bool tff = structure == 3 ? (h[3] & 0x80) != 0 : structure == 1;
+                if (!tffSeen_) { tffSeen_ = true; p_.video.topFieldFirst = tff; }
+                if (!firstField_ && inGop_ && tref_ >= 0 && size_t(tref_) < cur_.flags.size()) {
+                    const bool rff = structure == 3 && (h[3] & 0x02) != 0;
+                    cur_.flags[size_t(tref_)] = char('0' + (tff ? 2 : 0) + (rff ? 1 : 0));
+                }
                 if (structure != 3) {
                     if (firstField_) {                // second field of a frame: not a new frame
                         firstField_ = false;
@@ -441,6 +602,10 @@ private:
     void closeGop()
     {
         if (inGop_) {
+            // Damaged or missing temporal references leave holes: plain frames there.
+            cur_.flags.resize(size_t(cur_.frameCount), '\0');
+            for (char &c : cur_.flags)
+                if (!c) c = p_.video.topFieldFirst ? '2' : '0';
             p_.gops.push_back(cur_);
             inGop_ = false;
         }
@@ -460,6 +625,7 @@ private:
     uint64_t seqOffset_ = 0;
     int aspectCode_ = 2;
     bool inGop_ = false, firstPicture_ = false, firstField_ = false;
+    int tref_ = -1;
     GopEntry cur_;
     int64_t frames_ = 0;
 };
@@ -491,6 +657,11 @@ void Indexer::packs(const uint8_t *data, size_t size, int file, uint64_t offset)
 bool Indexer::finish(std::string &error)
 {
     scanner_->finish();
+    int64_t fo = 0;
+    const std::string v = p_.option("fo", "0");
+    if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || v.size() > 3) fo = 0;
+    else fo = std::stoll(v);
+    applyFieldOperation(p_, int(fo));
     if (!scanner_->sawVideo() || p_.gops.empty()) {
         error = "no MPEG video stream found in the VOB files";
         return false;

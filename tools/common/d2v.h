@@ -3,23 +3,46 @@
 //
 // The file is text, one record per line (LF; a reader also takes CR LF):
 //
-//   Tarnwick-D2V 1                              format name and version
+//   Tarnwick-D2V 2                              format name and version
 //   Files 2                                     number of VOB files, then one path per line
 //   /work/riped_1.vob
 //   /work/riped_2.vob
-//   Options ia=1 fo=0 cs=2 yr=2 tn=0            the options the project was made with (key=value)
-//   Video mpeg2 720x576 dar=16:9 rate=25/1 tff=1 progressive=0 frames=500
+//   Options ia=1 fo=1 cs=2 yr=2 tn=0            the options the project was made with (key=value)
+//   Video mpeg2 720x480 dar=4:3 rate=24000/1001 tff=1 progressive=0 frames=480 serve=film
+//         coded=30000/1001 pictures=480 fields=1200 film=100      (one line)
 //   Gops 34                                     number of GOPs, then one line per GOP:
-//   0 0 0 12 45000 c                            file index, byte offset, first frame, frame count,
-//   ...                                         time stamp (90 kHz, -1 unknown), c/o closed or open
+//   0 0 0 12 45000 c 301230123012               file index, byte offset, first picture, picture
+//   ...                                         count, time stamp (90 kHz, -1 unknown), c/o closed
+//                                               or open, the display flags of its pictures
 //   End                                         the last line: a file without it is incomplete
+//
+// Pictures are the coded frames (a pair of field pictures counts as one), numbered from 0 in
+// display order over the whole project; a GOP's pictures are firstFrame .. firstFrame +
+// frameCount - 1. Its flags hold one digit per picture in display order: 2 x top_field_first +
+// repeat_first_field, so 2 is "top field first, two fields", 3 "top first, three fields", 0 and
+// 1 the same with the bottom field first. A film coded at 23.976 with 3:2 pulldown shows the
+// cycle 3 0 1 2 (or a rotation of it); video shows 2 2 2 2 (or 0 0 0 0).
+//
+// The Video line's rate and frames are what the project serves (the frames a reader of the
+// project gets, at that rate), chosen from the field operation -fo when the project is made:
+//   serve=display  the stream as a player shows it: frames at the coded rate made of field pairs
+//                  in display order, each repeated field woven into the next frame (fo=0);
+//   serve=film     the coded progressive pictures at 4/5 of the coded rate (fo=1, "force
+//                  film", on a 29.97 or 30 stream of which at least half the display time
+//                  carries the 3:2 pattern): served frame n is the picture shown at field
+//                  (10n + 5) / 4, so film is served picture for picture and any video section
+//                  loses one frame in five, keeping the time line;
+//   serve=coded    every picture once at the coded rate, flags ignored (fo=2, and version 1
+//                  projects, which have no flags).
+// coded is the sequence header's frame rate, pictures and fields the totals of the stream, film
+// the percentage of the display time that carries the 3:2 pattern. Version 1 files (without
+// these keys and the flags column) are still read; they serve coded pictures.
 //
 // Files are numbered from 0 in the order listed; the files are one stream, so a GOP may begin in
 // one file and end in the next. The byte offset is that of the 2048-byte pack holding the first
 // byte of the GOP's sequence header (or of its GOP header when no sequence header precedes it).
-// Frames are counted in display order from 0 over the whole project; a GOP's frames are
-// firstFrame .. firstFrame + frameCount - 1. The time stamp is the presentation time of the GOP's
-// first displayed frame as the stream carries it (it may jump between cells; frame numbers do not).
+// The time stamp is the presentation time of the GOP's first displayed picture as the stream
+// carries it (it may jump between cells; picture numbers do not).
 // Relative paths in the file list are taken relative to the project's folder.
 #pragma once
 #include <cstdint>
@@ -32,17 +55,25 @@
 
 namespace tw::d2v {
 
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;
 constexpr const char *kMagic = "Tarnwick-D2V";
+
+// How the project serves its pictures (see above).
+enum class Serve { Display, Film, Coded };
 
 struct VideoInfo {
     bool mpeg2 = true;
     int width = 0, height = 0;
     int darNum = 4, darDen = 3;          // display aspect ratio of the coded picture
-    int rateNum = 25, rateDen = 1;       // frames per second
+    int rateNum = 25, rateDen = 1;       // frames per second served
     bool topFieldFirst = true;           // of the first coded frame (MPEG-2)
     bool progressive = false;            // progressive_sequence (MPEG-1: always true)
-    int64_t frames = 0;                  // frames in the whole project
+    int64_t frames = 0;                  // frames served by the whole project
+    Serve serve = Serve::Coded;
+    int codedRateNum = 25, codedRateDen = 1;   // the sequence header's frame rate
+    int64_t pictures = 0;                // coded pictures in the whole project
+    int64_t fields = 0;                  // fields displayed by the whole project
+    int filmPercent = 0;                 // share of the display time carrying the 3:2 pattern
 };
 
 struct GopEntry {
@@ -52,6 +83,13 @@ struct GopEntry {
     int frameCount = 0;
     int64_t pts = -1;
     bool closed = false;
+    std::string flags;                   // one digit per picture: 2 x top_field_first + repeat_first_field
+};
+
+// The pictures that make one served frame: the one whose field is the frame's top field and
+// the one whose field is its bottom field (the same picture for a whole coded frame).
+struct ServedFrame {
+    int64_t top = 0, bottom = 0;
 };
 
 struct Project {
@@ -62,9 +100,15 @@ struct Project {
 
     // The value of option `key`, or `fallback`.
     std::string option(const std::string &key, const std::string &fallback = "") const;
-    // Index of the GOP holding display frame `frame` (clamped to the first and last GOP).
+    // Index of the GOP holding picture `frame` (clamped to the first and last GOP).
     size_t gopForFrame(int64_t frame) const;
+    // The pictures of every served frame, in order (video.frames entries).
+    std::vector<ServedFrame> servedFrames() const;
 };
+
+// Chooses what the project serves for the field operation `fo` (0 display, 1 force film,
+// 2 coded pictures) from the GOP flags, and sets video.serve, rateNum/rateDen and frames.
+void applyFieldOperation(Project &p, int fo);
 
 // Writes `p` to `path` (through a temporary file renamed at the end, so an interrupted write
 // never leaves a file that looks complete). File names must not hold line breaks.
