@@ -934,7 +934,7 @@ TEST_F(TmpgEnc, RefusesSpecialFilesAndProjectsLongerThanTheirStream)
         project.replace(g2, project.find('\n', g2 + 1) - g2, "\nGops " + std::to_string(count + 1));
         const size_t end = project.rfind("End\n");
         ASSERT_NE(end, std::string::npos);
-        project.insert(end, "0 0 " + std::to_string(total) + " 100000 -1 c\n");
+        project.insert(end, "0 0 " + std::to_string(total) + " 100000 -1 c " + std::string(100000, '2') + "\n");
     }
     tooltest::spit(dir_ / "longer.d2v", project);
     // The short project naming the FIFO as its video file.

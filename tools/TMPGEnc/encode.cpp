@@ -1,4 +1,6 @@
 #include "encode.h"
+#include "field_weave.h"
+#include "pulldown.h"
 #include "common/casefold.h"
 #include "common/ps_packs.h"
 #include "common/regular_file.h"
@@ -158,7 +160,7 @@ public:
         // (a damaged or edited project): repeating its last picture would pad the film without end.
         if (flushed_ && !pending_ && n > curNumber() + kEndSlack) {
             error = "the video stream ends at frame " + std::to_string(curNumber() + 1) + " but the project counts " +
-                    std::to_string(p_->video.frames) + " frames";
+                    std::to_string(p_->video.pictures) + " pictures";
             return nullptr;
         }
         return cur_;
@@ -738,8 +740,12 @@ bool planJob(const Job &job, const fs::path &baseDir, Plan &plan, std::string &e
     plan.srcRateNum = v.rateNum;
     plan.srcRateDen = v.rateDen;
     auto [rn, rd] = tw::d2v::frameRateForCode(job.frameRateCode);
-    // FFmpeg writes no 3:2 pulldown flags: a pulldown profile is encoded at 29.97 interlaced.
-    if (job.pulldown) { rn = 30000; rd = 1001; }
+    // A 3:2 pulldown profile: film served at 23.976 is coded picture for picture and marked for
+    // pulldown; anything else (video served at 29.97) is coded at 29.97 interlaced.
+    plan.pulldown = job.pulldown && job.mpeg2 && v.serve == tw::d2v::Serve::Film &&
+                    int64_t(v.rateNum) * 1001 == int64_t(v.rateDen) * 24000;
+    if (plan.pulldown) { rn = 24000; rd = 1001; }
+    else if (job.pulldown) { rn = 30000; rd = 1001; }
     plan.outRateNum = rn;
     plan.outRateDen = rd;
     plan.startFrame = std::min<int64_t>(v.frames, (job.startTime * v.rateNum + v.rateDen / 2) / v.rateDen);
@@ -769,7 +775,7 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
 
     const auto &vinfo = plan.project.video;
     const AVRational outRate{plan.outRateNum, plan.outRateDen};
-    const bool interlaced = job.interlaced || job.pulldown;
+    const bool interlaced = job.interlaced || (job.pulldown && !plan.pulldown);
 
     // --- video encoder
     const AVCodec *vc = avcodec_find_encoder(job.mpeg2 ? AV_CODEC_ID_MPEG2VIDEO : AV_CODEC_ID_MPEG1VIDEO);
@@ -849,6 +855,7 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
     const int ax = ((job.width - aw) / 2) & ~1, ay = ((job.height - ah) / 2) & ~(align - 1);
     VideoSource video;
     if (!video.open(plan.project, workers, error)) return false;
+    ServedFrames served(plan.project, [&video](int64_t n, std::string &err) { return video.frame(n, err); });
 
     // --- muxer
     const bool svcd = job.system == System::SuperVideoCD;
@@ -899,7 +906,12 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
             int r = avcodec_receive_packet(enc, pkt);
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
             if (r < 0) { error = "encoding failed: " + averr(r); return false; }
-            av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
+            if (plan.pulldown && enc == v) {
+                if (!pulldownPacket(pkt)) { error = "cannot set the 3:2 pulldown flags"; return false; }
+                av_packet_rescale_ts(pkt, kFieldTimeBase, st->time_base);
+            } else {
+                av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
+            }
             pkt->stream_index = st->index;
             if ((r = av_interleaved_write_frame(oc.get(), pkt)) < 0) {
                 error = "cannot write " + plan.output.string() + ": " + averr(r);
@@ -981,7 +993,7 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
         for (int64_t i = 0; i < plan.outFrames; ++i) {
             const int64_t srcIndex = plan.startFrame + (i * plan.srcRateNum * plan.outRateDen) /
                                                            (int64_t(plan.srcRateDen) * plan.outRateNum);
-            const AVFrame *src = video.frame(std::min(srcIndex, plan.endFrame - 1), err);
+            const AVFrame *src = served.frame(std::min(srcIndex, plan.endFrame - 1), err);
             if (!src) break;
             AVFrame *ref = av_frame_clone(src);
             if (!ref) { err = "out of memory"; break; }

@@ -20,6 +20,9 @@ struct Plan {
     int64_t outFrames = 0;                  // frames the output will hold
     int srcRateNum = 25, srcRateDen = 1;
     int outRateNum = 25, outRateDen = 1;
+    // The profile asks for 3:2 pulldown and the project serves film: the 23.976 pictures are
+    // coded as they are and marked for 3:2 pulldown (pulldown.h).
+    bool pulldown = false;
 };
 
 // Reads the job's project and checks its sources. Relative paths are taken from `baseDir`.
