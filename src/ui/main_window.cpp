@@ -10,8 +10,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QAbstractItemView>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "app/handlers.h"
 #include "ui/about_window.h"
@@ -323,11 +328,64 @@ void MainWindow::push()
     else if (!form_.Timer1.enabled && timer1_->isActive())
         timer1_->stop();
     setWindowTitle(q(form_.caption));
+    fitTexts();
     pushing_ = false;
 
     syncSecondaryWindows();
     if (!form_.visible && isVisible())
         close();
+}
+
+// The form's sizes were made for other fonts. Where a caption, a check box's text or a list box's
+// entry needs more room in the fonts of this machine, the control grows to the right, as far as
+// the next control on its row (or the edge of its frame) allows; the window keeps its size. A list
+// box's open list is always as wide as its longest entry.
+void MainWindow::fitTexts()
+{
+    for (const Control *c : form_.controls()) {
+        QWidget *w = widgets_.at(c->name);
+        auto *label = qobject_cast<QLabel *>(w);
+        auto *box = qobject_cast<QComboBox *>(w);
+        int need = 0;
+        if (qobject_cast<QCheckBox *>(w) || (label && (label->alignment() & Qt::AlignLeft))) {
+            need = w->sizeHint().width();
+        } else if (box) {
+            const QFontMetrics fm(box->font());
+            int widest = fm.horizontalAdvance(box->currentText());
+            for (int i = 0; i < box->count(); ++i)
+                widest = std::max(widest, fm.horizontalAdvance(box->itemText(i)));
+            // The arrow and frame take what the box has beyond its edit field; the field keeps a
+            // margin of 2 pixels on either side of its text.
+            QStyleOptionComboBox opt;
+            opt.initFrom(box);
+            opt.editable = true;
+            opt.frame = true;
+            const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+            const int overhead = box->width() - field.width();
+            need = widest + 2 * 2 + 1 + overhead;
+            box->view()->setMinimumWidth(widest + 2 * box->view()->frameWidth() +
+                                         box->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8);
+        } else {
+            continue;
+        }
+        const int given = px(c->width);
+        int width = given;
+        if (need > given) {
+            QWidget *parent = w->parentWidget();
+            int room = parent->contentsRect().right() + 1 - w->x();
+            for (QObject *o : parent->children()) {
+                auto *s = qobject_cast<QWidget *>(o);
+                if (!s || s == w || s->isWindow())
+                    continue;
+                const bool sameRow = s->y() < w->y() + w->height() && w->y() < s->y() + s->height();
+                if (sameRow && s->x() >= w->x() + given)
+                    room = std::min(room, s->x() - w->x());
+            }
+            width = std::max(given, std::min(need, room));
+        }
+        if (w->width() != width)
+            w->resize(width, w->height());
+    }
 }
 
 void MainWindow::syncSecondaryWindows()

@@ -47,6 +47,8 @@ private:
     // Runs the file-name check now when a focus change has asked for it and it has not run yet.
     void flushFileNameCheck();
     void syncSecondaryWindows();
+    // Widens the controls whose text needs more room than the form gives them (see the .cpp).
+    void fitTexts();
 
     MainForm &form_;
     std::map<std::string, QWidget *> widgets_;

@@ -16,6 +16,9 @@
 #include "platform/fake_platform.h"
 #include "support/test_env.h"
 #include "ui/main_window.h"
+#include "ui/twips.h"
+
+#include <QAbstractItemView>
 
 using namespace tw;
 namespace fs = std::filesystem;
@@ -65,8 +68,14 @@ TEST(MainWindow, BuiltFromTheState)
     for (const Control *c : f.controls()) {
         QWidget *x = w.findChild<QWidget *>(QString::fromStdString(c->name));
         ASSERT_NE(x, nullptr) << c->name;
-        EXPECT_EQ(x->geometry(), QRect((c->left + 7) / 15, (c->top + 7) / 15, (c->width + 7) / 15, (c->height + 7) / 15))
-            << c->name;
+        // The form's place and size; wider only where the text needs it in this machine's fonts.
+        const QRect form((c->left + 7) / 15, (c->top + 7) / 15, (c->width + 7) / 15, (c->height + 7) / 15);
+        EXPECT_EQ(x->pos(), form.topLeft()) << c->name;
+        EXPECT_EQ(x->height(), form.height()) << c->name;
+        EXPECT_GE(x->width(), form.width()) << c->name;
+        if (x->width() > form.width() && !qobject_cast<QComboBox *>(x)) {
+            EXPECT_EQ(x->width(), x->sizeHint().width()) << c->name;
+        }
         EXPECT_EQ(x->toolTip().toStdString(), c->tooltip) << c->name;
     }
     // controls in a frame are its children
@@ -341,4 +350,38 @@ TEST(MainWindow, TypedComboTextIsNotCompletedFromTheList)
     QApplication::sendEvent(type->lineEdit(), &press);
     settle();
     EXPECT_EQ(type->lineEdit()->text(), "S");
+}
+
+// In this machine's fonts every caption, check box text and step label shows whole, and so do
+// the program chain entries, in the box and in its open list; a control that grew for its text
+// reaches into no other control.
+TEST(MainWindow, TextsShowWhole)
+{
+    FakePlatform p;
+    MainForm f(p);
+    f.Chain.items = {"VTS(01) PRG(1) 01:45:20.00 {6320}", "VTS(12) PRG(12) 02:45:20.12 {9920.12}"};
+    f.Chain.text = f.Chain.items[0];
+    MainWindow w(f);
+    for (const Control *c : f.controls()) {
+        QWidget *x = w.widget(c->name);
+        auto *label = qobject_cast<QLabel *>(x);
+        if (qobject_cast<QCheckBox *>(x) || (label && (label->alignment() & Qt::AlignLeft))) {
+            EXPECT_LE(x->sizeHint().width(), x->width()) << c->name << " \"" << c->text << "\"";
+        }
+        if (x->width() == px(c->width))
+            continue;
+        const QRect grown(x->x() + px(c->width), x->y(), x->width() - px(c->width), x->height());
+        for (const Control *o : f.controls()) {
+            QWidget *y = w.widget(o->name);
+            if (y != x && y->parentWidget() == x->parentWidget()) {
+                EXPECT_FALSE(grown.intersects(y->geometry())) << c->name << " reaches into " << o->name;
+            }
+        }
+    }
+    w.show();
+    settle();
+    auto *chain = child<QComboBox>(w, "Chain");
+    const QFontMetrics fm(chain->font());
+    EXPECT_GE(chain->lineEdit()->width(), fm.horizontalAdvance(chain->currentText()));
+    EXPECT_GE(chain->view()->minimumWidth(), fm.horizontalAdvance(QString::fromStdString(f.Chain.items[1])));
 }
