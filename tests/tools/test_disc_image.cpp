@@ -84,6 +84,29 @@ TEST(DiscImage, ListsTheDiscsNamesAndFindsItsFiles)
     EXPECT_EQ(ip.inner, "");
 }
 
+TEST(DiscImage, TheDiscAPathNames)
+{
+    const std::string iso = imageOf("pal169").string();
+    const std::string folder = testenv::disc("pal169").string();
+    const std::pair<std::string, std::string> cases[] = {
+        {iso, iso + "/"},
+        {iso + "/", iso + "/"},
+        {iso + "/VIDEO_TS/VIDEO_TS.IFO", iso + "/"},
+        {folder, folder + "/"},
+        {folder + "/", folder + "/"},
+        {folder + "/VIDEO_TS", folder + "/"},
+        {folder + "/video_ts/", folder + "/"},
+        {folder + "/VIDEO_TS/VIDEO_TS.IFO", folder + "/"},
+        {folder + "/video_ts/video_ts.ifo", folder + "/"},
+        {testenv::discsDir().string(), ""},          // a folder without VIDEO_TS
+        {folder + "/VIDEO_TS/VIDEO_TS.IFO/x", ""},  // a plain file is no image
+        {"/no/such/Film.iso", ""},
+        {"", ""},
+    };
+    for (const auto &[path, root] : cases)
+        EXPECT_EQ(tw::discRootOf(path), root) << path;
+}
+
 TEST(DiscImage, ToolsReadTheImageAsTheFolder)
 {
     for (const auto &p : kPlaces) {

@@ -134,6 +134,22 @@ std::vector<std::string> listDiscFolder(const std::string &folder)
     return names;
 }
 
+std::string discRootOf(const std::string &path)
+{
+    if (path.empty()) return {};
+    ImagePath ip;
+    if (splitImagePath(path, ip)) return ip.image + "/";
+    fs::path p = resolveCaseBlind(fs::absolute(fs::path(path)).lexically_normal());
+    if (p.filename().empty()) p = p.parent_path();
+    std::error_code ec;
+    if (fs::is_regular_file(p, ec)) p = p.parent_path();
+    if (toUpperAscii(p.filename().string()) == "VIDEO_TS") p = p.parent_path();
+    if (!fs::is_directory(resolveCaseBlind(p / "video_ts"), ec)) return {};
+    std::string root = p.string();
+    if (root.empty() || root.back() != '/') root += '/';
+    return root;
+}
+
 std::string imageVolumeId(const std::string &image)
 {
     const OpenImage img(image);

@@ -42,6 +42,12 @@ bool findDiscFile(const std::string &path, DiscFile &out);
 // the root; VIDEO_TS.IFO/.BUP/.VOB and VTS_nn_k.IFO/.BUP/.VOB in VIDEO_TS.
 std::vector<std::string> listDiscFolder(const std::string &folder);
 
+// The root of the disc that `path` names, with a trailing '/': the image file for an image or a
+// place inside one (/films/Film.iso/); for a folder, the folder that holds VIDEO_TS, when `path`
+// is that folder, its VIDEO_TS folder or a file in VIDEO_TS (VIDEO_TS.IFO). "" when `path` names
+// no DVD-Video.
+std::string discRootOf(const std::string &path);
+
 // The UDF volume identifier of an image, or "".
 std::string imageVolumeId(const std::string &image);
 
