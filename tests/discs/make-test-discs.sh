@@ -15,6 +15,15 @@
 #            telecine, mjpegtools' mpeg2enc -p), each picture's number burned in ("F<n>").
 #            VTS 1: chain 1 20 s (AC3 en, chapters 0/5/10/15 s); chain 2 12 s hybrid: 4 s film,
 #            4 s interlaced 29.97 video ("V<n>"), 4 s film (AC3 en).
+#   shapes   PAL 4:3, shaped like commercial discs: a title-set menu (VTS_01_0.VOB, never part of
+#            a title); chain 1 16 s (red, green, blue, yellow for 4 s each, a chapter each) whose
+#            VOB data runs over two files, VTS_01_1.VOB ending inside its second cell (the
+#            cheap stand-in for a title crossing 1 GB VOB files: the IFO addresses the files as
+#            one sector space, so a split anywhere on a sector is what a disc has); chain 2
+#            12 s (red, green, blue) whose first two cells play in swapped order (green, red,
+#            blue); chain 3 (red, green, blue) whose cells 2 and 3 are an angle block of two
+#            angles, so it plays red, green: 8 s, two chapters. dvdauthor authors neither cell
+#            order nor angles: both are set in the IFO afterwards. AC3 tone in each.
 #   long     PAL 4:3, one 150 s chain (AC3 en), chapters every 30 s: for benchmarks only
 #            (made when MAKE_LONG_DISC=1).
 set -euo pipefail
@@ -157,6 +166,69 @@ author film NTSC '
   <titleset><titles><video format="ntsc" aspect="4:3"/><audio lang="en"/>
     <pgc><vob file="f_a.mpg" chapters="0,0:05,0:10,0:15"/></pgc>
     <pgc><vob file="f_b.mpg"/></pgc></titles></titleset>'
+
+# --- shapes ---
+# author_with_menus NAME FORMAT BODY: like author, with a first-play jump to title set 1's menu.
+author_with_menus() {
+  local name=$1 fmt=$2 body=$3
+  rm -rf "$out/$name"
+  cat > "$work/$name.xml" <<XML
+<dvdauthor dest="$out/$name">
+  <vmgm><menus><pgc><post>jump titleset 1 menu;</post></pgc></menus></vmgm>
+$body
+</dvdauthor>
+XML
+  (cd "$work" && VIDEO_FORMAT=$fmt dvdauthor -x "$work/$name.xml" >"$work/$name.log" 2>&1) || {
+    cat "$work/$name.log" >&2; exit 1; }
+}
+# colours CLIP COLOURS...: PAL 4:3 clip of 4 s segments of solid colour, AC3 tone
+colours() {
+  local name=$1; shift
+  local inputs=() filt="" i=0
+  for c in "$@"; do inputs+=(-f lavfi -i "color=c=$c:size=720x576:rate=25:duration=4"); filt+="[$i:v]"; i=$((i+1)); done
+  ff "${inputs[@]}" -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$((4*i))" \
+     -filter_complex "${filt}concat=n=$i:v=1:a=0[v]" -map "[v]" -map "$i:a" -target pal-dvd -aspect 4:3 -g 10 \
+     -b:v 1200k -maxrate 3000k -ar 48000 -c:a ac3 -b:a 192k -ac 2 "$work/$name.mpg"
+}
+colours s_a red green blue yellow
+colours s_b red green blue
+colours s_c red green blue
+ff -f lavfi -i "testsrc=size=720x576:rate=25:duration=2" -target pal-dvd -aspect 4:3 -an "$work/s_m.mpg"
+author_with_menus shapes PAL '
+  <titleset>
+    <menus><video format="pal" aspect="4:3"/>
+      <pgc entry="root"><vob file="s_m.mpg"/><post>jump title 1;</post></pgc></menus>
+    <titles><video format="pal" aspect="4:3"/><audio lang="en"/>
+      <pgc><vob file="s_a.mpg" chapters="0,0:04,0:08,0:12"/></pgc>
+      <pgc><vob file="s_b.mpg" chapters="0,0:04,0:08"/></pgc>
+      <pgc><vob file="s_c.mpg"><cell start="0" end="0:04" chapter="1"/><cell start="0:04" end="0:08" chapter="1"/><cell start="0:08"/></vob></pgc>
+    </titles></titleset>'
+vts=$out/shapes/VIDEO_TS/VTS_01_0.IFO
+# Chain 2: its first two cells swap places in the playback order (and the cell position table).
+# Chain 3: cells 2 and 3 become an angle block of two angles; the chain then plays 8 s.
+perl -e '
+  open(my $f, "+<:raw", $ARGV[0]) or die; local $/; my $d = <$f>;
+  my $u16 = sub { unpack("n", substr($d, $_[0], 2)) };
+  my $pgcit = unpack("N", substr($d, 0xCC, 4)) * 2048;
+  my $pgc = sub { $pgcit + unpack("N", substr($d, $pgcit + 8 + 8 * ($_[0] - 1) + 4, 4)) };
+  my $p2 = $pgc->(2); my $cp = $p2 + $u16->($p2 + 0xE8); my $cpos = $p2 + $u16->($p2 + 0xEA);
+  my ($a, $b) = (substr($d, $cp, 24), substr($d, $cp + 24, 24));
+  substr($d, $cp, 48) = $b . $a;
+  ($a, $b) = (substr($d, $cpos, 4), substr($d, $cpos + 4, 4));
+  substr($d, $cpos, 8) = $b . $a;
+  my $p3 = $pgc->(3); $cp = $p3 + $u16->($p3 + 0xE8);
+  substr($d, $cp + 24, 1) = chr((ord(substr($d, $cp + 24, 1)) & 0x0F) | 0x50);
+  substr($d, $cp + 48, 1) = chr((ord(substr($d, $cp + 48, 1)) & 0x0F) | 0xD0);
+  substr($d, $p3 + 4, 4) = "\x00\x00\x08\x40";
+  seek($f, 0, 0); print $f $d; close $f;' "$vts"
+cp "$vts" "${vts%.IFO}.BUP"
+# The title VOB split in two files inside chain 1's second cell: the IFO's sector addresses run
+# over the title set's VOB files as one space, as on a disc whose title crosses a 1 GB file.
+v1=$out/shapes/VIDEO_TS/VTS_01_1.VOB
+cut=$(( $(stat -c %s "$v1") * 3 / 20 ))
+cut=$(( cut / 2048 * 2048 ))
+tail -c +$((cut + 1)) "$v1" > "$out/shapes/VIDEO_TS/VTS_01_2.VOB"
+truncate -s $cut "$v1"
 
 # --- long (benchmarks) ---
 if [ "${MAKE_LONG_DISC:-0}" = 1 ]; then

@@ -225,6 +225,46 @@ TEST(VStripRip, FailuresLeaveNoOutput)
     fs::remove_all(dir);
 }
 
+// A copy of a title set's VOB whose video packs from pack `from` on carry the PES scrambling
+// bits of CSS-encrypted data (the payload is left as it is: only the flags tell).
+fs::path scrambledCopy(const fs::path &vob, const fs::path &to, size_t from)
+{
+    std::string bytes = readAll(vob);
+    for (size_t at = from * 2048; at + 2048 <= bytes.size(); at += 2048) {
+        auto *p = reinterpret_cast<unsigned char *>(&bytes[at]);
+        if (p[0] != 0 || p[1] != 0 || p[2] != 1 || p[3] != 0xBA) continue;
+        const size_t pes = 14 + (p[13] & 7);
+        if (p[pes] == 0 && p[pes + 1] == 0 && p[pes + 2] == 1 && p[pes + 3] == 0xE0) p[pes + 6] |= 0x10;
+    }
+    std::ofstream(to, std::ios::binary) << bytes;
+    return to;
+}
+
+TEST(VStripRip, ScrambledDataStopsWithTheEncryptionMessageAndLeavesNothing)
+{
+    const fs::path dir = testenv::freshDir("vstrip-css");
+    fs::create_directories(dir / "out");
+    fs::copy_file(ifo("pal169", 1), dir / "VTS_01_0.IFO");
+    const fs::path vob = scrambledCopy(titleVobs("pal169", 1)[0], dir / "VTS_01_1.VOB", 600);
+    const fs::path list = writeList(dir, {vob});
+    const std::vector<std::vector<std::string>> cases = {
+        // the rip (scrambling met after pieces were begun), and the audio join
+        {"@" + list.string(), "-i" + (dir / "VTS_01_0.IFO").string(), "-o" + (dir / "out/riped.vob").string(),
+         "-$1", "-2!p1", "0xE0", "0xBD", "0x80"},
+        {list.string(), "-!o" + (dir / "out/Riped_audio.vob").string(), "0xBD", "0x80"},
+    };
+    for (const auto &args : cases) {
+        std::vector<std::string> argv{vstrip()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        auto r = run(argv);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("vStrip: the disc is encrypted (CSS)"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Install the system's DVD decryption library"), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_empty(dir / "out")) << filesIn(dir / "out").size();
+    }
+    fs::remove_all(dir);
+}
+
 // The audio join keeps only the chosen stream of all listed files (and their navigation packs),
 // in order; the demultiplex writes the video elementary stream.
 TEST(VStripRip, JoinAndDemultiplexOverSeveralFiles)
