@@ -1,6 +1,6 @@
 #include "app/file_name.h"
 
-#include <cctype>
+#include "base/text.h"
 
 namespace tw {
 
@@ -16,18 +16,6 @@ namespace {
 
 bool isBlank(char c) { return c == ' '; }
 
-bool endsWithNoCase(const std::string &s, const std::string &suffixUpper)
-{
-    if (s.size() < suffixUpper.size())
-        return false;
-    for (size_t i = 0; i < suffixUpper.size(); ++i) {
-        char c = s[s.size() - suffixUpper.size() + i];
-        if (std::toupper(static_cast<unsigned char>(c)) != suffixUpper[i])
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::string NormaliseFileName(const std::string &typed)
@@ -38,9 +26,9 @@ std::string NormaliseFileName(const std::string &typed)
     while (e > b && isBlank(typed[e - 1]))
         --e;
     std::string n = typed.substr(b, e - b);
-    if (endsWithNoCase(n, ".MPG"))
+    if (endsWithCaseBlind(n, ".MPG"))
         n.resize(n.size() - 4);
-    if (endsWithNoCase(n, ".MPEG"))
+    if (endsWithCaseBlind(n, ".MPEG"))
         n.resize(n.size() - 5);
     return n;
 }

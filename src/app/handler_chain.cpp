@@ -1,5 +1,6 @@
 // A chain picked from the list: its details, then the bitrates (see scan/chain_details.h).
 #include "app/handlers.h"
+#include "app/scan_controller.h"
 #include "scan/chain_details.h"
 
 namespace tw {

@@ -1,6 +1,6 @@
 // RIP IT: the conversion run (see run/run_driver.h).
 #include "app/handlers.h"
-#include "run/run_driver.h"
+#include "app/run_conversion.h"
 
 namespace tw {
 

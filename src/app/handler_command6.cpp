@@ -1,5 +1,6 @@
 // Scan DVD (see scan/chain_scan.h).
 #include "app/handlers.h"
+#include "app/scan_controller.h"
 #include "scan/chain_scan.h"
 
 namespace tw {

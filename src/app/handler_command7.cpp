@@ -6,7 +6,7 @@ namespace tw {
 
 void Command7_Click(MainForm &form)
 {
-    const std::string path = form.platform.openFileDialog(form.CommonDialog1.title, form.CommonDialog1.filter);
+    const std::string path = form.desktop.openFileDialog(form.CommonDialog1.title, form.CommonDialog1.filter);
     if (path.empty())
         return;
     LoadInfoFile(form, path);

@@ -1,5 +1,6 @@
 // The encoder watch's tick (see run/encoder_watch.h).
 #include "app/handlers.h"
+#include "app/encoder_watch_timer.h"
 #include "run/encoder_watch.h"
 
 namespace tw {

@@ -1,5 +1,6 @@
 // The handlers of the main window's own choices and of the About window.
 #include "app/about.h"
+#include "app/bitrate_labels.h"
 #include "app/handlers.h"
 #include "app/rules.h"
 #include "encode/bitrates.h"
@@ -15,8 +16,8 @@ void xvcd_cd_type_Click(MainForm &form) { UpdateBitrates(form); }
 void xvcd_cd_ammount_Click(MainForm &form) { UpdateBitrates(form); }
 void Text1_Validate(MainForm &form, const std::string &previousName) { CheckFileName(form, previousName); }
 
-void About_Label5_Click(MainForm &form) { form.platform.navigate(AboutWebAddress(form.platform)); }
-void About_Picture2_Click(MainForm &form) { form.platform.navigate(AboutDonationAddress(form.platform)); }
+void About_Label5_Click(MainForm &form) { form.desktop.navigate(AboutWebAddress(form.platform)); }
+void About_Picture2_Click(MainForm &form) { form.desktop.navigate(AboutDonationAddress(form.platform)); }
 void About_Command1_Click(MainForm &form) { CloseAbout(form); }
 
 } // namespace tw

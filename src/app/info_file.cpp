@@ -3,10 +3,13 @@
 #include <dirent.h>
 #include <filesystem>
 
+#include "app/bitrate_labels.h"
 #include "app/file_name.h"
 #include "app/main_form.h"
+#include "base/case_blind.h"
+#include "base/text.h"
 #include "encode/bitrates.h"
-#include "encode/peer_file.h"
+#include "base/whole_file.h"
 #include "scan/entries.h"
 
 namespace fs = std::filesystem;
@@ -32,7 +35,7 @@ bool WriteInfoFile(const MainForm &form, const std::string &workFolder, const st
         return false;
     }
     const std::string folder = workFolder.empty() ? "/" : workFolder;
-    return writePeerFile(pathInFolderCaseBlind(folder, stem + "_1.twk"), InfoFileText(form), error);
+    return writeWholeFile(pathInFolderCaseBlind(folder, stem + "_1.twk"), InfoFileText(form), error);
 }
 
 namespace {
@@ -112,12 +115,12 @@ bool LoadInfoFile(MainForm &form, const std::string &path)
     std::string bytes;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec) || !readWholeFile(path, bytes)) {
-        form.platform.messageBox(InfoFileRefusedMessage(path, "It could not be read."));
+        form.desktop.messageBox(InfoFileRefusedMessage(path, "It could not be read."));
         return false;
     }
     const InfoFileLines parsed = ParseInfoFile(bytes);
     if (!parsed.error.empty()) {
-        form.platform.messageBox(InfoFileRefusedMessage(path, parsed.error));
+        form.desktop.messageBox(InfoFileRefusedMessage(path, parsed.error));
         return false;
     }
     const auto &l = parsed.lines;

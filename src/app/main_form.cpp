@@ -36,7 +36,7 @@ std::string homeFolder()
 
 } // namespace
 
-MainForm::MainForm(Platform &p) : platform(p)
+MainForm::MainForm(Platform &p, Desktop &d) : platform(p), desktop(d)
 {
     using K = ControlKind;
 

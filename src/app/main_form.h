@@ -6,10 +6,12 @@
 // Places and sizes are in twips (15 twips = 1 pixel), relative to the enclosing frame where a
 // control sits in a frame (`parent`).
 #pragma once
+#include <concepts>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/desktop.h"
 #include "platform/platform.h"
 
 namespace tw {
@@ -64,11 +66,18 @@ struct WindowState {
 
 class MainForm {
 public:
-    explicit MainForm(Platform &platform);
+    MainForm(Platform &platform, Desktop &desktop);
+    // For an object that is both (the tests' FakePlatform).
+    template <class Both>
+        requires std::derived_from<Both, Platform> && std::derived_from<Both, Desktop>
+    explicit MainForm(Both &both) : MainForm(static_cast<Platform &>(both), static_cast<Desktop &>(both))
+    {
+    }
     MainForm(const MainForm &) = delete;
     MainForm &operator=(const MainForm &) = delete;
 
-    Platform &platform;
+    Platform &platform;   // the operating system
+    Desktop &desktop;     // message boxes, dialogs, pages: only the handlers use it
 
     // Called by the logic whenever the screen must show the state now (before a long wait,
     // after a step). The UI sets it to "push the state to the widgets and process events";

@@ -4,7 +4,10 @@
 #include <filesystem>
 #include <initializer_list>
 
+#include "app/bitrate_labels.h"
 #include "app/file_name.h"
+#include "base/case_blind.h"
+#include "base/text.h"
 #include "encode/bitrates.h"
 
 namespace fs = std::filesystem;
@@ -17,36 +20,6 @@ void setEnabled(std::initializer_list<Control *> controls, bool enabled)
 {
     for (auto *c : controls)
         c->enabled = enabled;
-}
-
-std::string trimBlanks(const std::string &s)
-{
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos)
-        return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-bool sameNoCase(const std::string &a, const std::string &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-// True when folder holds a file of that name, letter case ignored.
-bool existsCaseBlind(const std::string &folder, const std::string &name)
-{
-    std::error_code ec;
-    if (fs::exists(fs::path(folder) / name, ec))
-        return true;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (sameNoCase(it->path().filename().string(), name))
-            return true;
-    return false;
 }
 
 } // namespace
@@ -91,23 +64,23 @@ void CheckFileName(MainForm &f, const std::string &previousName)
     if (name.empty() || !IsPlainFileName(name)) {
         f.Text1.text = previousName;
         f.Refresh();
-        f.platform.messageBox(name.empty() ? kFileNameEmpty : kFileNameRefused);
+        f.desktop.messageBox(name.empty() ? kFileNameEmpty : kFileNameRefused);
         return;
     }
     f.Text1.text = name;
     std::string folder = f.platform.shortPath(f.Text2.text);
     if (!folder.empty() && folder.back() == '/')
         folder.pop_back();
-    if (existsCaseBlind(folder.empty() ? "/" : folder, name + ".mpg")) {
+    if (findInFolderCaseBlind(folder.empty() ? "/" : folder, name + ".mpg")) {
         f.Refresh();
-        f.platform.messageBox("File Already Exists");
+        f.desktop.messageBox("File Already Exists");
         f.Text1.text = "Movie";
     }
 }
 
 void ChooseOutputFolder(MainForm &f)
 {
-    const std::string chosen = f.platform.browseForFolder("Select Output/Temp Folder");
+    const std::string chosen = f.desktop.browseForFolder("Select Output/Temp Folder");
     if (chosen.empty())
         return;
     const std::string s = f.platform.shortPath(chosen);
@@ -116,7 +89,7 @@ void ChooseOutputFolder(MainForm &f)
         f.Text2.text = s;
 }
 
-void ShowHelp(MainForm &f) { f.platform.navigate("help/help.html"); }
+void ShowHelp(MainForm &f) { f.desktop.navigate("help/help.html"); }
 
 void ShowAbout(MainForm &f)
 {

@@ -1,19 +1,13 @@
 #include "app/startup.h"
 
 #include "app/rules.h"
+#include "app/scan_controller.h"
+#include "base/text.h"
 #include "scan/chain_scan.h"
 
 namespace tw {
 
 namespace {
-
-std::string trimBlanks(const std::string &s)
-{
-    const size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos)
-        return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 // The choices that stay locked while the first scan runs.
 constexpr Control MainForm::*kLockedDuringScan[] = {
@@ -54,7 +48,7 @@ void CheckInstallFolder(MainForm &form)
     Platform &platform = form.platform;
     if (platform.isInstalled())
         return;
-    platform.messageBox("You Must Have Tarnwick installed in " + platform.installFolder() + " not "
+    form.desktop.messageBox("You Must Have Tarnwick installed in " + platform.installFolder() + " not "
                         + platform.appFolder());
     platform.closeAppByTitle("Tarnwick v1.14d");
 }

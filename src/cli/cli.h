@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop.h"
 #include "platform/linux_platform.h"
 
 namespace tw::cli {
@@ -21,13 +22,14 @@ struct Subcommand {
 
 bool Register(Subcommand command);
 
-// The real platform for a terminal: message boxes go to standard error (one line per line of
-// the message), dialogs answer "cancelled".
-class CliPlatform : public LinuxPlatform {
+// The desktop of a terminal: message boxes go to standard error (one line per line of the
+// message), dialogs answer "cancelled", nothing is opened.
+class CliDesktop : public Desktop {
 public:
     void messageBox(const std::string &text, const std::string &title = "Tarnwick") override;
     std::string browseForFolder(const std::string &title) override;
     std::string openFileDialog(const std::string &title, const std::string &filter) override;
+    void navigate(const std::string &target) override;
     std::vector<std::string> messages;   // every message shown, in order
 };
 

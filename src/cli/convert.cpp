@@ -10,11 +10,12 @@
 #include <unistd.h>
 
 #include "app/handlers.h"
+#include "base/text.h"
 #include "app/info_file.h"
 #include "app/main_form.h"
 #include "cli/cli.h"
-#include "run/run_driver.h"
-#include "scan/chain_scan.h"
+#include "app/run_conversion.h"
+#include "app/scan_controller.h"
 
 namespace tw::cli {
 
@@ -72,10 +73,7 @@ std::string absolute(const std::string &path)
 // A short form of the option, or the text as it stands.
 std::string expand(const std::map<std::string, std::string> &shortForms, const std::string &value)
 {
-    std::string lower;
-    for (char c : value)
-        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const auto it = shortForms.find(lower);
+    const auto it = shortForms.find(toLowerAscii(value));
     return it == shortForms.end() ? value : it->second;
 }
 
@@ -91,13 +89,13 @@ std::string pick(const Control &c, const std::string &value)
 }
 
 // Messages: the completion message on standard output, every other one on standard error.
-class ConvertPlatform : public CliPlatform {
+class ConvertDesktop : public CliDesktop {
 public:
     bool nextIsCompletion = false;
     void messageBox(const std::string &text, const std::string &title) override
     {
         if (!nextIsCompletion) {
-            CliPlatform::messageBox(text, title);
+            CliDesktop::messageBox(text, title);
             return;
         }
         nextIsCompletion = false;
@@ -167,9 +165,10 @@ int runConvert(const std::vector<std::string> &args)
         ::setenv("TARNWICK_DRIVES", list.c_str(), 1);
     }
 
-    ConvertPlatform platform;
+    LinuxPlatform platform;
+    ConvertDesktop desktop;
     QDir::setCurrent(QString::fromStdString(platform.appFolder()));
-    MainForm form(platform);
+    MainForm form(platform, desktop);
 
     // The encoder watch's timer follows the state, as in the window.
     QTimer timer1;
@@ -235,10 +234,10 @@ int runConvert(const std::vector<std::string> &args)
     if (opt.count("--name")) {
         // The file-name check of the window, when the focus leaves the box: a refusal stops here.
         const std::string previous = form.Text1.text;
-        const size_t shown = platform.messages.size();
+        const size_t shown = desktop.messages.size();
         form.Text1.text = opt["--name"];
         Text1_Validate(form, previous);
-        if (platform.messages.size() != shown)
+        if (desktop.messages.size() != shown)
             return 1;
     }
     if (opt.count("--output")) {
@@ -291,7 +290,7 @@ int runConvert(const std::vector<std::string> &args)
     events.message = [&](const std::string &, bool completion) {
         endLine();
         std::fflush(stdout);
-        platform.nextIsCompletion = completion;
+        desktop.nextIsCompletion = completion;
     };
 
     const RunResult result = RunConversion(form, events);

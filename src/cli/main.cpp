@@ -32,7 +32,7 @@ bool Register(Subcommand command)
     return true;
 }
 
-void CliPlatform::messageBox(const std::string &text, const std::string &)
+void CliDesktop::messageBox(const std::string &text, const std::string &)
 {
     messages.push_back(text);
     std::string t = text;
@@ -42,8 +42,9 @@ void CliPlatform::messageBox(const std::string &text, const std::string &)
     std::cerr << t << std::endl;
 }
 
-std::string CliPlatform::browseForFolder(const std::string &) { return {}; }
-std::string CliPlatform::openFileDialog(const std::string &, const std::string &) { return {}; }
+std::string CliDesktop::browseForFolder(const std::string &) { return {}; }
+std::string CliDesktop::openFileDialog(const std::string &, const std::string &) { return {}; }
+void CliDesktop::navigate(const std::string &) {}
 
 } // namespace tw::cli
 

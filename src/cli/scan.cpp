@@ -7,6 +7,7 @@
 
 #include "app/main_form.h"
 #include "cli/cli.h"
+#include "app/scan_controller.h"
 #include "scan/chain_scan.h"
 
 namespace tw::cli {
@@ -78,8 +79,9 @@ int runScan(const std::vector<std::string> &args)
         ::setenv("TARNWICK_DRIVES", list.c_str(), 1);
     }
 
-    CliPlatform platform;
-    MainForm form(platform);
+    LinuxPlatform platform;
+    CliDesktop desktop;
+    MainForm form(platform, desktop);
     if (!type.empty())
         form.encodeing_type.text = type;
     if (!cdType.empty())

@@ -2,31 +2,10 @@
 
 #include <cmath>
 
+#include "base/numbers.h"
 #include "scan/entries.h"
 
 namespace tw {
-
-double RoundHalfEven(double x)
-{
-    double f = std::floor(x);
-    double d = x - f;
-    if (d > 0.5)
-        return f + 1;
-    if (d < 0.5)
-        return f;
-    return std::fmod(f, 2.0) == 0 ? f : f + 1;
-}
-
-double RoundHalfEven(double x, int decimals)
-{
-    double scale = std::pow(10.0, decimals);
-    // Work on the decimal text's value: 0.125 * 100 must be the tie 12.5, not 12.4999...
-    double scaled = x * scale;
-    double nearest = std::round(scaled * 1e6) / 1e6;
-    if (std::fabs(nearest - scaled) < 1e-7)
-        scaled = nearest;
-    return RoundHalfEven(scaled) / scale;
-}
 
 long long DiscCapacity(const std::string &cdType, const std::string &encodingType)
 {
@@ -82,22 +61,6 @@ Bitrates ComputeBitrates(const std::string &cdType, double cdAmount, const std::
         b.audio = 224;
     }
     return b;
-}
-
-void UpdateBitrates(MainForm &form)
-{
-    const std::string &chain = form.Chain.text;
-    if (chain.empty() || chain[0] == 'N')
-        return;
-    // A CD amount that is not a number, or an entry without its braced seconds, leaves the
-    // labels as they are.
-    const auto amount = ParseNumber(form.xvcd_cd_ammount.text);
-    const auto seconds = ChainLengthSeconds(chain);
-    if (!amount || !seconds)
-        return;
-    const Bitrates b = ComputeBitrates(form.xvcd_cd_type.text, *amount, form.encodeing_type.text, *seconds);
-    form.xvcd_video_bitrate.text = std::to_string(b.video);
-    form.xvcd_audio_bitrate.text = std::to_string(b.audio);
 }
 
 } // namespace tw

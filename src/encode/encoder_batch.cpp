@@ -2,8 +2,10 @@
 
 #include <cmath>
 
-#include "app/main_form.h"
-#include "encode/peer_file.h"
+#include "base/case_blind.h"
+#include "base/numbers.h"
+#include "base/text.h"
+#include "base/whole_file.h"
 #include "scan/entries.h"
 
 namespace tw {
@@ -155,7 +157,7 @@ EncoderBatchResult writeEncoderBatchFile(const EncoderBatchInput &in, const std:
     if (!plan.error.empty())
         return result;
     std::string error;
-    if (!writePeerFile(path, encoderBatchText(in, plan), error)) {
+    if (!writeWholeFile(path, encoderBatchText(in, plan), error)) {
         result.error = error;
         return result;
     }
@@ -166,27 +168,6 @@ EncoderBatchResult writeEncoderBatchFile(const EncoderBatchInput &in, const std:
 std::string encoderBatchPath(const std::string &runFolder)
 {
     return pathInFolderCaseBlind(runFolder, "CurrentBatch.tbe");
-}
-
-EncoderBatchResult WriteEncoderBatch(MainForm &form, const std::string &videoFormat,
-                                     const std::string &videoSource, const std::string &audioSource,
-                                     const std::string &outputBase, const std::string &aspectRatio,
-                                     const std::string &motionSearchSpeed)
-{
-    EncoderBatchInput in;
-    in.encodingType = form.encodeing_type.text;
-    in.chainSeconds = ChainLengthSeconds(form.Chain.text);
-    in.fileSplit = form.filesplit.text;
-    in.cdAmount = form.xvcd_cd_ammount.text;
-    in.videoBitrate = form.xvcd_video_bitrate.text;
-    in.audioBitrate = form.xvcd_audio_bitrate.text;
-    in.videoFormat = videoFormat;
-    in.videoSource = videoSource;
-    in.audioSource = audioSource;
-    in.outputBase = outputBase;
-    in.aspectRatio = aspectRatio;
-    in.motionSearchSpeed = motionSearchSpeed;
-    return writeEncoderBatchFile(in, encoderBatchPath(form.platform.scratchFolder()));
 }
 
 } // namespace tw

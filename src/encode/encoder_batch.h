@@ -10,7 +10,6 @@
 
 namespace tw {
 
-class MainForm;
 
 // Everything the batch list is made of: the window's values, already read, and the six
 // arguments of WriteEncoderBatch.
@@ -71,11 +70,5 @@ EncoderBatchResult writeEncoderBatchFile(const EncoderBatchInput &in, const std:
 // folder, which may be read-only and shared by other runs.
 std::string encoderBatchPath(const std::string &runFolder);
 
-// Reads encodeing_type, Chain, filesplit, xvcd_cd_ammount and the two bitrate labels of the
-// window (changing none of them) and writes <scratch folder>/CurrentBatch.tbe.
-EncoderBatchResult WriteEncoderBatch(MainForm &form, const std::string &videoFormat,
-                                     const std::string &videoSource, const std::string &audioSource,
-                                     const std::string &outputBase, const std::string &aspectRatio,
-                                     const std::string &motionSearchSpeed);
 
 } // namespace tw

@@ -2,8 +2,10 @@
 
 #include <filesystem>
 
-#include "app/main_form.h"
-#include "encode/peer_file.h"
+#include "base/case_blind.h"
+#include "base/numbers.h"
+#include "base/text.h"
+#include "base/whole_file.h"
 #include "scan/drive_detect.h"
 #include "scan/entries.h"
 
@@ -69,7 +71,6 @@ CellTimesResult readCellTimes(Platform &platform, const CellTimesInput &in)
 {
     CellTimesResult result;
     if (in.inputIsDisc && in.driveRoot == "-") {
-        platform.messageBox("could not find a DVD disc");
         result.error = "could not find a DVD disc";
         return result;
     }
@@ -99,24 +100,13 @@ CellTimesResult readCellTimes(Platform &platform, const CellTimesInput &in)
 
     const std::string path = pathInFolderCaseBlind(shortFolder.size() == 1 ? "/" : work, "CellTimes.txt");
     std::string error;
-    if (!writePeerFile(path, cellTimesText(bytes), error)) {
+    if (!writeWholeFile(path, cellTimesText(bytes), error)) {
         result.error = error;
         return result;
     }
     result.ok = true;
     result.path = path;
     return result;
-}
-
-CellTimesResult ReadCellTimes(MainForm &form)
-{
-    CellTimesInput in;
-    in.appFolder = form.platform.appFolder();
-    in.inputIsDisc = trimBlanks(form.Text3.text) == "DVD-ROM DRIVE";
-    in.driveRoot = FindDvdDrive(form.platform);
-    in.chainEntry = form.Chain.text;
-    in.outputFolder = form.Text2.text;
-    return readCellTimes(form.platform, in);
 }
 
 } // namespace tw

@@ -8,7 +8,6 @@
 
 namespace tw {
 
-class MainForm;
 class Platform;
 
 // The cell times file's bytes for what the chapter tool wrote: lines trimmed of blanks,
@@ -37,11 +36,9 @@ Command chapterToolCommand(Platform &platform, const std::string &appFolder, con
 
 // Runs the chapter tool and writes <work folder>/CellTimes.txt (empty when the tool left no
 // usable output, so that the disc image step always finds one); deletes the tool's own file.
-// With the disc as input and no disc found: the message "could not find a DVD disc", nothing
+// With the disc as input and no disc found: the error "could not find a DVD disc", nothing
 // written.
 CellTimesResult readCellTimes(Platform &platform, const CellTimesInput &in);
 
-// Reads Text3, Chain and Text2 of the window, asks FindDvdDrive, and runs readCellTimes.
-CellTimesResult ReadCellTimes(MainForm &form);
 
 } // namespace tw

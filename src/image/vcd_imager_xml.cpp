@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/main_form.h"
-#include "encode/peer_file.h"
+#include "platform/platform.h"
+#include "base/case_blind.h"
+#include "base/numbers.h"
+#include "base/text.h"
+#include "base/whole_file.h"
 #include "scan/entries.h"
 
 namespace tw {
@@ -181,15 +184,15 @@ VcdXmlTexts vcdImagerXmlTexts(const VcdXmlInput &in)
     return out;
 }
 
-VcdXmlResult WriteVcdImagerXml(MainForm &form, const std::string &firstMpegPath,
-                               const std::string &cellTimesPath, int volumeCount)
+VcdXmlResult writeVcdImagerXml(Platform &platform, const VcdXmlFiles &files)
 {
-    Platform &platform = form.platform;
+    const std::string &firstMpegPath = files.firstMpegPath;
+    const std::string &cellTimesPath = files.cellTimesPath;
+    const int volumeCount = files.volumeCount;
     VcdXmlResult result;
-    const std::string format = trimBlanks(form.Combo1.text);
+    const std::string format = trimBlanks(files.videoFormat);
     if (format != "PAL" && format != "NTSC") {
-        platform.messageBox("Could Not Detect Frame Rate");
-        result.error = "Could Not Detect Frame Rate";
+        result.error = kNoFrameRateMessage;
         return result;
     }
     if (volumeCount == 0) {
@@ -217,9 +220,9 @@ VcdXmlResult WriteVcdImagerXml(MainForm &form, const std::string &firstMpegPath,
     const std::string stem = first.substr(0, first.size() - cut);
 
     VcdXmlInput in;
-    in.videoFormat = form.Combo1.text;
-    in.encodingType = form.encodeing_type.text;
-    in.chainSeconds = ChainLengthSeconds(form.Chain.text);
+    in.videoFormat = files.videoFormat;
+    in.encodingType = files.encodingType;
+    in.chainSeconds = files.chainSeconds;
     in.cellTimes = cellTimes;
     std::vector<std::string> xmlPaths;
     for (int i = 1; i <= volumeCount; ++i) {
@@ -240,7 +243,7 @@ VcdXmlResult WriteVcdImagerXml(MainForm &form, const std::string &firstMpegPath,
     }
     for (size_t v = 0; v < texts.texts.size(); ++v) {
         std::string error;
-        if (!writePeerFile(xmlPaths[v], texts.texts[v], error)) {
+        if (!writeWholeFile(xmlPaths[v], texts.texts[v], error)) {
             // All or nothing: take back the descriptions of this call written so far.
             for (const auto &written : result.files) {
                 std::error_code ec;

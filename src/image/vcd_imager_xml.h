@@ -8,7 +8,7 @@
 
 namespace tw {
 
-class MainForm;
+class Platform;
 
 // Fixed texts of every description.
 inline constexpr const char *kVcdDtdSystemId = "http://www.gnu.org/software/vcdimager/videocd.dtd";
@@ -43,11 +43,24 @@ struct VcdXmlResult {
     std::string error;                    // why nothing was written, or ""
 };
 
+
+// The message of a description whose video format is neither "PAL" nor "NTSC".
+inline constexpr const char *kNoFrameRateMessage = "Could Not Detect Frame Rate";
+
+// What the descriptions are made from: the choices of the run and the files they go beside.
+struct VcdXmlFiles {
+    std::string videoFormat;              // "PAL" or "NTSC" (trimmed here)
+    std::string encodingType;             // "VCD", "XVCD", "SVCD", "XSVCD" (trimmed here)
+    std::optional<double> chainSeconds;   // seconds field of the chain entry
+    std::string firstMpegPath;            // the MPEG file of volume 1
+    std::string cellTimesPath;            // the cell times file
+    int volumeCount = 0;
+};
+
 // Writes the description of every volume beside its MPEG file: <stem><i>.xml, or <stem>.xml
 // for one volume, where the stem is the first MPEG path without "1.mpg" (without ".mpg" for
-// one volume). Reads Combo1, Chain and encodeing_type of the window. An unknown video format
-// shows "Could Not Detect Frame Rate". Either every description is written or none.
-VcdXmlResult WriteVcdImagerXml(MainForm &form, const std::string &firstMpegPath,
-                               const std::string &cellTimesPath, int volumeCount);
+// one volume). An unknown video format gives the error kNoFrameRateMessage. Either every
+// description is written or none.
+VcdXmlResult writeVcdImagerXml(Platform &platform, const VcdXmlFiles &files);
 
 } // namespace tw

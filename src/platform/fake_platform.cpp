@@ -1,5 +1,7 @@
 #include "platform/fake_platform.h"
 
+#include "base/text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -12,13 +14,6 @@ namespace fs = std::filesystem;
 namespace tw {
 
 namespace {
-
-std::string upper(std::string s)
-{
-    for (auto &c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string fileNameOf(const std::string &path)
 {
@@ -62,7 +57,7 @@ std::vector<std::string> FakePlatform::commandTexts() const
 
 void FakePlatform::onProgram(const std::string &fileName, ProgramHandler handler)
 {
-    handlers_[upper(fileName)] = std::move(handler);
+    handlers_[toUpperAscii(fileName)] = std::move(handler);
 }
 
 std::string FakePlatform::appFolder() const { return appFolderValue; }
@@ -121,7 +116,7 @@ void FakePlatform::runCommand(const Command &cmd,
                               const std::function<void(const std::string &line)> &onOutputLine)
 {
     commands.push_back(cmd);
-    auto it = handlers_.find(upper(fileNameOf(cmd.program)));
+    auto it = handlers_.find(toUpperAscii(fileNameOf(cmd.program)));
     std::string out;
     if (it != handlers_.end())
         out = it->second(cmd);

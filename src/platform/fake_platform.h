@@ -1,16 +1,17 @@
-// A scriptable platform for logic tests. It records every command run and every message box,
-// and answers from canned data: a handler per program stands in for the outside tool.
+// A scriptable platform and desktop for logic tests. It records every command run and every
+// message box, and answers from canned data: a handler per program stands in for the outside tool.
 #pragma once
 #include <deque>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/desktop.h"
 #include "platform/platform.h"
 
 namespace tw {
 
-class FakePlatform : public Platform {
+class FakePlatform : public Platform, public Desktop {
 public:
     // What a program handler returns: the text the tool would print (written to the
     // command's stdoutFile when it has one, else handed line by line to onOutputLine).
@@ -55,7 +56,7 @@ public:
     // Called at each messageBox, after it is recorded (e.g. to check the window state then).
     std::function<void(const std::string &text)> onMessage;
 
-    // --- Platform ----------------------------------------------------------------------------
+    // --- Platform and Desktop ----------------------------------------------------------------------------
     std::string appFolder() const override;
     std::string scratchFolder() override;
     std::string shortPath(const std::string &path) override;

@@ -1,16 +1,8 @@
-// Folders, dialogs, the desktop and the settings store.
+// Folders and the settings store.
 #include "platform/linux_platform.h"
 
-#include <QApplication>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QMessageBox>
 #include <QSettings>
 #include <QString>
-#include <QUrl>
-#include <QWidget>
 
 #include <filesystem>
 #include <unistd.h>
@@ -38,19 +30,6 @@ std::string withoutTrailingSlash(std::string s)
     while (s.size() > 1 && s.back() == '/')
         s.pop_back();
     return s;
-}
-
-// The window a dialog belongs to: the active window, else the first visible top-level one.
-QWidget *dialogOwner()
-{
-    if (!qApp)
-        return nullptr;
-    if (auto *w = QApplication::activeWindow())
-        return w;
-    for (auto *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->objectName() == QLatin1String("main_form"))
-            return w;
-    return nullptr;
 }
 
 } // namespace
@@ -105,51 +84,6 @@ bool LinuxPlatform::isInstalled() const
 }
 
 std::string LinuxPlatform::installFolder() const { return TARNWICK_INSTALL_DIR; }
-
-void LinuxPlatform::messageBox(const std::string &text, const std::string &title)
-{
-    QString t = q(text);
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox box(QMessageBox::NoIcon, q(title), t, QMessageBox::Ok, dialogOwner());
-    box.setObjectName(QStringLiteral("messageBox"));
-    box.exec();
-}
-
-std::string LinuxPlatform::browseForFolder(const std::string &title)
-{
-    const QString dir = QFileDialog::getExistingDirectory(dialogOwner(), q(title), QDir::homePath(),
-                                                          QFileDialog::ShowDirsOnly);
-    return dir.toStdString();
-}
-
-std::string LinuxPlatform::openFileDialog(const std::string &title, const std::string &filter)
-{
-    // "Description (*.EXT)|*.ext": one filter. Offer the pattern in both letter cases, since
-    // the file system tells them apart.
-    QString desc = q(filter), pattern;
-    const int bar = desc.indexOf(QLatin1Char('|'));
-    if (bar >= 0) {
-        pattern = desc.mid(bar + 1);
-        desc = desc.left(bar);
-    }
-    const int paren = desc.indexOf(QLatin1Char('('));
-    if (paren > 0)
-        desc = desc.left(paren).trimmed();
-    QString qtFilter = desc;
-    if (!pattern.isEmpty())
-        qtFilter += QStringLiteral(" (%1 %2)").arg(pattern.toLower(), pattern.toUpper());
-    const QString file = QFileDialog::getOpenFileName(dialogOwner(), q(title), QDir::homePath(), qtFilter);
-    return file.toStdString();
-}
-
-void LinuxPlatform::navigate(const std::string &target)
-{
-    const QString t = q(target);
-    QUrl url(t);
-    if (url.scheme().size() < 2)   // a document path, relative to the current folder
-        url = QUrl::fromLocalFile(QFileInfo(t).absoluteFilePath());
-    QDesktopServices::openUrl(url);
-}
 
 std::string LinuxPlatform::getSetting(const std::string &app, const std::string &section, const std::string &key,
                                       const std::string &fallback)

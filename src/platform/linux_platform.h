@@ -1,4 +1,4 @@
-// The real platform on a Linux desktop (Qt for dialogs and settings, X11 for window search,
+// The real platform on Linux (QtCore for processes and settings, X11 for window search,
 // /sys and mount tables for drives, logind/systemctl for power-off).
 #pragma once
 #include "platform/platform.h"
@@ -15,11 +15,6 @@ public:
     std::string shortPath(const std::string &path) override;
     bool isInstalled() const override;
     std::string installFolder() const override;
-
-    void messageBox(const std::string &text, const std::string &title) override;
-    std::string browseForFolder(const std::string &title) override;
-    std::string openFileDialog(const std::string &title, const std::string &filter) override;
-    void navigate(const std::string &target) override;
 
     std::vector<Drive> drives() override;
     std::string volumeLabel(const std::string &root) override;

@@ -8,6 +8,8 @@
 // short grace; members of the group that outlive a tool that ended are ended the same way.
 #include "platform/linux_platform.h"
 
+#include "base/case_blind.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -29,32 +31,6 @@
 namespace tw {
 
 namespace {
-
-// The path of an existing file whose last component equals the given one without regard to
-// case; the path unchanged when it exists as given or nothing matches.
-std::string resolveLastComponent(const std::string &path)
-{
-    struct stat st{};
-    if (::stat(path.c_str(), &st) == 0)
-        return path;
-    const std::filesystem::path p(path);
-    const std::string name = p.filename().string();
-    std::filesystem::path dir = p.parent_path();
-    if (name.empty())
-        return path;
-    DIR *d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d)
-        return path;
-    std::string found;
-    while (dirent *e = ::readdir(d)) {
-        if (::strcasecmp(e->d_name, name.c_str()) == 0) {
-            found = (dir / e->d_name).string();
-            break;
-        }
-    }
-    ::closedir(d);
-    return found.empty() ? path : found;
-}
 
 // True when a process other than a zombie is still in the process group.
 bool groupHasLiveMembers(pid_t pgid)
@@ -144,7 +120,7 @@ void LinuxPlatform::runCommand(const Command &cmd,
     const bool toFile = !cmd.stdoutFile.empty();
     const bool toCallback = !toFile && static_cast<bool>(onOutputLine);
     if (toFile)
-        proc.setStandardOutputFile(QString::fromStdString(resolveLastComponent(cmd.stdoutFile)),
+        proc.setStandardOutputFile(QString::fromStdString(pathCaseBlind(cmd.stdoutFile)),
                                    QIODevice::Truncate);
     else if (!toCallback)
         proc.setStandardOutputFile(QProcess::nullDevice());
@@ -205,7 +181,7 @@ void LinuxPlatform::runCommand(const Command &cmd,
 
 std::string LinuxPlatform::fileInUse(const std::string &path)
 {
-    const std::string real = resolveLastComponent(path);
+    const std::string real = pathCaseBlind(path);
     struct stat st{};
     // Only a file counts: a folder of that name is no file at all.
     if (path.empty() || ::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode))

@@ -1,6 +1,8 @@
-// Everything the program's logic needs from the operating system, behind one interface.
-// LinuxPlatform (linux_platform.h) is the real one; FakePlatform (fake_platform.h) serves
-// tests: it records commands and message boxes and answers with canned results.
+// Everything the program's logic needs from the operating system (folders, drives, processes,
+// top-level windows, power, the settings store), behind one interface. LinuxPlatform
+// (linux_platform.h) is the real one; FakePlatform (fake_platform.h) serves tests: it records
+// commands and answers with canned results. What the desktop shows (message boxes, dialogs,
+// opening a page) is the other seam, Desktop (desktop.h).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -34,17 +36,6 @@ public:
     virtual bool isInstalled() const = 0;
     // The folder the program is meant to be installed in (for the install-folder message).
     virtual std::string installFolder() const = 0;
-
-    // --- dialogs and the desktop ----------------------------------------------------------
-    // A message box with one OK button; lines are separated by '\r' (code 13). Blocks until
-    // the user closes it.
-    virtual void messageBox(const std::string &text, const std::string &title = "Tarnwick") = 0;
-    // The folder picker; the chosen folder, or the empty text when cancelled.
-    virtual std::string browseForFolder(const std::string &title) = 0;
-    // The file-open dialog; filter as "Description (*.ext)|*.ext". The chosen file or "".
-    virtual std::string openFileDialog(const std::string &title, const std::string &filter) = 0;
-    // Opens a document or web address with the desktop's default handler; failures ignored.
-    virtual void navigate(const std::string &target) = 0;
 
     // --- drives ----------------------------------------------------------------------------
     // Mounted optical drives in device order, then the TARNWICK_DRIVES folders.

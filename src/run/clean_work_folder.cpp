@@ -8,9 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/main_form.h"
-#include "encode/encoder_batch.h"
-#include "encode/peer_file.h"
+#include "base/case_blind.h"
+#include "base/text.h"
 
 namespace fs = std::filesystem;
 
@@ -29,43 +28,6 @@ const std::vector<std::string> &InputSetCleanList()
     static const std::vector<std::string> list = {"riped*.lst", "riped*.wav", "riped*.ac3",
                                                   "",           "riped*.mp2", "riped*.ifo"};
     return list;
-}
-
-namespace {
-
-bool inputIsDisc(const MainForm &form) { return trimBlanks(form.Text3.text) == "DVD-ROM DRIVE"; }
-
-} // namespace
-
-std::string CleanTargetFolder(MainForm &form)
-{
-    std::string folder;
-    if (inputIsDisc(form)) {
-        folder = form.platform.shortPath(form.Text2.text);
-    } else {
-        const std::string path = trimBlanks(form.Text3.text);
-        const size_t slash = path.rfind('/');
-        if (slash == std::string::npos)
-            return {};
-        folder = form.platform.shortPath(path.substr(0, slash + 1));
-    }
-    if (folder.empty())
-        return {};
-    if (folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
-bool UsesInputSetList(const MainForm &form)
-{
-    if (inputIsDisc(form))
-        return false;
-    const std::string path = trimBlanks(form.Text3.text);
-    const size_t slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.size() < 5)
-        return false;
-    return ::strcasecmp(name.substr(0, name.size() - 5).c_str(), "riped_") == 0;
 }
 
 std::vector<std::string> CleanFolder(const std::string &folder, const std::vector<std::string> &list,
@@ -98,19 +60,6 @@ std::vector<std::string> CleanFolder(const std::string &folder, const std::vecto
         }
     }
     return deleted;
-}
-
-void CleanWorkFolder(MainForm &form)
-{
-    const std::string folder = CleanTargetFolder(form);
-    const auto &list = UsesInputSetList(form) ? InputSetCleanList() : FullCleanList();
-    const std::string batchList = encoderBatchPath(form.platform.scratchFolder());
-    if (folder.empty()) {
-        // No folder to clean; the batch list still goes.
-        CleanFolder({}, {""}, batchList);
-        return;
-    }
-    CleanFolder(folder, list, batchList);
 }
 
 } // namespace tw

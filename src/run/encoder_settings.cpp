@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "encode/peer_file.h"
+#include "base/text.h"
 
 namespace tw {
 

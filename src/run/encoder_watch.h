@@ -7,7 +7,6 @@
 
 namespace tw {
 
-class MainForm;
 class Platform;
 
 // The title of the encoder's main window.
@@ -27,14 +26,6 @@ enum class EncoderDone {
 // and answers whether that worked.
 EncoderDone CheckEncoderDone(Platform &platform, const std::string &path);
 
-// One tick of Timer1: CheckEncoderDone on lastfilepath; either done answer disables Timer1
-// (one close attempt per encode).
-void EncoderWatchTick(MainForm &form);
 
-// The run driver's switch around the encoder: on sets lastfilepath and enables Timer1, off
-// disables Timer1 and empties lastfilepath. Both refresh the window so that its timer follows
-// before the encoder's wait begins.
-void ArmEncoderWatch(MainForm &form, const std::string &lastMpegFile);
-void DisarmEncoderWatch(MainForm &form);
 
 } // namespace tw

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/main_form.h"
-#include "encode/peer_file.h"
+#include "base/case_blind.h"
+#include "base/numbers.h"
 #include "scan/entries.h"
 
 namespace fs = std::filesystem;
@@ -79,16 +79,6 @@ DvdStreamPlan PlanDvdStreams(const StageValues &v)
     } else {
         plan.commands = DvdStreamCommands(v);
     }
-    return plan;
-}
-
-DvdStreamPlan PrepareDvdStreams(MainForm &form, const StageValues &v, const ToolLineHandler &onLine)
-{
-    DvdStreamPlan plan = PlanDvdStreams(v);
-    if (plan.videoKbits)
-        form.xvcd_video_bitrate.text = std::to_string(*plan.videoKbits);
-    for (const auto &cmd : plan.commands)
-        form.platform.runCommand(cmd, onLine);
     return plan;
 }
 

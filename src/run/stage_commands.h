@@ -14,7 +14,6 @@
 
 namespace tw {
 
-class MainForm;
 class Platform;
 
 // Receives each line a tool prints (for progress and for the tool's last words on failure).
@@ -79,9 +78,6 @@ struct DvdStreamPlan {
 std::vector<Command> DvdStreamCommands(const StageValues &v);
 // Looks at the files and works out what the preparation does; runs nothing.
 DvdStreamPlan PlanDvdStreams(const StageValues &v);
-// Carries the plan out: the bitrate becomes the caption of xvcd_video_bitrate, or the two
-// commands run.
-DvdStreamPlan PrepareDvdStreams(MainForm &form, const StageValues &v, const ToolLineHandler &onLine = {});
 
 // --- step 4: encoder settings ---------------------------------------------------------------------
 struct EncoderSettings {

@@ -5,21 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "app/main_form.h"
+#include "platform/platform.h"
 #include "platform/command.h"
 
 namespace tw {
 
-// Reads and shows the details of the chain named by the chain entry. The Scan window is shown
-// while it works and hidden on every way out.
-void ReadChainDetails(MainForm &form, const std::string &chainEntry);
-
-// Reads the line after "Video:" in the chain detail file into Combo1 and Combo2, then deletes
-// the file. A description without a "Video:" line leaves both boxes as they are.
-void ReadVideoFormat(MainForm &form);
-
-// A chain picked from the list: its details, then the bitrates.
-void ChainPicked(MainForm &form);
 
 // The chain description:  <A>/vStrip <ifo> -i<ifo> -p<chain> >[scratch]/temp.txt
 Command ChainDescriptionCommand(Platform &platform, const std::string &ifoPath, const std::string &chain);

@@ -1,5 +1,7 @@
 #include "scan/drive_detect.h"
 
+#include "base/case_blind.h"
+
 #include <dirent.h>
 #include <cstring>
 #include <strings.h>
@@ -27,43 +29,15 @@ bool hasVtsVob(const std::string &videoTs)
     return found;
 }
 
-std::string withoutSlash(std::string s)
-{
-    while (s.size() > 1 && s.back() == '/')
-        s.pop_back();
-    return s;
-}
-
 } // namespace
-
-std::string FindNameCaseBlind(const std::string &folder, const std::string &name)
-{
-    const std::string dir = withoutSlash(folder);
-    DIR *d = ::opendir(dir.c_str());
-    if (!d)
-        return {};
-    std::string found;
-    while (const dirent *e = ::readdir(d)) {
-        if (::strcmp(e->d_name, name.c_str()) == 0) {
-            found = e->d_name; // an exact match wins over another spelling
-            break;
-        }
-        if (found.empty() && ::strcasecmp(e->d_name, name.c_str()) == 0)
-            found = e->d_name;
-    }
-    ::closedir(d);
-    if (found.empty())
-        return {};
-    return (dir == "/" ? std::string() : dir) + "/" + found;
-}
 
 std::string FindDvdDrive(Platform &platform)
 {
     for (const Drive &drive : platform.drives()) {
         if (!drive.optical || drive.root.empty())
             continue;
-        const std::string videoTs = FindNameCaseBlind(drive.root, "video_ts");
-        if (!videoTs.empty() && hasVtsVob(videoTs))
+        const auto videoTs = findInFolderCaseBlind(drive.root, "video_ts");
+        if (videoTs && hasVtsVob(*videoTs))
             return drive.root;
     }
     return "-";
@@ -79,10 +53,10 @@ std::string ReadVolumeLabel(Platform &platform)
 
 std::string DiscFolder(Platform &platform, const std::string &root)
 {
-    const std::string videoTs = FindNameCaseBlind(root, "video_ts");
-    if (videoTs.empty())
+    const auto videoTs = findInFolderCaseBlind(root, "video_ts");
+    if (!videoTs)
         return {};
-    return platform.shortPath(videoTs + "/");
+    return platform.shortPath(*videoTs + "/");
 }
 
 } // namespace tw

@@ -16,10 +16,6 @@ std::string FindDvdDrive(Platform &platform);
 // qualifies any more.
 std::string ReadVolumeLabel(Platform &platform);
 
-// The entry of `folder` whose name equals `name` without regard to case, as a full path
-// (folder + "/" + the entry's own name); "" when there is none or the folder cannot be read.
-std::string FindNameCaseBlind(const std::string &folder, const std::string &name);
-
 // The disc folder of a drive root: the short form of root + video_ts + "/", the video_ts folder
 // found without regard to case (a disc's VIDEO_TS keeps its own spelling). "" when missing.
 std::string DiscFolder(Platform &platform, const std::string &root);

@@ -6,18 +6,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/numbers.h"
+#include "base/text.h"
+
 namespace tw {
 
 namespace {
-
-std::string trimBlanks(const std::string &s)
-{
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos)
-        return {};
-    size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -26,22 +20,6 @@ int twoDigits(const std::string &s, size_t at)
     if (at + 2 > s.size() || !isDigit(s[at]) || !isDigit(s[at + 1]))
         return 0;
     return (s[at] - '0') * 10 + (s[at + 1] - '0');
-}
-
-double roundTo2(double x)
-{
-    // A half goes to the even neighbour. The value comes from a decimal text with at most a few
-    // digits after the separator, so the scaled value is snapped before the tie test.
-    double scaled = x * 100;
-    double snapped = std::round(scaled * 1e6) / 1e6;
-    double f = std::floor(snapped);
-    double d = snapped - f;
-    double r;
-    if (std::fabs(d - 0.5) < 1e-9)
-        r = std::fmod(f, 2.0) == 0 ? f : f + 1;
-    else
-        r = std::round(snapped);
-    return r / 100;
 }
 
 } // namespace
@@ -143,7 +121,7 @@ std::optional<double> ChainLengthSeconds(const std::string &entry)
     const auto v = ParseNumber(e.substr(open + 1, e.size() - 1 - (open + 1)));
     if (!v)
         return std::nullopt;
-    return roundTo2(*v);
+    return RoundHalfEven(*v, 2);
 }
 
 bool IsNoChain(const std::string &chainText) { return chainText.empty() || chainText == "No DVD/VOB"; }

@@ -1,9 +1,11 @@
-// The desktop program: the window state on the Linux platform, shown by the Qt main window.
+// The desktop program: the window state on the Linux platform and the Qt desktop, shown by the
+// Qt main window.
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
 
 #include "app/main_form.h"
+#include "desktop/qt_desktop.h"
 #include "platform/linux_platform.h"
 #include "ui/main_window.h"
 
@@ -18,7 +20,8 @@ int main(int argc, char **argv)
     // own folder.
     QDir::setCurrent(QString::fromStdString(platform.appFolder()));
 
-    tw::MainForm form(platform);
+    tw::QtDesktop desktop;
+    tw::MainForm form(platform, desktop);
     tw::MainWindow window(form);
     window.load();
     if (!form.visible)

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "app/bitrate_labels.h"
 #include "app/main_form.h"
 #include "app/rules.h"
+#include "base/numbers.h"
 #include "encode/bitrates.h"
 #include "platform/fake_platform.h"
 

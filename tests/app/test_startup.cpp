@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "platform/fake_platform.h"
 #include "platform/linux_platform.h"
+#include "support/quiet_desktop.h"
 #include "support/test_env.h"
 
 namespace {
@@ -191,7 +192,8 @@ TEST(RememberedSettings, RoundTripThroughTheRealStore)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(dir.string()));
     {
         tw::LinuxPlatform platform;
-        tw::MainForm form(platform);
+        testenv::QuietDesktop desktop;
+        tw::MainForm form(platform, desktop);
         form.encodeing_type.text = "XSVCD ";
         form.Combo3.text = " Low Quality (fast) ";
         form.Combo5.text = "Only Rip Vob's";
@@ -201,7 +203,8 @@ TEST(RememberedSettings, RoundTripThroughTheRealStore)
     }
     {
         tw::LinuxPlatform platform;
-        tw::MainForm form(platform);
+        testenv::QuietDesktop desktop;
+        tw::MainForm form(platform, desktop);
         tw::RestoreSettings(form);
         EXPECT_EQ(form.encodeing_type.text, "XSVCD ");
         EXPECT_EQ(form.Combo3.text, "Low Quality (fast)");

@@ -12,6 +12,7 @@
 #include "app/main_form.h"
 #include "e2e_support.h"
 #include "platform/linux_platform.h"
+#include "support/quiet_desktop.h"
 #include "ui/main_window.h"
 
 using namespace e2e;
@@ -21,7 +22,7 @@ namespace {
 
 // The real platform, with the application folder of a private copy, message boxes that answer
 // at once, a folder picker with a given answer, and a power-off that is only counted.
-class WindowPlatform : public tw::LinuxPlatform {
+class WindowPlatform : public tw::LinuxPlatform, public testenv::QuietDesktop {
 public:
     fs::path app;
     std::string folderAnswer;

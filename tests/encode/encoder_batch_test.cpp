@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/main_form.h"
+#include "app/window_writers.h"
 #include "encode/encoder_batch.h"
 #include "encode/encoder_blocks.h"
 #include "platform/fake_platform.h"

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/main_form.h"
+#include "app/window_writers.h"
 #include "image/cell_times.h"
 #include "platform/fake_platform.h"
 #include "support/test_env.h"

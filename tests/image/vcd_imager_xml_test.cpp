@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/main_form.h"
+#include "app/window_writers.h"
 #include "image/vcd_imager_xml.h"
 #include "platform/fake_platform.h"
 #include "support/test_env.h"

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/main_form.h"
+#include "app/work_folder_cleanup.h"
 #include "platform/fake_platform.h"
 #include "run/clean_work_folder.h"
 #include "support/test_env.h"

@@ -15,11 +15,13 @@
 #include <thread>
 #include <unistd.h>
 
+#include "app/encoder_watch_timer.h"
 #include "app/handlers.h"
 #include "app/main_form.h"
 #include "platform/fake_platform.h"
 #include "platform/linux_platform.h"
 #include "run/encoder_watch.h"
+#include "support/quiet_desktop.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -127,7 +129,7 @@ long readNumber(const fs::path &p)
 
 // The real runner and file test; the window search answers from a list, and what the watch saw
 // is recorded.
-class WatchedPlatform : public LinuxPlatform {
+class WatchedPlatform : public LinuxPlatform, public testenv::QuietDesktop {
 public:
     std::string scratch;
     std::vector<std::string> fileAnswers;

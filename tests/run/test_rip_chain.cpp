@@ -8,6 +8,7 @@
 
 #include "app/about.h"
 #include "app/main_form.h"
+#include "app/rip_controller.h"
 #include "platform/fake_platform.h"
 #include "platform/linux_platform.h"
 #include "run/rip_chain.h"

@@ -8,7 +8,7 @@
 
 #include "app/main_form.h"
 #include "platform/fake_platform.h"
-#include "run/run_driver.h"
+#include "app/run_conversion.h"
 #include "support/test_env.h"
 
 using namespace tw;

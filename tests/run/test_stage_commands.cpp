@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/main_form.h"
+#include "app/window_writers.h"
 #include "platform/fake_platform.h"
 #include "run/stage_commands.h"
 #include "support/test_env.h"

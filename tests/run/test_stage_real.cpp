@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "app/main_form.h"
+#include "app/rip_controller.h"
+#include "app/window_writers.h"
 #include "image/vcd_imager_xml.h"
 #include "platform/linux_platform.h"
 #include "run/rip_chain.h"

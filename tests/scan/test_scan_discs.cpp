@@ -10,10 +10,12 @@
 
 #include "app/handlers.h"
 #include "app/main_form.h"
+#include "app/scan_controller.h"
 #include "platform/linux_platform.h"
 #include "scan/chain_scan.h"
 #include "scan/drive_detect.h"
 #include "scan/entries.h"
+#include "support/quiet_desktop.h"
 #include "support/test_env.h"
 
 namespace {
@@ -21,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The real platform with the built application folder; message boxes and commands recorded.
-class DiscPlatform : public tw::LinuxPlatform {
+class DiscPlatform : public tw::LinuxPlatform, public testenv::QuietDesktop {
 public:
     std::string appFolder() const override { return testenv::appDir().string(); }
     void messageBox(const std::string &text, const std::string &) override { messages.push_back(text); }

@@ -6,6 +6,7 @@
 
 #include "app/handlers.h"
 #include "app/main_form.h"
+#include "app/scan_controller.h"
 #include "platform/fake_platform.h"
 #include "scan/chain_details.h"
 #include "scan/chain_scan.h"

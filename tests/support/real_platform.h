@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "platform/linux_platform.h"
+#include "support/quiet_desktop.h"
 #include "support/test_env.h"
 
 namespace testenv {
 
-class RealPlatform : public tw::LinuxPlatform {
+class RealPlatform : public tw::LinuxPlatform, public QuietDesktop {
 public:
     std::string scratch;
     std::vector<tw::Drive> discs;

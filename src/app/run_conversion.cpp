@@ -1,22 +1,29 @@
-#include "run/run_driver.h"
+#include "app/run_conversion.h"
 
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 
+#include "app/encoder_watch_timer.h"
 #include "app/file_name.h"
 #include "app/info_file.h"
 #include "app/main_form.h"
+#include "app/rip_controller.h"
 #include "app/rules.h"
+#include "app/window_writers.h"
+#include "app/work_folder_cleanup.h"
+#include "base/case_blind.h"
+#include "base/text.h"
 #include "encode/encoder_batch.h"
-#include "encode/peer_file.h"
+#include "base/whole_file.h"
 #include "image/cell_times.h"
 #include "image/vcd_imager_xml.h"
 #include "run/clean_work_folder.h"
 #include "run/encoder_watch.h"
 #include "run/force_shutdown.h"
 #include "run/rip_chain.h"
+#include "run/run_messages.h"
 #include "run/stage_commands.h"
 #include "scan/entries.h"
 
@@ -24,87 +31,11 @@ namespace fs = std::filesystem;
 
 namespace tw {
 
-// --- texts ------------------------------------------------------------------------------------------
-
-std::string CompletionMessage(const std::string &outputType, const std::string &workFolder)
-{
-    std::string kind, note;
-    if (outputType == "Make MPEG Files") {
-        kind = "Mpeg File(s) are";
-        note = "\r\rNOTE:\r"
-               "To burn to CD-R you will need to use a (S)VCD Template in your CD Burning Software.\r"
-               "Usually your burning software asks you what kind of CD you want to make,\r"
-               "eg Audio, Data CD, so just choose VCD or SVCD (depending on what you made)\r"
-               "and then drag your MPEG File across.";
-    } else if (outputType == "Make Bin/Cue Image") {
-        kind = "Bin/Cue Image(s) are";
-        note = "\r\rNOTE:\r"
-               "To burn to CD-R you will need to select 'Burn From Image' or 'Open File'\r"
-               "or something like that from the (usually) File menu in your CD Burning software\r"
-               "and load in the CUE file. Then burn to CD-R.\r"
-               "Make sure you burn as 'DISK-AT-ONCE (DAO)' and NOT 'TRACK-AT-ONCE (TAO)'.";
-    } else if (outputType == "Only Rip Vob's") {
-        kind = "Vob File(s) are";
-    }
-    return "Process Complete, Your new " + kind + " located in " + trimBlanks(workFolder + "/") + note;
-}
-
-std::string DvdCompletionMessage(const std::string &videoTsFolder)
-{
-    return "Process Complete, Your new DVD-Video Folder is located in " + videoTsFolder +
-           "\r\rNOTE:\r"
-           "The film fits a single-layer DVD as it is, so it was not re-encoded.\r"
-           "Burn the VIDEO_TS folder (with the AUDIO_TS folder beside it) to a DVD-R\r"
-           "with your burning software's DVD-Video choice.";
-}
-
-std::string DvdReencodeMessage(long long videoKbits)
-{
-    std::string m = "The film does not fit a single-layer DVD as it is: it would have to be re-encoded";
-    if (videoKbits > 0)
-        m += " at a video bitrate of " + std::to_string(videoKbits) + " kbit/s";
-    return m + ".\rRe-encoding for a DVD is not supported yet, so nothing has been encoded.\r"
-               "Choose VCD, XVCD, SVCD or XSVCD as the Encoding Type to make Video CD material of it.";
-}
-
-std::string StepFailureMessage(const std::string &step, const std::string &tool, const std::string &problem,
-                               const std::vector<std::string> &lastWords)
-{
-    std::string m = "ERROR: " + step + " stopped.\r" + problem;
-    if (tool.empty())
-        return m;
-    if (lastWords.empty())
-        return m + "\r" + tool + " printed nothing.";
-    m += "\rThe last words of " + tool + ":";
-    for (const auto &w : lastWords)
-        m += "\r    " + w;
-    return m;
-}
-
 std::vector<Control *> FrozenControls(MainForm &f)
 {
     return {&f.Chain,    &f.Text1,     &f.Combo1,    &f.Combo2,         &f.Combo3,       &f.Combo4,
             &f.Command1, &f.Command4,  &f.Command5,  &f.Command6,       &f.Combo5,       &f.filesplit,
             &f.encodeing_type, &f.xvcd_cd_type, &f.xvcd_cd_ammount, &f.Command7};
-}
-
-int ProgressPercent(const std::string &line)
-{
-    const std::string t = trimBlanks(line);
-    auto digitsBefore = [&](size_t pct) {
-        size_t b = pct;
-        while (b > 0 && t[b - 1] >= '0' && t[b - 1] <= '9')
-            --b;
-        if (b == pct || pct - b > 3)
-            return -1;
-        const int n = std::stoi(t.substr(b, pct - b));
-        return n <= 100 ? n : -1;
-    };
-    if (t.rfind("progress: ", 0) == 0 && t.size() > 10 && t.back() == '%' && t.find('%') == t.size() - 1)
-        return digitsBefore(t.size() - 1);
-    if ((t.rfind("#scan[", 0) == 0 || t.rfind("#write[", 0) == 0) && t.size() > 3 && t.compare(t.size() - 2, 2, "%)") == 0)
-        return digitsBefore(t.size() - 2);
-    return -1;
 }
 
 namespace {
@@ -219,7 +150,7 @@ private:
         if (events.message)
             events.message(text, completion);
         f.Refresh();
-        platform.messageBox(text);
+        f.desktop.messageBox(text);
     }
     RunResult refuse(const std::string &text)
     {
@@ -442,7 +373,7 @@ RunResult Run::fullRun()
     }
     std::string error;
     const std::string setList = pathCaseBlind(s + "Riped.lst");
-    if (!writePeerFile(setList, list, error))
+    if (!writeWholeFile(setList, list, error))
         return fail("ERROR:\rThe list of the VOB files " + setList + " could not be written: " + error);
 
     // Step 2: the frame server.

@@ -1,0 +1,86 @@
+#include "app/rip_controller.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/about.h"
+#include "app/file_name.h"
+#include "base/case_blind.h"
+#include "base/text.h"
+#include "run/rip_chain.h"
+#include "scan/drive_detect.h"
+#include "scan/entries.h"
+
+namespace fs = std::filesystem;
+
+namespace tw {
+
+std::string RipErrorMessage(Platform &platform)
+{
+    return std::string("ERROR:\r") +
+           " There was a problem ripping the DVD.\r"
+           " Please make sure that you have downloaded and installed one of the ASPI Layers\r"
+           " from the website (" + AboutWebAddress(platform) + ") and that you restarted your computer\r"
+           " after installing.";
+}
+
+int RipChain(MainForm &form, const std::string &name, const std::function<void(const std::string &)> &onLine,
+             const std::function<std::string()> &failureNote)
+{
+    Platform &platform = form.platform;
+    const std::string drive = FindDvdDrive(platform);
+    if (drive.empty() || drive[0] == '-') {
+        form.desktop.messageBox(kNoDvdDiscMessage);
+        return 0;
+    }
+    // The output folder, with its separator. A folder that is gone would send the rip into the
+    // root folder: refuse instead.
+    std::string outputFolder = platform.shortPath(form.Text2.text);
+    if (outputFolder.empty()) {
+        form.desktop.messageBox("ERROR:\r The output folder \"" + form.Text2.text + "\" does not exist.");
+        return 0;
+    }
+    if (outputFolder.back() != '/')
+        outputFolder += '/';
+    if (!IsPlainFileName(name)) {
+        form.desktop.messageBox(kFileNameRefused);
+        return 0;
+    }
+
+    const std::string entry = trimBlanks(form.Chain.text);
+    const std::string titleSet = ChainTitleSet(entry);
+    const std::string chainNumber = ChainNumber(entry);
+    std::string discFolder = DiscFolder(platform, drive);
+    if (discFolder.empty())
+        discFolder = drive + "video_ts/";
+    const std::string prefix = "vts_" + titleSet + "_";
+    const std::string ifo = pathInFolderCaseBlind(discFolder, prefix + "0.ifo");
+
+    // The source list: every VOB file of the title set that exists, numbers 1 to 9.
+    std::string list;
+    for (int i = 1; i <= 9; ++i) {
+        if (const auto vob = findInFolderCaseBlind(discFolder, prefix + std::to_string(i) + ".vob"))
+            list += *vob + "\r\n";
+    }
+    const std::string vobList = platform.scratchFolder() + "/" + kVobListName;
+    {
+        std::ofstream f(vobList, std::ios::binary | std::ios::trunc);
+        f << list;
+    }
+
+    Command rip = RipCommand(platform.appFolder(), vobList, ifo, outputFolder, name, chainNumber, form.Combo4.text);
+    rip.errorsToOutput = static_cast<bool>(onLine);
+    platform.runCommand(rip, onLine);
+
+    std::error_code ec;
+    fs::remove(vobList, ec);
+
+    const std::string first = pathCaseBlind(outputFolder + name + "_1.vob");
+    if (fs::is_regular_file(first, ec))
+        return 1;
+    const std::string note = failureNote ? failureNote() : std::string();
+    form.desktop.messageBox(RipErrorMessage(platform) + (note.empty() ? "" : "\r\r" + note));
+    return 0;
+}
+
+} // namespace tw

@@ -1,0 +1,34 @@
+// The disc scan as the window shows it: the Scan window while it runs, the chain list, the
+// details of the chosen chain, the messages of a scan that found nothing.
+#pragma once
+#include <string>
+
+#include "app/main_form.h"
+
+namespace tw {
+
+// Scan DVD (Command6): ScanDvd; on failure the four input boxes show "No DVD/VOB"; then the
+// output-type rule. Returns ScanDvd's result.
+int ScanDvdButton(MainForm &form);
+
+// Sets Text3 to "DVD-ROM DRIVE" and runs ScanChains. Without chains: the message
+// "No DVD Disc Found", 0. With chains: Text1 gets the volume label, the bitrates are updated, 1.
+int ScanDvd(MainForm &form);
+
+// Lists the chains of title sets 01 to 99 into Chain, chooses the longest (the first of equal
+// lengths; never one of 0 s) and reads its details. 1 when the disc gave at least one chain.
+// The Scan window is shown while it works and hidden on every way out.
+int ScanChains(MainForm &form);
+
+// Reads and shows the details of the chain named by the chain entry. The Scan window is shown
+// while it works and hidden on every way out.
+void ReadChainDetails(MainForm &form, const std::string &chainEntry);
+
+// Reads the line after "Video:" in the chain detail file into Combo1 and Combo2, then deletes
+// the file. A description without a "Video:" line leaves both boxes as they are.
+void ReadVideoFormat(MainForm &form);
+
+// A chain picked from the list: its details, then the bitrates.
+void ChainPicked(MainForm &form);
+
+} // namespace tw

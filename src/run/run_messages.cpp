@@ -1,0 +1,81 @@
+#include "run/run_messages.h"
+
+#include "base/text.h"
+
+namespace tw {
+
+std::string CompletionMessage(const std::string &outputType, const std::string &workFolder)
+{
+    std::string kind, note;
+    if (outputType == "Make MPEG Files") {
+        kind = "Mpeg File(s) are";
+        note = "\r\rNOTE:\r"
+               "To burn to CD-R you will need to use a (S)VCD Template in your CD Burning Software.\r"
+               "Usually your burning software asks you what kind of CD you want to make,\r"
+               "eg Audio, Data CD, so just choose VCD or SVCD (depending on what you made)\r"
+               "and then drag your MPEG File across.";
+    } else if (outputType == "Make Bin/Cue Image") {
+        kind = "Bin/Cue Image(s) are";
+        note = "\r\rNOTE:\r"
+               "To burn to CD-R you will need to select 'Burn From Image' or 'Open File'\r"
+               "or something like that from the (usually) File menu in your CD Burning software\r"
+               "and load in the CUE file. Then burn to CD-R.\r"
+               "Make sure you burn as 'DISK-AT-ONCE (DAO)' and NOT 'TRACK-AT-ONCE (TAO)'.";
+    } else if (outputType == "Only Rip Vob's") {
+        kind = "Vob File(s) are";
+    }
+    return "Process Complete, Your new " + kind + " located in " + trimBlanks(workFolder + "/") + note;
+}
+
+std::string DvdCompletionMessage(const std::string &videoTsFolder)
+{
+    return "Process Complete, Your new DVD-Video Folder is located in " + videoTsFolder +
+           "\r\rNOTE:\r"
+           "The film fits a single-layer DVD as it is, so it was not re-encoded.\r"
+           "Burn the VIDEO_TS folder (with the AUDIO_TS folder beside it) to a DVD-R\r"
+           "with your burning software's DVD-Video choice.";
+}
+
+std::string DvdReencodeMessage(long long videoKbits)
+{
+    std::string m = "The film does not fit a single-layer DVD as it is: it would have to be re-encoded";
+    if (videoKbits > 0)
+        m += " at a video bitrate of " + std::to_string(videoKbits) + " kbit/s";
+    return m + ".\rRe-encoding for a DVD is not supported yet, so nothing has been encoded.\r"
+               "Choose VCD, XVCD, SVCD or XSVCD as the Encoding Type to make Video CD material of it.";
+}
+
+std::string StepFailureMessage(const std::string &step, const std::string &tool, const std::string &problem,
+                               const std::vector<std::string> &lastWords)
+{
+    std::string m = "ERROR: " + step + " stopped.\r" + problem;
+    if (tool.empty())
+        return m;
+    if (lastWords.empty())
+        return m + "\r" + tool + " printed nothing.";
+    m += "\rThe last words of " + tool + ":";
+    for (const auto &w : lastWords)
+        m += "\r    " + w;
+    return m;
+}
+
+int ProgressPercent(const std::string &line)
+{
+    const std::string t = trimBlanks(line);
+    auto digitsBefore = [&](size_t pct) {
+        size_t b = pct;
+        while (b > 0 && t[b - 1] >= '0' && t[b - 1] <= '9')
+            --b;
+        if (b == pct || pct - b > 3)
+            return -1;
+        const int n = std::stoi(t.substr(b, pct - b));
+        return n <= 100 ? n : -1;
+    };
+    if (t.rfind("progress: ", 0) == 0 && t.size() > 10 && t.back() == '%' && t.find('%') == t.size() - 1)
+        return digitsBefore(t.size() - 1);
+    if ((t.rfind("#scan[", 0) == 0 || t.rfind("#write[", 0) == 0) && t.size() > 3 && t.compare(t.size() - 2, 2, "%)") == 0)
+        return digitsBefore(t.size() - 2);
+    return -1;
+}
+
+} // namespace tw

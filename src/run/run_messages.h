@@ -1,0 +1,35 @@
+// The texts of a conversion run: its refusals, its completion messages, the message of a step
+// that stopped it, and the progress lines of its tools.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace tw {
+
+inline constexpr const char *kNoChainMessage = "There is no Program Chain Selected";
+inline constexpr const char *kNoAudioMessage =
+    "There is no audio track with this program chain or no audio track has been selected";
+inline constexpr const char *kXmlTemplateError = "There was an error creating the XML Template for VCDImager";
+// The caption of Label9 at rest; a tool's percent is shown after it while the tool runs.
+inline constexpr const char *kProgressCaption = "Progress";
+
+// "Process Complete, Your new <kind> located in <W>/<note>" for the output type (compared
+// unchanged); lines separated by '\r'.
+std::string CompletionMessage(const std::string &outputType, const std::string &workFolder);
+
+// The completion message of a "DVD" run that authored a DVD-Video folder.
+std::string DvdCompletionMessage(const std::string &videoTsFolder);
+
+// The message of a "DVD" run whose film would need re-encoding (the bitrate when known, else 0).
+std::string DvdReencodeMessage(long long videoKbits);
+
+// The message of a step that stopped the run: the step, what is wrong, and the tool's last
+// lines (or that it printed nothing).
+std::string StepFailureMessage(const std::string &step, const std::string &tool, const std::string &problem,
+                               const std::vector<std::string> &lastWords);
+
+// The percent of a progress line: our tools' "progress: 42%", vcdxbuild's "#scan[...]: a/b ( 42%)"
+// and "#write[...]: ..."; -1 for any other line.
+int ProgressPercent(const std::string &line);
+
+} // namespace tw
