@@ -660,6 +660,11 @@ Effort effortFor(Speed s)
 void applySpeed(AVDictionary **opts, Speed s, bool bframes)
 {
     auto set = [&](const char *k, const char *v) { av_dict_set(opts, k, v, 0); };
+    // Every name: the film grain of natural pictures is thinned in the transform domain before it
+    // is coded, which leaves more of the rate for the picture and fewer coefficients to code.
+    set("noise_reduction", "200");
+    // From Normal up, B pictures are placed where they pay (at most the profile's count).
+    if (bframes && s != Speed::Fast && s != Speed::MotionEstimate && s != Speed::FastWide) set("b_strategy", "1");
     switch (s) {
     case Speed::Fast:            // a plain predictive search within +-16 pixels (a zero-vector
     case Speed::MotionEstimate:  // "search" costs more: the larger residuals take longer to code)
