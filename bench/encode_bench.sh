@@ -1,26 +1,33 @@
 #!/usr/bin/env bash
-# Our TMPGEnc's VCD encode against `ffmpeg -target pal-vcd`, side by side on the generated 150 s
-# disc: frames per second, PSNR against the source, and the encode time of the six motion-search
-# names (which should run from fast to slow).
-# Usage: bench/encode_bench.sh [BUILD_DIR] [DISCS_DIR] [SECONDS] [ROUNDS]
+# Our TMPGEnc against `ffmpeg -target pal-vcd|pal-svcd` and mjpegtools' mpeg2enc, on the natural
+# benchmark film (bench/make_natural_film.sh: photographs with pans, zooms, cuts, crossfades,
+# grain): speed, CPU use, PSNR and SSIM of each of the six motion-search names, VCD and SVCD.
+# Usage: bench/encode_bench.sh [BUILD_DIR] [SECONDS] [ROUNDS] [TYPES]
 #   BUILD_DIR  default build (its app/ folder holds dvd2avi and TMPGEnc)
-#   DISCS_DIR  default /tmp/discs-long (made with MAKE_LONG_DISC=1 when missing)
 #   SECONDS    length of the encoded range, default 60
-#   ROUNDS     default 5: each round runs ffmpeg and the six names once, in turn, so that all of
-#              them meet the same state of a shared machine; medians over the rounds are printed
-# Speed is given from CPU time (user + system: on a shared machine wall time is mostly the other
-# users) and from wall time; "ratio" is ffmpeg's time over ours, taken round by round, median (above
-# 1: ours is faster). PSNR (luma and all planes) is of the first SECONDS of each output against the
-# source, both scaled to 352x288 the same way (bicubic, as ffmpeg's own scaling does it).
+#   ROUNDS     default 3: each round runs ffmpeg, mpeg2enc and the six names once, in turn, so
+#              that all of them meet the same state of a shared machine; medians are printed
+#   TYPES      default "VCD SVCD"
+# Environment: FILM_CACHE (where make_natural_film.sh keeps the film, default
+# /tmp/tarnwick-bench); TMPGENC_THREADS is passed on to our encoder.
+# Columns: cpu_s = user + system time; cpu% = cpu_s / wall; wall_s; "x ffmpeg" = ffmpeg's wall
+# over ours, round by round, median (above 1: ours is faster); PSNR (luma, all planes) and SSIM
+# (all planes) of each output against the source scaled to the output size bicubically.
+# mpeg2enc gets the same source through ffmpeg (bicubic scaling, yuv4mpegpipe), its time includes
+# that decoding; it is installed (Debian mjpegtools) when missing and we are root.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
-discs=${2:-/tmp/discs-long}
-secs=${3:-60}
-rounds=${4:-5}
+secs=${2:-60}
+rounds=${3:-3}
+types=${4:-VCD SVCD}
 app=$build/app
-[ -d "$discs/long/VIDEO_TS" ] || MAKE_LONG_DISC=1 "$here/../tests/discs/make-test-discs.sh" "$discs"
-vob=$(ls "$discs"/long/VIDEO_TS/VTS_01_1.VOB)
+cache=${FILM_CACHE:-/tmp/tarnwick-bench}
+"$here/make_natural_film.sh" "$cache"
+if ! command -v mpeg2enc >/dev/null; then
+  [ "$(id -u)" = 0 ] && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mjpegtools >/dev/null
+fi
+vob=$cache/natural-pal/VIDEO_TS/VTS_01_1.VOB
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 speeds=(Fast MotionEstimate FastWide Normal Slow HighCQ)
@@ -29,17 +36,13 @@ speeds=(Fast MotionEstimate FastWide Normal Slow HighCQ)
 ffmpeg -v error -nostdin -i "$vob" -t "$secs" -vn -ac 2 -ar 44100 -c:a pcm_s16le "$work/riped.wav"
 frames=$((secs * 25))
 
-# The batch list of each name: one VCD PAL job (the same bytes the program's batch writer produces).
-for speed in "${speeds[@]}"; do
-  mkdir -p "$work/$speed"
-  cp "$app/TMPGEnc/TMPGEnc" "$work/$speed/"
-  sed -e "s|@SPEED|MPEGVideoEncoder_MotionSearchSpeed_$speed|" -e "s|@V|$work/riped.d2v|" -e "s|@A|$work/riped.wav|" \
-      -e "s|@E|$secs|" -e "s|@O|$work/$speed.mpg|" "$here/encode_vcd_pal.tbe.in" | sed 's/$/\r/' > "$work/$speed/CurrentBatch.tbe"
-done
-
-psnr() {  # psnr OUT.mpg: average luma/all PSNR of the first $secs seconds against the source
-  ffmpeg -nostdin -i "$1" -i "$vob" -t "$secs" -lavfi "[1:v]scale=352:288:flags=bicubic[r];[0:v][r]psnr" -f null - 2>&1 |
-    sed -n 's/.*PSNR y:\([0-9.]*\).*average:\([0-9.]*\).*/y \1 all \2/p' | tail -1
+# quality OUT.mpg W H: "psnr_y psnr_all ssim" of the first $frames pictures against the source
+quality() {
+  ffmpeg -nostdin -i "$1" -i "$vob" -frames:v "$frames" -lavfi \
+    "[1:v]scale=$2:$3:flags=bicubic,split[r1][r2];[0:v]split[o1][o2];[o1][r1]psnr;[o2][r2]ssim" -f null - 2>&1 |
+    awk '/PSNR y:/ { for (i = 1; i <= NF; i++) { if ($i ~ /^y:/) y = substr($i, 3); if ($i ~ /^average:/) a = substr($i, 9) } }
+         /SSIM Y:/ { for (i = 1; i <= NF; i++) if ($i ~ /^All:/) s = substr($i, 5) }
+         END { printf "%.2f %.2f %.4f\n", y, a, s }'
 }
 # run NAME CMD...: appends "NAME cpu wall" of one run to $work/times
 run() {
@@ -48,31 +51,44 @@ run() {
   awk -v n="$name" '{ print n, $1 + $2, $3 }' "$work/t" >> "$work/times"
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
-
-: > "$work/times"
-for ((r = 1; r <= rounds; r++)); do
-  run ffmpeg ffmpeg -v error -nostdin -y -i "$vob" -t "$secs" -target pal-vcd "$work/ffmpeg.mpg"
-  for speed in "${speeds[@]}"; do run "$speed" "$work/$speed/TMPGEnc" /Batch /Close; done
-done
-
-# med NAME COLUMN: median of one figure; ratio NAME COLUMN: median of ffmpeg/NAME round by round
 med() { awk -v n="$1" -v c="$2" '$1 == n { print $c }' "$work/times" | median; }
 ratio() {
-  awk -v n="$1" -v c="$2" '$1 == "ffmpeg" { f[++i] = $c } $1 == n { o[++j] = $c } END { for (k = 1; k <= j; k++) print f[k] / o[k] }' \
+  awk -v n="$1" '$1 == "ffmpeg" { f[++i] = $3 } $1 == n { o[++j] = $3 } END { for (k = 1; k <= j; k++) print f[k] / o[k] }' \
     "$work/times" | median
 }
-fps() { awk -v f="$frames" -v t="$1" 'BEGIN { printf "%.1f", f / t }'; }
 
-echo "$secs s ($frames frames), $rounds rounds, medians"
-printf '%-15s %7s %7s %9s %7s %7s %9s  %s\n' encoder cpu_s cpu_fps ratio wall_s fps ratio PSNR
-c=$(med ffmpeg 2); w=$(med ffmpeg 3)
-printf '%-15s %7.2f %7s %9s %7.2f %7s %9s  %s\n' "ffmpeg pal-vcd" "$c" "$(fps "$c")" - "$w" "$(fps "$w")" - "$(psnr "$work/ffmpeg.mpg")"
-prev=0 order=ok
-for speed in "${speeds[@]}"; do
-  c=$(med "$speed" 2); w=$(med "$speed" 3)
-  printf '%-15s %7.2f %7s %9.2f %7.2f %7s %9.2f  %s\n' "$speed" "$c" "$(fps "$c")" "$(ratio "$speed" 2)" "$w" "$(fps "$w")" \
-    "$(ratio "$speed" 3)" "$(psnr "$work/$speed.mpg")"
-  awk -v a="$prev" -v b="$c" 'BEGIN { exit !(b > a) }' || order="NOT ordered (at $speed)"
-  prev=$c
+for type in $types; do
+  if [ "$type" = VCD ]; then w=352 h=288 target=pal-vcd tpl=encode_vcd_pal.tbe.in m2e=(-f 1)
+  else w=480 h=576 target=pal-svcd tpl=encode_svcd_pal.tbe.in m2e=(-f 4 -a 2); fi
+  for speed in "${speeds[@]}"; do
+    mkdir -p "$work/$type-$speed"
+    cp "$app/TMPGEnc/TMPGEnc" "$work/$type-$speed/"
+    sed -e "s|@SPEED|MPEGVideoEncoder_MotionSearchSpeed_$speed|" -e "s|@V|$work/riped.d2v|" -e "s|@A|$work/riped.wav|" \
+        -e "s|@E|$secs|" -e "s|@O|$work/$type-$speed.mpg|" "$here/$tpl" | sed 's/$/\r/' > "$work/$type-$speed/CurrentBatch.tbe"
+  done
+  : > "$work/times"
+  for ((r = 1; r <= rounds; r++)); do
+    run ffmpeg ffmpeg -v error -nostdin -y -i "$vob" -t "$secs" -target "$target" "$work/ffmpeg.mpg"
+    run mpeg2enc bash -c "ffmpeg -v error -nostdin -i '$vob' -t $secs -vf scale=$w:$h:flags=bicubic -pix_fmt yuv420p \
+        -f yuv4mpegpipe - | mpeg2enc -v 0 ${m2e[*]} -o '$work/mpeg2enc.m2v'"
+    for speed in "${speeds[@]}"; do run "$speed" "$work/$type-$speed/TMPGEnc" /Batch /Close; done
+  done
+  echo "$type PAL, natural film, $secs s ($frames frames), $rounds rounds, medians; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+  printf '%-15s %7s %5s %7s %9s  %7s %7s %7s\n' encoder cpu_s cpu% wall_s "x ffmpeg" PSNR-Y PSNR SSIM
+  for name in ffmpeg mpeg2enc "${speeds[@]}"; do
+    case $name in ffmpeg) f=$work/ffmpeg.mpg ;; mpeg2enc) f=$work/mpeg2enc.m2v ;; *) f=$work/$type-$name.mpg ;; esac
+    c=$(med "$name" 2); wl=$(med "$name" 3)
+    read -r qy qa qs < <(quality "$f" $w $h)
+    printf '%-15s %7.2f %4.0f%% %7.2f %9s  %7s %7s %7s\n' "$name" "$c" "$(echo "100 * $c / $wl" | bc -l)" "$wl" \
+      "$([ "$name" = ffmpeg ] && echo - || printf '%.2f' "$(ratio "$name")")" "$qy" "$qa" "$qs" | tee -a "$work/table-$type"
+  done
+  # the ladder: each faster name faster, each slower name better in PSNR and SSIM
+  awk 'NR > 2 { n[++k] = $1; w[k] = $4; p[k] = $7; s[k] = $8 }
+       END { bad = ""
+             for (i = 1; i < k; i++) {
+               if (!(w[i] < w[i + 1])) bad = bad " " n[i] " not faster than " n[i + 1] ";"
+               if (!(p[i] < p[i + 1] && s[i] < s[i + 1])) bad = bad " " n[i + 1] " not better than " n[i] ";"
+             }
+             print "ladder (wall, PSNR, SSIM):", bad == "" ? "ok" : bad }' "$work/table-$type"
+  echo
 done
-echo "CPU time from Fast to HighCQ: $order"

@@ -1,27 +1,31 @@
 #!/usr/bin/env bash
-# The whole conversion run against the bare peer pipeline, on the 150 s generated disc.
+# The whole conversion run against the bare peer pipeline, on the natural benchmark film
+# (bench/make_natural_film.sh: photographs with pans, zooms, cuts, crossfades and grain).
 #
 #   ours: tarnwick-cli convert, "Make Bin/Cue Image", VCD, PAL (rip, frame server, audio, batch
 #         list, encode, image), with each step's wall time taken from the time its label and its
 #         DONE mark are printed;
-#   peer: ffmpeg -target pal-vcd on the title's VOB files, then vcdxbuild on a minimal description.
+#   peer: ffmpeg -target pal-vcd (ntsc-vcd) on the title's VOB files, then vcdxbuild on a minimal
+#         description.
 #
 # Usage: bench/run_bench.sh [APP_DIR]        (APP_DIR: the application folder, default build/app)
-# Environment: DISCS (default /tmp/discs-long, made with MAKE_LONG_DISC=1 when missing),
-#              REPEAT (runs of each pipeline, default 3; the median is reported).
-# Prints one line per run and a summary: the ratio of wall times (goal: at most 1.3) and each
+# Environment: FILM (natural-pal, the 120 s PAL film, or natural-ntsc, the 60 s NTSC one),
+#              FILM_CACHE (where make_natural_film.sh keeps the films, default /tmp/tarnwick-bench),
+#              REPEAT (runs of each pipeline, alternated, default 3; the median is reported).
+# Prints one line per run and a summary: the ratio of wall times (goal: at most 0.8) and each
 # step's share of our run.
 set -euo pipefail
 export TARNWICK_NO_POWEROFF=1 LC_ALL=C
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 app=$(cd "${1:-$root/build/app}" && pwd)
-discs=${DISCS:-/tmp/discs-long}
+cache=${FILM_CACHE:-/tmp/tarnwick-bench}
+film=${FILM:-natural-pal}
 repeat=${REPEAT:-3}
-disc="$discs/long"
-if [ ! -d "$disc/VIDEO_TS" ]; then
-  MAKE_LONG_DISC=1 "$root/tests/discs/make-test-discs.sh" "$discs"
-fi
+"$root/bench/make_natural_film.sh" "$cache"
+disc="$cache/$film"
+format=PAL target=pal-vcd
+[ "$film" = natural-ntsc ] && { format=NTSC; target=ntsc-vcd; }
 for t in ffmpeg vcdxbuild; do command -v $t >/dev/null || { echo "run_bench.sh: $t missing" >&2; exit 1; }; done
 
 work=$(mktemp -d)
@@ -33,7 +37,7 @@ ours() {
   local out="$work/ours" log="$work/ours.log"
   rm -rf "$out"; mkdir -p "$out"
   local t0; t0=$(now)
-  "$app/tarnwick-cli" convert --drive "$disc" --type VCD --format PAL --split none --output image \
+  "$app/tarnwick-cli" convert --drive "$disc" --type VCD --format "$format" --split none --output image \
       --folder "$out" --name long 2>"$work/ours.err" |
     while IFS= read -r line; do printf '%s %s\n' "$(now)" "$line"; done > "$log"
   local t1; t1=$(now)
@@ -67,7 +71,7 @@ peer() {
 XML
   local t0 t1 t2
   t0=$(now)
-  ffmpeg -hide_banner -loglevel error -nostdin -y -i "concat:$vobs" -target pal-vcd "$out/long.mpg"
+  ffmpeg -hide_banner -loglevel error -nostdin -y -i "concat:$vobs" -target "$target" "$out/long.mpg"
   t1=$(now)
   (cd "$out" && vcdxbuild long.xml -c long.cue -b long.bin >/dev/null 2>&1)
   t2=$(now)
@@ -93,7 +97,7 @@ awk '
   END {
     total = 0; for (i = 1; i <= no; i++) total += ours[i]
     mo = median(ours, no); mp = median(peer, np)
-    printf "median wall: ours %.2f s, peer %.2f s, ratio %.2f (goal <= 1.3)\n", mo, mp, mo / mp
+    printf "median wall: ours %.2f s, peer %.2f s, ratio %.2f (goal <= 0.8)\n", mo, mp, mo / mp
     printf "share of our run:"
     for (k in step) printf " %s %.0f%%", k, 100 * step[k] / total
     printf " (rest: checks, cleanup, chapter points, start-up scan)\n"
