@@ -192,6 +192,36 @@ TEST(VStripRip, WritesLogInScratchAndReplacesOlderPiecesWhatTheirCase)
     fs::remove_all(dir);
 }
 
+// The title set's own VOB files (here two, the title crossing from one to the next inside a cell)
+// are read through libdvdread, which descrambles a drive's CSS sectors where the system can; the
+// same files listed from elsewhere are read as files. Both give the same bytes.
+TEST(VStripRip, TitleSetVobsAreReadThroughLibdvdreadWithTheSameBytes)
+{
+    const fs::path dir = testenv::freshDir("vstrip-dvdread");
+    fs::create_directories(dir / "copies");
+    std::vector<fs::path> copies;
+    for (const auto &v : titleVobs("shapes", 1)) {
+        copies.push_back(dir / "copies" / ("x" + v.filename().string()));
+        fs::copy_file(v, copies.back());
+    }
+    ASSERT_EQ(copies.size(), 2u);
+    fs::create_directories(dir / "a");
+    auto a = rip(dir / "a", "shapes", 1, 1, {"0xBD", "0x80"});
+    fs::create_directories(dir / "b/scratch");
+    const fs::path list = writeList(dir / "b", copies);
+    auto b = run({vstrip(), "@" + list.string(), "-i" + ifo("shapes", 1), "-o" + (dir / "b/riped.vob").string(),
+                  "-$1024", "-2!p1", "0xE0", "0xBD", "0x80"},
+                 {"TARNWICK_SCRATCH=" + (dir / "b/scratch").string()});
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    ASSERT_EQ(b.exitCode, 0) << b.err;
+    EXPECT_NE(readAll(dir / "a/scratch/Vstrip_log.txt").find("read through libdvdread"), std::string::npos);
+    EXPECT_EQ(readAll(dir / "b/scratch/Vstrip_log.txt").find("read through libdvdread"), std::string::npos);
+    const std::string bytes = readAll(dir / "a/riped_1.vob");
+    EXPECT_GT(bytes.size(), 400000u);
+    EXPECT_TRUE(bytes == readAll(dir / "b/riped_1.vob"));
+    fs::remove_all(dir);
+}
+
 // Missing or short input, a chain the title set lacks: message, non-zero exit, nothing written.
 TEST(VStripRip, FailuresLeaveNoOutput)
 {
