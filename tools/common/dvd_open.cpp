@@ -2,7 +2,9 @@
 #include "common/casefold.h"
 #include "common/disc_image.h"
 
+#include <atomic>
 #include <cstdarg>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 
@@ -10,12 +12,19 @@ namespace fs = std::filesystem;
 
 namespace tw {
 
+static std::atomic<bool> gCannotDecrypt{false};
+
+bool dvdreadCannotDecrypt() { return gCannotDecrypt; }
+
 static void dvdLogger(void *, dvd_logger_level_t level, const char *fmt, va_list args)
 {
-    if (level != DVD_LOGGER_LEVEL_ERROR)
-        return;
     char msg[1024];
     std::vsnprintf(msg, sizeof msg, fmt, args);
+    // Opening a drive without the system's decryption library (at whatever level it is told).
+    if (std::strstr(msg, "Encrypted DVD support unavailable") || std::strstr(msg, "with libdvdcss"))
+        gCannotDecrypt = true;
+    if (level != DVD_LOGGER_LEVEL_ERROR)
+        return;
     // Opening a folder (not a device) always draws this one; it is no fault.
     if (std::string(msg).rfind("Couldn't find device name", 0) == 0)
         return;

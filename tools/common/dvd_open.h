@@ -11,6 +11,10 @@ namespace tw {
 // Returns nullptr and sets `error` when the disc cannot be opened.
 dvd_reader_t *openDvd(const std::string &path, std::string &error);
 
+// True once libdvdread has said, opening a drive, that it cannot decrypt: the system's DVD
+// decryption library (libdvdcss) is missing or failed to open the disc.
+bool dvdreadCannotDecrypt();
+
 // The folder that libdvdread should open for `path` (see openDvd).
 std::string dvdRootFor(const std::string &path);
 
