@@ -67,6 +67,57 @@ TEST(Dvd2avi, FieldOperationServesTheFilmsPlayingTime)
     fs::remove_all(dir);
 }
 
+// The hybrid chain alone (ripped by vStrip): 96 film pictures, 120 interlaced video pictures,
+// 96 film pictures; 720 fields, 12.01 s. As it displays: 360 frames at 29.97. Force film: 288
+// frames at 23.976, the film pictures once each and the video section's 120 pictures thinned
+// to 96 (one in five left out), so both keep the chain's time.
+TEST(Dvd2avi, HybridStreamKeepsItsTimeEitherWay)
+{
+    auto dir = testenv::freshDir("dvd2avi-hybrid");
+    const fs::path vts = testenv::disc("film") / "VIDEO_TS";
+    tooltest::spit(dir / "vob.lst", (vts / "VTS_01_1.VOB").string() + "\r\n");
+    auto r = tooltest::run({(testenv::appDir() / "vStrip").string(), "@" + (dir / "vob.lst").string(),
+                            "-i" + (vts / "VTS_01_0.IFO").string(), "-o" + (dir / "riped.vob").string(), "-$1024",
+                            "-2!p2", "0xE0"},
+                           dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int fo : {0, 1}) {
+        r = tooltest::run({dvd2avi(), "-fo=" + std::to_string(fo), "-if=[" + (dir / "riped_1.vob").string() + "]",
+                           "-of=[" + (dir / "Riped").string() + "]"},
+                          dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        tw::d2v::Project p;
+        std::string error;
+        ASSERT_TRUE(tw::d2v::readProject(dir / "Riped.d2v", p, error)) << error;
+        EXPECT_EQ(p.video.pictures, 312);
+        EXPECT_EQ(p.video.fields, 720);
+        EXPECT_EQ(p.video.filmPercent, 66);
+        const auto frames = p.servedFrames();
+        if (fo == 0) {
+            EXPECT_EQ(p.video.serve, tw::d2v::Serve::Display);
+            EXPECT_EQ(frames.size(), 360u);
+            continue;
+        }
+        EXPECT_EQ(p.video.serve, tw::d2v::Serve::Film);
+        ASSERT_EQ(frames.size(), 288u);
+        std::vector<int64_t> video;
+        for (size_t n = 0; n < frames.size(); ++n) {
+            EXPECT_EQ(frames[n].top, frames[n].bottom);
+            if (n < 96) EXPECT_EQ(frames[n].top, int64_t(n));                  // film: every picture
+            else if (n >= 192) EXPECT_EQ(frames[n].top, int64_t(n) + 24);
+            else video.push_back(frames[n].top);
+        }
+        ASSERT_EQ(video.size(), 96u);
+        for (size_t i = 0; i + 1 < video.size(); ++i) {
+            EXPECT_GE(video[i + 1] - video[i], 1);
+            EXPECT_LE(video[i + 1] - video[i], 2);
+        }
+        EXPECT_GE(video.front(), 96);
+        EXPECT_LE(video.back(), 215);
+    }
+    fs::remove_all(dir);
+}
+
 TEST(Dvd2avi, BadInputGivesAMessageAndNoProject)
 {
     auto dir = testenv::freshDir("dvd2avi-bad");
