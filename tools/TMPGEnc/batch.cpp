@@ -270,8 +270,10 @@ bool interpretJob(const RawJob &raw, Job &job, std::string &error)
     int64_t n;
 
     if (!r.text("JOB.MPEG.OutputStreamType", s)) return false;
-    if (s != "MPEG_OutputStreamType_System_VideoAudio") {
-        error = where + ": output stream type " + s + " is not supported (only MPEG_OutputStreamType_System_VideoAudio)";
+    if (s == "MPEG_OutputStreamType_Video") job.videoOnly = true;
+    else if (s != "MPEG_OutputStreamType_System_VideoAudio") {
+        error = where + ": output stream type " + s +
+                " is not supported (MPEG_OutputStreamType_System_VideoAudio or MPEG_OutputStreamType_Video)";
         return false;
     }
     if (!r.text("JOB.MPEG.Video.StreamType", s)) return false;
@@ -293,6 +295,7 @@ bool interpretJob(const RawJob &raw, Job &job, std::string &error)
     if (s == "MPEGVideoEncoder_VideoEncodeMode_Progressive") {}
     else if (s == "MPEGVideoEncoder_VideoEncodeMode_Interlace" && job.mpeg2) job.interlaced = true;
     else if (s == "MPEGVideoEncoder_VideoEncodeMode_Progressive_32Pulldown" && job.mpeg2) job.pulldown = true;
+    else if (s == "MPEGVideoEncoder_VideoEncodeMode_AsSource" && job.mpeg2) job.asSource = true;
     else { error = where + ": video encode mode " + s + " is not supported for this stream type"; return false; }
     if (!r.number("JOB.MPEG.Video.AspectRatio", n, job.mpeg2 ? 1 : 1, job.mpeg2 ? 4 : 14)) return false;
     job.aspectCode = int(n);
@@ -310,6 +313,10 @@ bool interpretJob(const RawJob &raw, Job &job, std::string &error)
         job.maxBitRate = n;
         if (!r.number("JOB.MPEG.Video.VBR_MinBitRate", n, 0, job.bitRate)) return false;
         job.minBitRate = n;
+        if (r.has("JOB.MPEG.Video.VBR_MaxPassCount")) {
+            if (!r.number("JOB.MPEG.Video.VBR_MaxPassCount", n, 1, 9)) return false;
+            job.passes = n >= 2 ? 2 : 1;
+        }
     } else {
         error = where + ": rate control mode " + s + " is not supported (CBR or VBR)";
         return false;
@@ -358,7 +365,14 @@ bool interpretJob(const RawJob &raw, Job &job, std::string &error)
     else if ((s == "MPEGSystemEncoder_StreamType_MPEG2_SuperVideoCD_VBR" ||
               s == "MPEGSystemEncoder_StreamType_MPEG2_SuperVideoCD") && job.mpeg2)
         job.system = System::SuperVideoCD;
+    else if (s == "MPEGSystemEncoder_StreamType_MPEG2_DVD" && job.mpeg2) job.system = System::Dvd;
     else { error = where + ": system stream type " + s + " is not supported for this video stream type"; return false; }
+
+    if (job.system == System::Dvd && !job.videoOnly) {
+        error = where + ": the DVD system stream is made when the DVD-Video folder is authored; a DVD job asks for "
+                        "the video stream alone (MPEG_OutputStreamType_Video)";
+        return false;
+    }
 
     // Source list: the first item holds the video and the audio source.
     if (raw.sources.empty()) { error = where + ": Job.SourceList has no item"; return false; }

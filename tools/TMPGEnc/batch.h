@@ -26,7 +26,7 @@ bool parseBatch(const std::string &text, std::vector<RawJob> &jobs, std::string 
 
 enum class Speed { Fast, MotionEstimate, FastWide, Normal, Slow, HighCQ };
 enum class RateControl { CBR, VBR };
-enum class System { VideoCD, VideoCDIllegal, SuperVideoCD };
+enum class System { VideoCD, VideoCDIllegal, SuperVideoCD, Dvd };
 enum class Arrange { KeepAspect, Stretch };
 
 // What one job asks of the encoder.
@@ -37,10 +37,12 @@ struct Job {
     int frameRateCode = 3;        // MPEG frame_rate_code: 1 23.976, 3 25, 4 29.97, ...
     bool interlaced = false;      // encode mode Interlace
     bool pulldown = false;        // encode mode Progressive_32Pulldown
+    bool asSource = false;        // encode mode AsSource: interlaced unless the source is progressive
     int aspectCode = 0;           // MPEG-1 pel aspect code or MPEG-2 display aspect code
     RateControl rate = RateControl::CBR;
     int64_t bitRate = 0, maxBitRate = 0, minBitRate = 0;
     int64_t vbvBits = 0;          // video buffer size in bits
+    int passes = 1;               // VBR: VBR_MaxPassCount (2: a first pass measures, the second encodes)
     int gopI = 1, gopP = 5, gopB = 2, gopMax = 0;
     Speed speed = Speed::Normal;
     std::vector<uint16_t> intraMatrix, interMatrix;   // 64 entries, raster order; empty = default
@@ -48,6 +50,7 @@ struct Job {
     int audioBitRate = 224000;
     int channelMode = 0;          // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
     System system = System::VideoCD;
+    bool videoOnly = false;       // output stream type Video: the video elementary stream alone
     // source
     std::string videoSource, audioSource;
     bool rangeEnabled = true;

@@ -780,7 +780,8 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
 
     const auto &vinfo = plan.project.video;
     const AVRational outRate{plan.outRateNum, plan.outRateDen};
-    const bool interlaced = job.interlaced || (job.pulldown && !plan.pulldown);
+    const bool interlaced =
+        job.interlaced || (job.pulldown && !plan.pulldown) || (job.asSource && !vinfo.progressive);
 
     // --- video encoder
     const AVCodec *vc = avcodec_find_encoder(job.mpeg2 ? AV_CODEC_ID_MPEG2VIDEO : AV_CODEC_ID_MPEG1VIDEO);
@@ -830,6 +831,12 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
     }
     applySpeed(&vopts, job.speed, job.gopB > 0);
     if (job.mpeg2 && job.system == System::SuperVideoCD) av_dict_set(&vopts, "scan_offset", "1", 0);
+    // Two passes: the first gathers statistics, the second reads them (the log outlives the encoder).
+    if (plan.pass == 1) v->flags |= AV_CODEC_FLAG_PASS1;
+    if (plan.pass == 2 && plan.passLog) {
+        v->flags |= AV_CODEC_FLAG_PASS2;
+        v->stats_in = const_cast<char *>(plan.passLog->c_str());
+    }
     int e = avcodec_open2(v, vc, &vopts);
     av_dict_free(&vopts);
     if (e < 0) { error = "cannot open the video encoder: " + averr(e); return false; }
@@ -841,12 +848,16 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
     av_channel_layout_default(&a->ch_layout, channels);
     a->bit_rate = job.audioBitRate;
     a->time_base = AVRational{1, job.audioRate};
-    if ((e = avcodec_open2(a, ac, nullptr)) < 0) { error = "cannot open the MP2 encoder: " + averr(e); return false; }
+    // A job for the video stream alone has no sound to encode.
+    if (!job.videoOnly && (e = avcodec_open2(a, ac, nullptr)) < 0) {
+        error = "cannot open the MP2 encoder: " + averr(e);
+        return false;
+    }
 
     // --- sources
     AudioSource audio;
     const double startSeconds = double(plan.startFrame) * plan.srcRateDen / plan.srcRateNum;
-    if (!audio.open(plan.audioSource, startSeconds, job.audioRate, channels, error)) return false;
+    if (!job.videoOnly && !audio.open(plan.audioSource, startSeconds, job.audioRate, channels, error)) return false;
 
     // --- picture geometry: keep the source's proportions inside the output's display aspect
     const double sdar = sourceDar(job, vinfo);
@@ -865,18 +876,22 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
     // --- muxer
     const bool svcd = job.system == System::SuperVideoCD;
     AVFormatContext *ocRaw = nullptr;
-    e = avformat_alloc_output_context2(&ocRaw, nullptr, svcd ? "svcd" : "vcd", plan.output.c_str());
+    // A first pass writes nothing; a video-only job writes the elementary stream.
+    const char *muxer = plan.pass == 1 ? "null" : job.videoOnly ? "mpeg2video" : svcd ? "svcd" : "vcd";
+    e = avformat_alloc_output_context2(&ocRaw, nullptr, muxer, plan.output.c_str());
     if (e < 0) { error = "cannot set up the MPEG muxer: " + averr(e); return false; }
     std::unique_ptr<AVFormatContext, void (*)(AVFormatContext *)> oc(ocRaw, [](AVFormatContext *c) {
         if (c->pb) avio_closep(&c->pb);
         avformat_free_context(c);
     });
     AVStream *vs = avformat_new_stream(oc.get(), nullptr);
-    AVStream *as = avformat_new_stream(oc.get(), nullptr);
+    AVStream *as = job.videoOnly ? nullptr : avformat_new_stream(oc.get(), nullptr);
     avcodec_parameters_from_context(vs->codecpar, v);
-    avcodec_parameters_from_context(as->codecpar, a);
     vs->time_base = v->time_base;
-    as->time_base = a->time_base;
+    if (as) {
+        avcodec_parameters_from_context(as->codecpar, a);
+        as->time_base = a->time_base;
+    }
     for (int i = 0; i < v->nb_coded_side_data; ++i) {
         const AVPacketSideData &sd = v->coded_side_data[i];
         uint8_t *dst = av_stream_new_side_data(vs, sd.type, sd.size);
@@ -889,13 +904,15 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
     if (job.system == System::VideoCD) muxRate = 1411200;
     else if (!svcd) muxRate = std::max<int64_t>(1411200, (streams * 23 / 20 + 399) / 400 * 400);
     AVDictionary *mopts = nullptr;
-    av_dict_set(&mopts, "packetsize", "2324", 0);
-    if (muxRate) av_dict_set_int(&mopts, "muxrate", muxRate, 0);
-    av_dict_set(&mopts, "preload", "440000", 0);
+    if (!job.videoOnly && plan.pass != 1) {
+        av_dict_set(&mopts, "packetsize", "2324", 0);
+        if (muxRate) av_dict_set_int(&mopts, "muxrate", muxRate, 0);
+        av_dict_set(&mopts, "preload", "440000", 0);
+    }
 
     LockedOutput lockedOut;
-    if (!lockedOut.create(plan.output, error)) { av_dict_free(&mopts); return false; }
-    if ((e = avio_open(&oc->pb, plan.output.c_str(), AVIO_FLAG_WRITE)) < 0) {
+    if (plan.pass != 1 && !lockedOut.create(plan.output, error)) { av_dict_free(&mopts); return false; }
+    if (plan.pass != 1 && (e = avio_open(&oc->pb, plan.output.c_str(), AVIO_FLAG_WRITE)) < 0) {
         av_dict_free(&mopts);
         error = "cannot write " + plan.output.string() + ": " + averr(e);
         return false;
@@ -911,6 +928,7 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
             int r = avcodec_receive_packet(enc, pkt);
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
             if (r < 0) { error = "encoding failed: " + averr(r); return false; }
+            if (enc == v && plan.pass == 1 && plan.passLog && v->stats_out) plan.passLog->append(v->stats_out);
             if (plan.pulldown && enc == v) {
                 if (!pulldownPacket(pkt)) { error = "cannot set the 3:2 pulldown flags"; return false; }
                 av_packet_rescale_ts(pkt, kFieldTimeBase, st->time_base);
@@ -932,6 +950,7 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
         (plan.outFrames * plan.outRateDen * job.audioRate + plan.outRateNum / 2) / plan.outRateNum;
     int64_t samplesSent = 0;
     auto encodeAudioUpTo = [&](int64_t upTo, bool last) -> bool {
+        if (job.videoOnly) return true;
         const int fs = a->frame_size;
         while (samplesSent < totalSamples && (samplesSent + fs <= upTo || last)) {
             av_frame_unref(af);
@@ -1049,8 +1068,10 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
     if (!encodeAudioUpTo(totalSamples, true)) return false;
     avcodec_send_frame(v, nullptr);
     if (!drainEncoder(v, vs)) return false;
-    avcodec_send_frame(a, nullptr);
-    if (!drainEncoder(a, as)) return false;
+    if (!job.videoOnly) {
+        avcodec_send_frame(a, nullptr);
+        if (!drainEncoder(a, as)) return false;
+    }
     if ((e = av_write_trailer(oc.get())) < 0) { error = "cannot finish " + plan.output.string() + ": " + averr(e); return false; }
     if ((e = avio_closep(&oc->pb)) < 0) { error = "cannot write " + plan.output.string() + ": " + averr(e); return false; }
     {

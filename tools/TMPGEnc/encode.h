@@ -23,6 +23,10 @@ struct Plan {
     // The profile asks for 3:2 pulldown and the project serves film: the 23.976 pictures are
     // coded as they are and marked for 3:2 pulldown (pulldown.h).
     bool pulldown = false;
+    // Two-pass rate control: pass 1 writes no file and gathers the encoder's statistics into
+    // *passLog; pass 2 encodes with them. 0: a single pass.
+    int pass = 0;
+    std::string *passLog = nullptr;
 };
 
 // Reads the job's project and checks its sources. Relative paths are taken from `baseDir`.
@@ -33,5 +37,13 @@ bool planJob(const Job &job, const std::filesystem::path &baseDir, Plan &plan, s
 // removed and false is returned with a message.
 bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &onFrame,
                const std::atomic<bool> &stop, std::string &error);
+
+// The passes the job asks for (2 for a two-pass VBR job, else 1).
+int passCount(const Job &job);
+
+// Encodes the job in as many passes as it asks for; `onFrame` is called after every frame of
+// every pass (passCount(job) * plan.outFrames calls in all).
+bool encodeJobPasses(const Job &job, const Plan &plan, const std::function<void()> &onFrame,
+                     const std::atomic<bool> &stop, std::string &error);
 
 } // namespace tmpgenc

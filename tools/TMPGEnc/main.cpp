@@ -48,7 +48,13 @@ static const char *kHelp =
     "  - motion search effort, fastest to slowest: MotionSearchSpeed_Fast, _MotionEstimate,\n"
     "    _FastWide, _Normal, _Slow, _HighCQ (an empty value means _Normal);\n"
     "  - system stream: VideoCD (mux rate 1411200 bit/s), VideoCD_Illegal (XVCD: a mux rate above\n"
-    "    the streams' total) or SuperVideoCD (SVCD).\n"
+    "    the streams' total) or SuperVideoCD (SVCD);\n"
+    "  - a DVD job (system stream MPEG2_DVD, output stream type MPEG_OutputStreamType_Video): the\n"
+    "    MPEG-2 video elementary stream alone (the sound is joined when the DVD-Video is authored),\n"
+    "    encode mode AsSource (interlaced with the source's field order unless the source is\n"
+    "    progressive), no letterbox when the output's aspect is the source's;\n"
+    "  - VBR with VBR_MaxPassCount 2: two passes, the first measuring, the second encoding at the\n"
+    "    average rate VBR_AvgBitRate with peaks up to VBR_MaxBitRate.\n"
     "Decoding, scaling and encoding run at once, each on TMPGENC_THREADS worker threads (from the\n"
     "environment, 1 to 16; default one per core). The output is the same bytes whatever the number.\n"
     "Relative paths in the list are taken from the list's folder. Jobs marked Encoded = True are\n"
@@ -123,7 +129,8 @@ static void printJob(size_t n, const Job &j)
     std::printf("  gop: I %d P %d B %d max %d\n", j.gopI, j.gopP, j.gopB, j.gopMax);
     std::printf("  motion: %s\n", speedName(j.speed));
     std::printf("  audio: %d Hz %d bit/s mode %d\n", j.audioRate, j.audioBitRate, j.channelMode);
-    std::printf("  system: %s\n", j.system == System::VideoCD ? "vcd" : j.system == System::VideoCDIllegal ? "xvcd" : "svcd");
+    std::printf("  system: %s\n", j.system == System::VideoCD ? "vcd" : j.system == System::VideoCDIllegal ? "xvcd"
+                                    : j.system == System::Dvd ? "dvd" : "svcd");
     std::printf("  video source: %s\n", j.videoSource.c_str());
     std::printf("  audio source: %s\n", j.audioSource.c_str());
     std::printf("  range: %lld %lld\n", (long long)j.startTime, (long long)j.endTime);
@@ -180,7 +187,7 @@ int main(int argc, char **argv)
     int64_t total = 0;
     for (size_t i = 0; i < jobs.size(); ++i) {
         if (jobs[i].encoded) continue;
-        if (planJob(jobs[i], baseDir, plans[i], planErrors[i])) total += plans[i].outFrames;
+        if (planJob(jobs[i], baseDir, plans[i], planErrors[i])) total += plans[i].outFrames * passCount(jobs[i]);
     }
     tw::Progress progress;
     progress.report(0);
@@ -193,9 +200,9 @@ int main(int argc, char **argv)
         if (ok) {
             std::fprintf(stderr, "TMPGEnc: job %zu: %s\n", i + 1, plans[i].output.c_str());
             const int64_t before = done;
-            ok = encodeJob(jobs[i], plans[i], [&] { ++done; progress.report(total ? double(done) / total : 1); }, gStop,
-                           error);
-            done = before + plans[i].outFrames;
+            ok = encodeJobPasses(jobs[i], plans[i], [&] { ++done; progress.report(total ? double(done) / total : 1); },
+                                 gStop, error);
+            done = before + plans[i].outFrames * passCount(jobs[i]);
         }
         if (!ok) {
             ++failures;

@@ -1,0 +1,109 @@
+// The encoder's DVD job: the whole batch list against an expected file, what differs between
+// PAL and NTSC and between 4:3 and 16:9, and the values that stop the writer.
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "app/main_form.h"
+#include "encode/encoder_dvd_job.h"
+#include "platform/fake_platform.h"
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+using namespace tw;
+
+namespace {
+
+std::string readFile(const fs::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Expected files carry a '|' where the real file has CR LF (trailing blanks stay visible).
+std::string expectedBatch(const std::string &name)
+{
+    const std::string text = readFile(testenv::sourceDir() / "tests/encode/data" / (name + ".tbe.txt"));
+    EXPECT_FALSE(text.empty()) << name;
+    std::string out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        EXPECT_TRUE(!line.empty() && line.back() == '|') << name << ": " << line;
+        line.pop_back();
+        out += line + "\r\n";
+    }
+    return out;
+}
+
+const std::string kDir = "/home/ann/Movies";
+
+// The value of `key` in the lines ("" when absent).
+std::string valueOf(const std::vector<std::string> &lines, const std::string &key)
+{
+    for (const auto &l : lines)
+        if (l.rfind(key + " = ", 0) == 0)
+            return l.substr(key.size() + 3);
+    return "";
+}
+
+} // namespace
+
+TEST(DvdEncoderJob, WholeFileAsExpected)
+{
+    FakePlatform platform;
+    fs::create_directories(fs::path(platform.appFolderValue) / "TMPGEnc");
+    MainForm form(platform);
+    form.xvcd_video_bitrate.text = "5403";
+    const auto r = WriteDvdEncoderBatch(form, "PAL", kDir + "/riped.d2v", kDir + "/riped.ac3", kDir + "/Riped.m2v", "3",
+                                        "MPEGVideoEncoder_MotionSearchSpeed_Normal");
+    ASSERT_TRUE(r.written) << r.error;
+    ASSERT_TRUE(r.parts.has_value());
+    EXPECT_EQ(*r.parts, 1);
+    EXPECT_EQ(r.path, platform.appFolderValue + "/TMPGEnc/CurrentBatch.tbe");
+    EXPECT_EQ(readFile(r.path), expectedBatch("dvd_pal_wide"));
+    EXPECT_EQ(form.xvcd_video_bitrate.text, "5403");
+}
+
+TEST(DvdEncoderJob, FormatAndAspectPickTheirValues)
+{
+    struct C { bool ntsc; const char *aspect; const char *height, *rate, *code, *text, *videoFormat; };
+    for (const C c : {C{false, "8", "576", "3", "2", "'$$DVD_PAL'", "1"}, C{false, "3", "576", "3", "3", "'$$DVD_PAL'", "1"},
+                      C{true, "12", "480", "4", "2", "'$$DVD_NTSC'", "2"}, C{true, "6", "480", "4", "3", "'$$DVD_NTSC'", "2"},
+                      C{true, "14", "480", "4", "3", "'$$DVD_NTSC'", "2"}, C{false, "", "576", "3", "2", "'$$DVD_PAL'", "1"}}) {
+        DvdJobValues v;
+        v.ntsc = c.ntsc;
+        v.wide = IsWideAspectNumber(c.aspect);
+        v.videoBitrate = 4000000;
+        const auto lines = dvdProfileBlock(v);
+        EXPECT_EQ(lines.size(), 123u) << "the MPEG-2 block's lines";
+        EXPECT_EQ(valueOf(lines, "JOB.MPEG.Video.Width"), "720");
+        EXPECT_EQ(valueOf(lines, "JOB.MPEG.Video.Height"), c.height) << c.aspect;
+        EXPECT_EQ(valueOf(lines, "JOB.MPEG.Video.FrameRate"), c.rate) << c.aspect;
+        EXPECT_EQ(valueOf(lines, "JOB.MPEG.Video.AspectRatio"), c.code) << c.aspect;
+        EXPECT_EQ(valueOf(lines, "JOB.MPEG.Text"), c.text);
+        EXPECT_EQ(valueOf(lines, "JOB.MPEG.Video.VideoFormat"), c.videoFormat);
+        EXPECT_EQ(valueOf(lines, "JOB.MPEG.Video.VBR_AvgBitRate"), "4000000");
+        EXPECT_EQ(valueOf(lines, "JOB.MPEG.Video.VBR_MaxBitRate"), "9000000");
+        EXPECT_EQ(valueOf(lines, "JOB.MPEG.Video.VBR_MaxPassCount"), "2");
+    }
+}
+
+TEST(DvdEncoderJob, InvalidValuesWriteNothing)
+{
+    struct C { const char *format, *bitrate; };
+    for (const C c : {C{"SECAM", "5000"}, C{"PAL", ""}, C{"PAL", "0"}, C{"NTSC", "-5"}, C{"NTSC", "12x"}}) {
+        FakePlatform platform;
+        fs::create_directories(fs::path(platform.appFolderValue) / "TMPGEnc");
+        MainForm form(platform);
+        form.xvcd_video_bitrate.text = c.bitrate;
+        const auto r = WriteDvdEncoderBatch(form, c.format, kDir + "/riped.d2v", kDir + "/riped.ac3",
+                                            kDir + "/Riped.m2v", "8", "");
+        EXPECT_FALSE(r.written) << c.format << " " << c.bitrate;
+        EXPECT_FALSE(r.error.empty());
+        EXPECT_FALSE(fs::exists(r.path));
+    }
+}
