@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -1056,4 +1058,80 @@ TEST_F(TmpgEnc, EachRunReadsTheBatchListInItsOwnFolder)
         EXPECT_GT(fs::file_size(dir_ / ("run_" + runs[i] + ".mpg")), 10000u) << runs[i];
     }
     fs::remove(dir_ / "app/CurrentBatch.tbe");
+}
+
+TEST_F(TmpgEnc, DvdJobWritesTheVideoStreamAloneAtTheAverageRate)
+{
+    // The batch list the program writes for a DVD (its expected bytes live with the writer's
+    // test), pointed at this test's files: pal169's 28 s at 600 kbit/s on average.
+    std::string batch = tooltest::slurp(testenv::sourceDir() / "tests/encode/data/dvd_pal_wide.tbe.txt");
+    replaceAll(batch, "|\n", "\r\n");
+    replaceAll(batch, "/home/ann/Movies/riped.d2v", path("pal.d2v"));
+    replaceAll(batch, "/home/ann/Movies/riped.ac3", path("riped.wav"));
+    replaceAll(batch, "/home/ann/Movies/Riped.m2v", path("dvd.m2v"));
+    replaceAll(batch, "5403000", "600000");
+    ToolRun r = encode(batch);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto v = probe(path("dvd.m2v"), "v:0", dir_);
+    EXPECT_EQ(v["codec_name"], "mpeg2video");
+    EXPECT_EQ(v["width"] + "x" + v["height"], "720x576");
+    EXPECT_EQ(v["r_frame_rate"], "25/1");
+    EXPECT_EQ(v["max_bitrate"], "9000000");
+    EXPECT_EQ(v["buffer_size"], "1835008");
+    EXPECT_EQ(probe(path("dvd.m2v"), "a", dir_).count("codec_name"), 0u) << "no sound in the stream";
+    const std::string info = tooltest::output({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                                               "stream=nb_read_frames,display_aspect_ratio:format=format_name", "-of",
+                                               "default=nw=1", path("dvd.m2v")},
+                                              dir_);
+    EXPECT_NE(info.find("nb_read_frames=700"), std::string::npos) << info;
+    EXPECT_NE(info.find("display_aspect_ratio=16:9"), std::string::npos) << info;   // kept, not letterboxed
+    EXPECT_NE(info.find("format_name=mpegvideo"), std::string::npos) << info;
+    // Two passes put the stream within 2 % of 600 kbit/s x 28 s.
+    EXPECT_NEAR(double(fs::file_size(path("dvd.m2v"))), 600000.0 * 28 / 8, 600000.0 * 28 / 8 * 0.02);
+    // The picture is the source's, unscaled: the last frame matches the source's closely.
+    EXPECT_LT(meanSquaredError(lumaFrame(path("dvd.m2v"), 699, dir_),
+                               lumaFrame(testenv::disc("pal169") / "VIDEO_TS/VTS_01_1.VOB", 699, dir_)),
+              40.0);
+    fs::remove(path("dvd.m2v"));
+
+    // An interlaced source (top field first) stays interlaced, a progressive one progressive.
+    r = tooltest::run({"/usr/bin/ffmpeg", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
+                       "testsrc2=size=720x576:rate=50:duration=2", "-vf", "tinterlace=interleave_top", "-target",
+                       "pal-dvd", "-flags", "+ildct+ilme", "-top", "1", "-an", path("il_1.vob")},
+                      dir_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = tooltest::run({(testenv::appDir() / "dvd2avi/dvd2avi").string(), "-ia=1", "-fo=0", "-cs=2", "-yr=2", "-tn=0",
+                       "-if=[" + path("il_1.vob") + "]", "-of=[" + path("il") + "]", "-exit"},
+                      dir_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const auto &[source, interlaced] : {std::pair<std::string, bool>{"il", true}, {"pal", false}}) {
+        std::string b = batch;
+        replaceAll(b, path("pal.d2v"), path(source + ".d2v"));
+        replaceAll(b, "Video.SourceRange.EndTime = -1", "Video.SourceRange.EndTime = 1");
+        replaceAll(b, "Audio.SourceRange.EndTime = -1", "Audio.SourceRange.EndTime = 1");
+        replaceAll(b, "600000", "4000000");
+        r = encode(b);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::istringstream out(tooltest::output({"/usr/bin/ffprobe", "-v", "error", "-show_entries",
+                                                 "frame=interlaced_frame,top_field_first", "-read_intervals", "%+#4",
+                                                 "-of", "csv=p=0", path("dvd.m2v")},
+                                                dir_));
+        std::string frames;
+        for (std::string line; std::getline(out, line);)
+            if (line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0]))) frames += line.substr(0, 3) + " ";
+        EXPECT_EQ(frames, interlaced ? "1,1 1,1 1,1 1,1 " : "0,0 0,0 0,0 0,0 ") << source;
+        fs::remove(path("dvd.m2v"));
+    }
+
+    // An average the second pass cannot reach (a second of moving interlaced picture at 600 kbit/s)
+    // still gives a stream, in one pass.
+    std::string low = batch;
+    replaceAll(low, path("pal.d2v"), path("il.d2v"));
+    replaceAll(low, "Video.SourceRange.EndTime = -1", "Video.SourceRange.EndTime = 1");
+    replaceAll(low, "Audio.SourceRange.EndTime = -1", "Audio.SourceRange.EndTime = 1");
+    r = encode(low);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("encoding in one pass"), std::string::npos) << r.err;
+    EXPECT_EQ(probe(path("dvd.m2v"), "v:0", dir_)["codec_name"], "mpeg2video");
+    fs::remove(path("dvd.m2v"));
 }

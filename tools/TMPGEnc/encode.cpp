@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -697,6 +698,23 @@ void applySpeed(AVDictionary **opts, Speed s, bool bframes)
     }
 }
 
+// Whether the encoder opens with these settings, tried in a child process (which copies the
+// context and the options and ends without freeing anything).
+bool secondPassOpens(AVCodecContext *v, const AVCodec *vc, AVDictionary *vopts)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) return true;                      // cannot tell: let the real opening decide
+    if (pid == 0) {
+        AVDictionary *copy = nullptr;
+        av_dict_copy(&copy, vopts, 0);
+        ::_exit(avcodec_open2(v, vc, &copy) < 0 ? 1 : 0);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 int gopSize(const Job &job, int rateNum, int rateDen)
 {
     int g = (job.gopI + job.gopP) * (1 + job.gopB);
@@ -837,9 +855,22 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
         v->flags |= AV_CODEC_FLAG_PASS2;
         v->stats_in = const_cast<char *>(plan.passLog->c_str());
     }
+    // FFmpeg 5.1 frees the rate control's expressions twice (and so corrupts the heap) when its
+    // second pass refuses the statistics: try the opening in a child process first, while this
+    // process has no other thread yet.
+    if (plan.pass == 2 && !secondPassOpens(v, vc, vopts)) {
+        av_dict_free(&vopts);
+        (void)venc.release();
+        error = std::string(kSecondPassRefused) + "its rate control refused the first pass's statistics";
+        return false;
+    }
     int e = avcodec_open2(v, vc, &vopts);
     av_dict_free(&vopts);
-    if (e < 0) { error = "cannot open the video encoder: " + averr(e); return false; }
+    if (e < 0) {
+        (void)venc.release();   // see above: such a context cannot be freed safely
+        error = "cannot open the video encoder: " + averr(e);
+        return false;
+    }
     if (workers < 2) v->execute = executeInTurn;
 
     const int channels = job.channelMode == 3 ? 1 : 2;   // FFmpeg's MP2 has no joint stereo: stereo

@@ -38,11 +38,16 @@ bool planJob(const Job &job, const std::filesystem::path &baseDir, Plan &plan, s
 bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &onFrame,
                const std::atomic<bool> &stop, std::string &error);
 
+// The start of the error of a second pass that the encoder's rate control refused (its
+// statistics ask for more bits than the average allows even at the coarsest quantiser).
+inline constexpr const char *kSecondPassRefused = "the second pass cannot reach the average rate: ";
+
 // The passes the job asks for (2 for a two-pass VBR job, else 1).
 int passCount(const Job &job);
 
 // Encodes the job in as many passes as it asks for; `onFrame` is called after every frame of
-// every pass (passCount(job) * plan.outFrames calls in all).
+// every pass (passCount(job) * plan.outFrames calls in all). A second pass that the rate control
+// refuses gives way to one single pass (the rate control then does what it can alone).
 bool encodeJobPasses(const Job &job, const Plan &plan, const std::function<void()> &onFrame,
                      const std::atomic<bool> &stop, std::string &error);
 

@@ -3,6 +3,8 @@
 // average rate x length (a DVD's capacity is planned from it).
 #include "encode.h"
 
+#include <cstdio>
+
 namespace tmpgenc {
 
 int passCount(const Job &job) { return job.rate == RateControl::VBR && job.passes >= 2 ? 2 : 1; }
@@ -23,7 +25,11 @@ bool encodeJobPasses(const Job &job, const Plan &plan, const std::function<void(
     Plan second = plan;
     second.pass = 2;
     second.passLog = &log;
-    return encodeJob(job, second, onFrame, stop, error);
+    if (encodeJob(job, second, onFrame, stop, error)) return true;
+    if (error.rfind(kSecondPassRefused, 0) != 0) return false;
+    std::fprintf(stderr, "TMPGEnc: %s; encoding in one pass\n", error.c_str());
+    error.clear();
+    return encodeJob(job, plan, onFrame, stop, error);
 }
 
 } // namespace tmpgenc
