@@ -1,5 +1,6 @@
-// The two batch files: vstrip.bat demultiplexes the video of a VOB set; ifoedit.bat authors a
-// DVD-Video folder from that stream and an AC3 file, which lsdvd reads back.
+// The batch files: vstrip.bat demultiplexes the video of a VOB set; ifoedit.bat authors a
+// DVD-Video folder from that stream and an AC3 file, which lsdvd reads back; dvdimage.bat makes the
+// folder's disc image.
 #include "support/test_env.h"
 #include "tools/test_vstrip_run.h"
 
@@ -100,5 +101,42 @@ TEST(BatchFiles, IfoeditRefusesMissingInputs)
     EXPECT_FALSE(fs::exists(dir / "VIDEO_TS"));
     EXPECT_NE(run({bat, "--help"}).out.find("ifoedit.bat <video.m2v> <audio.ac3>"), std::string::npos);
     EXPECT_NE(run({(app() / "vstrip.bat").string(), "--help"}).out.find("-!do<file>"), std::string::npos);
+    fs::remove_all(dir);
+}
+
+TEST(BatchFiles, DvdimageMakesADvdVideoImageOfTheFolderAlone)
+{
+    const fs::path dir = testenv::freshDir("batch-dvdimage");
+    prepareStreams(dir);
+    auto r = run({(app() / "ifoedit" / "ifoedit.bat").string(), (dir / "Riped.m2v").string(), (dir / "Riped.ac3").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string bat = (app() / "ifoedit" / "dvdimage.bat").string();
+    r = run({bat, dir.string(), (dir / "Movie.iso").string(), "My film: 2"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // Only VIDEO_TS and AUDIO_TS are in it (not the ripped VOB files beside them), laid out for
+    // DVD players: ISO 9660 names in upper case, the label from the film's name.
+    const std::string listing = run({"/usr/bin/isoinfo", "-l", "-i", (dir / "Movie.iso").string()}).out;
+    for (const char *name : {"Directory listing of /VIDEO_TS/", "Directory listing of /AUDIO_TS/", "VIDEO_TS.IFO;1",
+                             "VIDEO_TS.BUP;1", "VTS_01_0.IFO;1", "VTS_01_1.VOB;1"})
+        EXPECT_NE(listing.find(name), std::string::npos) << name << "\n" << listing;
+    EXPECT_EQ(listing.find("RIPED"), std::string::npos) << listing;
+    const std::string info = run({"/usr/bin/isoinfo", "-d", "-i", (dir / "Movie.iso").string()}).out;
+    EXPECT_NE(info.find("Volume id: MY_FILM__2"), std::string::npos) << info;
+    EXPECT_NE(lsdvd(dir / "Movie.iso").find("Title: 01, Length: 00:00:20.000"), std::string::npos);
+    for (auto &e : fs::directory_iterator(dir)) {
+        EXPECT_EQ(e.path().filename().string().find(".dvdimage"), std::string::npos);
+        EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos);
+    }
+
+    // No VIDEO_TS folder: refused, no image; a bad command line: status 2.
+    fs::remove_all(dir / "VIDEO_TS");
+    fs::remove(dir / "Movie.iso");
+    r = run({bat, dir.string(), (dir / "Movie.iso").string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("dvdimage.bat: there is no VIDEO_TS folder"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "Movie.iso"));
+    EXPECT_EQ(run({bat, dir.string()}).exitCode, 2);
+    EXPECT_NE(run({bat, "--help"}).out.find("dvdimage.bat <folder holding VIDEO_TS> <image.iso> [volume label]"),
+              std::string::npos);
     fs::remove_all(dir);
 }
