@@ -83,7 +83,7 @@ EncoderBatchResult WriteDvdEncoderBatch(MainForm &form, const std::string &video
                                         const std::string &motionSearchSpeed)
 {
     EncoderBatchResult result;
-    result.path = encoderBatchPath(form.platform.appFolder());
+    result.path = encoderBatchPath(form.platform.scratchFolder());
     if (videoFormat != "PAL" && videoFormat != "NTSC") {
         result.error = "The video format \"" + videoFormat + "\" is neither PAL nor NTSC; no batch list was written.";
         return result;

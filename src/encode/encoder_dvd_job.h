@@ -38,7 +38,8 @@ std::vector<std::string> dvdProfileBlock(const DvdJobValues &v);
 std::string dvdBatchText(const DvdJobValues &v);
 
 // Reads the video bitrate the DVD preparation showed in xvcd_video_bitrate (kbit/s) and writes
-// <application folder>/TMPGEnc/CurrentBatch.tbe with the DVD job; one part.
+// the run's CurrentBatch.tbe (in its private folder, where the encoder reads it) with the DVD job;
+// one part.
 EncoderBatchResult WriteDvdEncoderBatch(MainForm &form, const std::string &videoFormat,
                                         const std::string &videoSource, const std::string &audioSource,
                                         const std::string &outputFile, const std::string &aspectRatio,

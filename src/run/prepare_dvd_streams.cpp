@@ -3,6 +3,7 @@
 #include "run/stage_commands.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "base/case_blind.h"
@@ -41,9 +42,25 @@ std::vector<Command> DvdStreamCommands(const StageValues &v)
     return {demux, author};
 }
 
-DvdStreamPlan PlanDvdStreams(const StageValues &v)
+long long DvdDiscBytes()
+{
+    if (const char *e = std::getenv("TARNWICK_DVD_CAPACITY")) {
+        const auto n = wholeNumber(e);
+        if (n && *n >= 8LL * 1024 * 1024 && *n <= kDvdDiscBytes)
+            return *n;
+    }
+    return kDvdDiscBytes;
+}
+
+long long DvdVobBudget(long long discBytes) { return discBytes - kDvdFileSystemReserve - kDvdIfoReserve; }
+
+DvdStreamPlan PlanDvdStreams(const StageValues &v) { return PlanDvdStreams(v, DvdDiscBytes()); }
+
+DvdStreamPlan PlanDvdStreams(const StageValues &v, long long discBytes)
 {
     DvdStreamPlan plan;
+    plan.discBytes = discBytes;
+    plan.vobBudget = DvdVobBudget(discBytes);
     const auto ac3 = fileSize(v.setFolder + "Riped.ac3");
     if (!ac3) {
         plan.error = "The audio file " + v.setFolder + "Riped.ac3 is missing.";
@@ -65,20 +82,35 @@ DvdStreamPlan PlanDvdStreams(const StageValues &v)
     }
     plan.ok = true;
     plan.ac3Kb = divRoundHalfEven(*ac3, 1024);
+    plan.ac3Bytes = *ac3;
     plan.vobBytes = total;
-    // Kilobytes against kilobytes: more than kDvdSetLimitKb whole kilobytes does not fit.
-    plan.reencode = total > kDvdSetLimitKb * 1024;
-    if (plan.reencode) {
-        const auto seconds = ChainLengthSeconds(v.chainEntry);
-        // Rounded to 2 decimals by the reader, then to whole seconds, a half to the even one.
-        const long long whole = seconds ? static_cast<long long>(std::nearbyint(*seconds)) : 0;
-        if (whole > 0)
-            plan.videoKbits = divRoundHalfEven(8 * (kDvdVideoSpaceKb - plan.ac3Kb), whole);
-        else
-            plan.error = "The program chain's length is not known.";
-    } else {
+    // The ripped VOB files already hold the picture with its packs (and the ripped sound, so this
+    // errs on the safe side); the AC3 file gets its packs.
+    plan.reencode = total + *ac3 * kDvdPackPerMille / 1000 > plan.vobBudget;
+    if (!plan.reencode) {
         plan.commands = DvdStreamCommands(v);
+        return plan;
     }
+    const auto seconds = ChainLengthSeconds(v.chainEntry);
+    // Rounded to 2 decimals by the reader, then to whole seconds, a half to the even one.
+    const long long whole = seconds ? static_cast<long long>(std::nearbyint(*seconds)) : 0;
+    if (whole <= 0) {
+        plan.error = "The program chain's length is not known.";
+        return plan;
+    }
+    const long long streams = (plan.vobBudget - kDvdNavBytesPerSecond * whole) * 1000 / kDvdPackPerMille;
+    const long long video = (streams - *ac3) * kDvdRatePerMille / 1000;
+    long long kbits = video > 0 ? video * 8 / whole / 1000 : 0;
+    if (kbits > kDvdMaxVideoKbits) {
+        kbits = kDvdMaxVideoKbits;
+        plan.videoCapped = true;
+    }
+    if (kbits < 64) {
+        plan.error = "The film (" + std::to_string(whole) + " s) is too long for one single-layer DVD: it would leave " +
+                     std::to_string(std::max(0LL, kbits)) + " kbit/s for the picture.";
+        return plan;
+    }
+    plan.videoKbits = kbits;
     return plan;
 }
 

@@ -58,26 +58,52 @@ std::vector<Command> ConvertAudioCommands(const StageValues &v);
 void ConvertAudio(Platform &platform, const StageValues &v, const ToolLineHandler &onLine = {});
 
 // --- "DVD" only: stream preparation ---------------------------------------------------------------
-// The sizes: the set's VOB files (<S><B>_<i>.vob, i = 1..V) add up to a total in bytes, compared
-// in kilobytes of 1024 bytes with a DVD's 4875878; the AC3 file's kilobytes (half to even) are
-// taken from the 4823449 kilobytes the video may use.
-inline constexpr long long kDvdSetLimitKb = 4875878;
-inline constexpr long long kDvdVideoSpaceKb = 4823449;
+// A single-layer DVD-R holds 4,707,319,808 bytes; the plan keeps to 4,700,000,000 (what "4.7 GB"
+// promises) less the file system's structures and the IFO files, so that the DVD-Video folder and
+// its disc image fit. The authored VOB file is the streams plus their pack and packet headers
+// (about 1.6 % at DVD rates; planned at 2.5 %) plus a navigation pack per VOBU (a VOBU lasts about
+// 0.5 s; planned at four packs a second).
+inline constexpr long long kDvdDiscBytes = 4700000000LL;
+inline constexpr long long kDvdFileSystemReserve = 2LL * 1024 * 1024;   // ISO 9660 + UDF, padding
+inline constexpr long long kDvdIfoReserve = 1024LL * 1024;              // VIDEO_TS and VTS IFO/BUP
+inline constexpr long long kDvdNavBytesPerSecond = 4 * 2048;
+inline constexpr long long kDvdPackPerMille = 1025;                     // streams -> VOB bytes
+// The encoder's rate control may miss the average by a little: the video is planned 1 % below.
+inline constexpr long long kDvdRatePerMille = 990;
+// The highest average the DVD job is given (its peak rate, kbit/s).
+inline constexpr long long kDvdMaxVideoKbits = 9000;
+
+// The disc size the plan fills: kDvdDiscBytes, or the byte count in TARNWICK_DVD_CAPACITY when it
+// holds a whole number from 8 MiB to kDvdDiscBytes (tests make a short film "too big" for a small
+// disc, so that the re-encode runs in seconds).
+long long DvdDiscBytes();
+// What the VOB files of the authored folder may take on a disc of `discBytes`.
+long long DvdVobBudget(long long discBytes);
 
 struct DvdStreamPlan {
     bool ok = false;                     // the sizes could be read
     std::string error;                   // why nothing is done, or ""
-    long long ac3Kb = 0;                 // the AC3 size, kilobytes
+    long long ac3Kb = 0;                 // the AC3 size, kilobytes (1024 bytes, half to even)
+    long long ac3Bytes = 0;              // the AC3 size, bytes
     long long vobBytes = 0;              // the VOB total, bytes
+    long long discBytes = 0;             // the disc the folder must fit
+    long long vobBudget = 0;             // what its VOB files may take
     bool reencode = false;               // the set does not fit: a video bitrate is worked out
     std::optional<long long> videoKbits; // that bitrate (none when the chain's seconds are 0)
+    bool videoCapped = false;            // the bitrate was held at kDvdMaxVideoKbits
     std::vector<Command> commands;       // otherwise: the vstrip.bat and ifoedit.bat commands
 };
 
 // <A>/vstrip.bat <S>Riped.lst -!do<S>Riped.m2v 0xE0 and <A>/ifoedit/ifoedit.bat <S>Riped.m2v <S>Riped.ac3
 std::vector<Command> DvdStreamCommands(const StageValues &v);
-// Looks at the files and works out what the preparation does; runs nothing.
+// Looks at the files and works out what the preparation does; runs nothing. The set fits when
+// its VOB total (picture with the ripped sound and packs) and the AC3 file with its packs stay
+// within the VOB budget; otherwise the video bitrate fills the budget over the chain's whole
+// seconds: ((budget - navigation packs) / pack overhead - AC3 bytes) x 99 %, in kbit/s (1000 bits),
+// rounded down, at most kDvdMaxVideoKbits.
 DvdStreamPlan PlanDvdStreams(const StageValues &v);
+// The same for a disc of `discBytes`.
+DvdStreamPlan PlanDvdStreams(const StageValues &v, long long discBytes);
 
 // --- step 4: encoder settings ---------------------------------------------------------------------
 struct EncoderSettings {

@@ -55,7 +55,6 @@ std::string valueOf(const std::vector<std::string> &lines, const std::string &ke
 TEST(DvdEncoderJob, WholeFileAsExpected)
 {
     FakePlatform platform;
-    fs::create_directories(fs::path(platform.appFolderValue) / "TMPGEnc");
     MainForm form(platform);
     form.xvcd_video_bitrate.text = "5403";
     const auto r = WriteDvdEncoderBatch(form, "PAL", kDir + "/riped.d2v", kDir + "/riped.ac3", kDir + "/Riped.m2v", "3",
@@ -63,7 +62,7 @@ TEST(DvdEncoderJob, WholeFileAsExpected)
     ASSERT_TRUE(r.written) << r.error;
     ASSERT_TRUE(r.parts.has_value());
     EXPECT_EQ(*r.parts, 1);
-    EXPECT_EQ(r.path, platform.appFolderValue + "/TMPGEnc/CurrentBatch.tbe");
+    EXPECT_EQ(r.path, platform.scratchValue + "/CurrentBatch.tbe");
     EXPECT_EQ(readFile(r.path), expectedBatch("dvd_pal_wide"));
     EXPECT_EQ(form.xvcd_video_bitrate.text, "5403");
 }
@@ -97,7 +96,6 @@ TEST(DvdEncoderJob, InvalidValuesWriteNothing)
     struct C { const char *format, *bitrate; };
     for (const C c : {C{"SECAM", "5000"}, C{"PAL", ""}, C{"PAL", "0"}, C{"NTSC", "-5"}, C{"NTSC", "12x"}}) {
         FakePlatform platform;
-        fs::create_directories(fs::path(platform.appFolderValue) / "TMPGEnc");
         MainForm form(platform);
         form.xvcd_video_bitrate.text = c.bitrate;
         const auto r = WriteDvdEncoderBatch(form, c.format, kDir + "/riped.d2v", kDir + "/riped.ac3",

@@ -270,9 +270,9 @@ TEST(RunDriver, DvdThatFitsIsAuthoredAndOneThatDoesNotIsRefused)
         const RunResult r = RunConversion(run.f);
         EXPECT_EQ(r.outcome, RunOutcome::Failed);
         ASSERT_EQ(run.p.messages.size(), 1u);
-        EXPECT_EQ(shownRate, "1929380");
-        // 8 x (4823449 - 0) / 20 s, the AC3 file being 5 bytes.
-        EXPECT_EQ(run.p.messages[0], DvdReencodeMessage(1929380));
+        // A 20 s chain could take far more than a DVD's peak rate: it is held at 9000 kbit/s.
+        EXPECT_EQ(shownRate, "9000");
+        EXPECT_EQ(run.p.messages[0], DvdReencodeMessage(9000));
         EXPECT_EQ(run.p.commands.size(), 2u);   // no encoder on an empty job list
         EXPECT_EQ(run.p.powerOffRequests, 0);
     }

@@ -2,6 +2,7 @@
 // receives as its argument vector.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -237,15 +238,18 @@ struct DvdFolder {
 
 TEST(PrepareDvdStreams, SetThatFitsIsDemultiplexedAndAuthored)
 {
+    // 4.7e9 bytes less 3 MiB for the file system and the IFO files: 4,696,854,272 for the VOB
+    // files; the AC3 file's 2560 bytes take 2624 with their packs.
     DvdFolder f;
     f.file("RIPED.AC3", 2560);
-    f.file("riped_1.vob", 4875878ull * 1024 - 1000);
+    f.file("riped_1.vob", 4696854272ull - 2624 - 1000);
     f.file("riped_2.vob", 1000);
     f.v.vobCount = 2;
-    const DvdStreamPlan plan = PlanDvdStreams(f.v);
+    const DvdStreamPlan plan = PlanDvdStreams(f.v, kDvdDiscBytes);
     ASSERT_TRUE(plan.ok) << plan.error;
     EXPECT_EQ(plan.ac3Kb, 2);                     // 2.5 kB: the half goes to the even 2
-    EXPECT_EQ(plan.vobBytes, 4875878ll * 1024);
+    EXPECT_EQ(plan.vobBytes, 4696854272ll - 2624);
+    EXPECT_EQ(plan.vobBudget, 4696854272ll);
     EXPECT_FALSE(plan.reencode);
     const std::string s = f.v.setFolder;
     EXPECT_EQ(texts(plan.commands),
@@ -258,31 +262,101 @@ TEST(PrepareDvdStreams, SetThatFitsIsDemultiplexedAndAuthored)
     PrepareDvdStreams(form, f.v);
     EXPECT_EQ(p.commands.size(), 2u);
     EXPECT_EQ(form.xvcd_video_bitrate.text, "unchanged");
+
+    // One byte more and the folder would not fit on the disc.
+    f.file("riped_2.vob", 1001);
+    EXPECT_TRUE(PlanDvdStreams(f.v, kDvdDiscBytes).reencode);
 }
 
-TEST(PrepareDvdStreams, SetTooBigForADvdGetsAVideoBitrate)
+TEST(PrepareDvdStreams, SetTooBigForADvdGetsAVideoBitrateThatFillsTheDisc)
 {
-    struct Case { uintmax_t ac3Bytes; const char *chain; const char *bitrate; } cases[] = {
-        {2560, "VTS(01) PRG(1) 01:45:20.00 {6320}", "6106"},     // 8 * 4823447 / 6320 = 6105.63
-        {512, "VTS(01) PRG(1) 00:00:16.00 {16}", "2411724"},     // 0 kB; 4823449 / 2 = ...724.5 -> even
-        {2048, "VTS(01) PRG(1) 00:00:16.00 {16}", "2411724"},    // 2 kB; 4823447 / 2 = ...723.5 -> even
-        {3584, "VTS(01) PRG(1) 00:00:16.00 {16}", "2411722"},    // 3.5 kB -> 4; 4823445 / 2 -> ...722.5
-        {0, "VTS(01) PRG(1) 00:10:05.50 {605.5}", "63676"},      // 606 s (even): 38587592 / 606 = 63675.89
-        {0, "VTS(01) PRG(1) 00:10:04.50 {604.5}", "63887"},      // 604 s (even): 63886.74
+    // video = ((budget - 8192 x s) / 1.025 - AC3) x 0.99, in kbit/s rounded down, at most 9000.
+    struct Case { uintmax_t ac3Bytes; const char *chain; long long disc; const char *bitrate; bool capped; } cases[] = {
+        {303360000, "VTS(01) PRG(1) 01:45:20.00 {6320}", kDvdDiscBytes, "5298", false},  // 384 kbit/s AC3
+        {259200000, "VTS(01) PRG(1) 01:30:00.00 {5400}", kDvdDiscBytes, "6277", false},
+        {691200000, "VTS(01) PRG(1) 04:00:00.00 {14400}", kDvdDiscBytes, "2076", false},
+        {144000000, "VTS(01) PRG(1) 00:50:00.00 {3000}", kDvdDiscBytes, "9000", true},   // 11808 held at the peak
+        {960000, "VTS(01) PRG(1) 00:00:19.50 {19.5}", 14000000, "3749", false},          // 20 s (even) on a small disc
+        {960000, "VTS(01) PRG(1) 00:00:20.50 {20.5}", 14000000, "3749", false},          // 20 s again
     };
     for (const auto &c : cases) {
         DvdFolder f;
         f.file("riped.ac3", c.ac3Bytes);
-        f.file("riped_1.vob", 4875878ull * 1024 + 1);
+        f.file("riped_1.vob", uintmax_t(c.disc));
         f.v.vobCount = 1;
         f.v.chainEntry = c.chain;
-        FakePlatform p;
-        MainForm form(p);
-        const DvdStreamPlan plan = PrepareDvdStreams(form, f.v);
+        const DvdStreamPlan plan = PlanDvdStreams(f.v, c.disc);
+        ASSERT_TRUE(plan.ok) << plan.error;
         EXPECT_TRUE(plan.reencode) << c.chain;
-        EXPECT_EQ(form.xvcd_video_bitrate.text, c.bitrate) << c.chain << " " << c.ac3Bytes;
-        EXPECT_TRUE(p.commands.empty());
+        ASSERT_TRUE(plan.videoKbits.has_value()) << c.chain << " " << plan.error;
+        EXPECT_EQ(std::to_string(*plan.videoKbits), c.bitrate) << c.chain;
+        EXPECT_EQ(plan.videoCapped, c.capped) << c.chain;
+        EXPECT_TRUE(plan.commands.empty());
     }
+    // The bitrate goes into the video bitrate label.
+    DvdFolder f;
+    f.file("riped.ac3", 303360000);
+    f.file("riped_1.vob", 5000000000ull);
+    f.v.vobCount = 1;
+    f.v.chainEntry = "VTS(01) PRG(1) 01:45:20.00 {6320}";
+    FakePlatform p;
+    MainForm form(p);
+    const DvdStreamPlan plan = PrepareDvdStreams(form, f.v);
+    EXPECT_TRUE(plan.reencode);
+    EXPECT_EQ(form.xvcd_video_bitrate.text, "5298");
+    EXPECT_TRUE(p.commands.empty());
+}
+
+TEST(PrepareDvdStreams, EveryLengthThatIsReencodedFitsTheDisc)
+{
+    // From a film just too big to a ten-hour one: the streams at the planned rates, with their
+    // packs and navigation packs, stay within the VOB budget.
+    for (long long seconds : {3000LL, 3731LL, 5400LL, 7200LL, 10800LL, 14400LL, 36000LL}) {
+        DvdFolder f;
+        const long long ac3 = 48000 * seconds;   // 384 kbit/s
+        f.file("riped.ac3", uintmax_t(ac3));
+        f.file("riped_1.vob", 4800000000ull);
+        f.v.vobCount = 1;
+        f.v.chainEntry = "VTS(01) PRG(1) 00:00:00.00 {" + std::to_string(seconds) + "}";
+        const DvdStreamPlan plan = PlanDvdStreams(f.v, kDvdDiscBytes);
+        ASSERT_TRUE(plan.videoKbits.has_value()) << seconds << " " << plan.error;
+        const long long video = *plan.videoKbits * 1000 * seconds / 8;
+        const long long vob = (video + ac3) * kDvdPackPerMille / 1000 + kDvdNavBytesPerSecond * seconds;
+        EXPECT_LE(vob, plan.vobBudget) << seconds;
+        // and the rate is not wasted: within 2 % of what fills the budget (unless held at the peak)
+        if (!plan.videoCapped)
+            EXPECT_GT(vob, plan.vobBudget * 98 / 100) << seconds;
+    }
+    // A film too long for any rate is refused with a reason.
+    DvdFolder f;
+    f.file("riped.ac3", 48000ull * 90000);
+    f.file("riped_1.vob", 4800000000ull);
+    f.v.vobCount = 1;
+    f.v.chainEntry = "VTS(01) PRG(1) 25:00:00.00 {90000}";
+    const DvdStreamPlan plan = PlanDvdStreams(f.v, kDvdDiscBytes);
+    EXPECT_FALSE(plan.videoKbits.has_value());
+    EXPECT_NE(plan.error.find("too long for one single-layer DVD"), std::string::npos) << plan.error;
+}
+
+TEST(PrepareDvdStreams, DiscSizeCanBeMadeSmallForTests)
+{
+    struct Case { const char *value; long long bytes; } cases[] = {
+        {nullptr, kDvdDiscBytes}, {"14000000", 14000000}, {"8388608", 8388608}, {"8388607", kDvdDiscBytes},
+        {"4700000001", kDvdDiscBytes}, {"12 MB", kDvdDiscBytes}, {"", kDvdDiscBytes},
+    };
+    const char *old = std::getenv("TARNWICK_DVD_CAPACITY");
+    const std::string saved = old ? old : "";
+    for (const auto &c : cases) {
+        if (c.value)
+            ::setenv("TARNWICK_DVD_CAPACITY", c.value, 1);
+        else
+            ::unsetenv("TARNWICK_DVD_CAPACITY");
+        EXPECT_EQ(DvdDiscBytes(), c.bytes) << (c.value ? c.value : "(unset)");
+    }
+    if (old)
+        ::setenv("TARNWICK_DVD_CAPACITY", saved.c_str(), 1);
+    else
+        ::unsetenv("TARNWICK_DVD_CAPACITY");
 }
 
 TEST(PrepareDvdStreams, MissingFilesOrNoLengthComputeNothing)
