@@ -1,5 +1,6 @@
 #include "app/window_writers.h"
 
+#include "base/numbers.h"
 #include "base/text.h"
 #include "scan/drive_detect.h"
 #include "scan/entries.h"
@@ -25,6 +26,35 @@ EncoderBatchResult WriteEncoderBatch(MainForm &form, const std::string &videoFor
     in.aspectRatio = aspectRatio;
     in.motionSearchSpeed = motionSearchSpeed;
     return writeEncoderBatchFile(in, encoderBatchPath(form.platform.scratchFolder()));
+}
+
+EncoderBatchResult WriteDvdEncoderBatch(MainForm &form, const std::string &videoFormat,
+                                        const std::string &videoSource, const std::string &audioSource,
+                                        const std::string &outputFile, const std::string &aspectRatio,
+                                        const std::string &motionSearchSpeed)
+{
+    EncoderBatchResult result;
+    result.path = encoderBatchPath(form.platform.scratchFolder());
+    if (videoFormat != "PAL" && videoFormat != "NTSC") {
+        result.error = "The video format \"" + videoFormat + "\" is neither PAL nor NTSC; no batch list was written.";
+        return result;
+    }
+    const auto kbits = wholeNumber(form.xvcd_video_bitrate.text);
+    if (!kbits || *kbits <= 0) {
+        result.error = "The video bitrate \"" + trimBlanks(form.xvcd_video_bitrate.text) +
+                       "\" is not a whole number above 0; no batch list was written.";
+        return result;
+    }
+    DvdJobValues v;
+    v.ntsc = videoFormat == "NTSC";
+    v.wide = IsWideAspectNumber(aspectRatio);
+    v.videoBitrate = *kbits * 1000;
+    v.motionSearchSpeed = motionSearchSpeed;
+    v.videoSource = videoSource;
+    v.audioSource = audioSource;
+    v.aspectRatio = aspectRatio;
+    v.outputFile = outputFile;
+    return writeDvdEncoderBatchFile(v, result.path);
 }
 
 CellTimesResult ReadCellTimes(MainForm &form)

@@ -5,6 +5,7 @@
 
 #include "app/main_form.h"
 #include "encode/encoder_batch.h"
+#include "encode/encoder_dvd_job.h"
 #include "image/cell_times.h"
 #include "image/vcd_imager_xml.h"
 #include "run/stage_commands.h"
@@ -17,6 +18,13 @@ EncoderBatchResult WriteEncoderBatch(MainForm &form, const std::string &videoFor
                                      const std::string &videoSource, const std::string &audioSource,
                                      const std::string &outputBase, const std::string &aspectRatio,
                                      const std::string &motionSearchSpeed);
+
+// Reads the video bitrate the DVD preparation showed in xvcd_video_bitrate (kbit/s) and writes
+// <scratch folder>/CurrentBatch.tbe with the DVD job (encoder_dvd_job.h); one part.
+EncoderBatchResult WriteDvdEncoderBatch(MainForm &form, const std::string &videoFormat,
+                                        const std::string &videoSource, const std::string &audioSource,
+                                        const std::string &outputFile, const std::string &aspectRatio,
+                                        const std::string &motionSearchSpeed);
 
 // Reads Text3, Chain and Text2 of the window, asks FindDvdDrive, and runs readCellTimes.
 CellTimesResult ReadCellTimes(MainForm &form);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 
-#include "app/main_form.h"
-#include "encode/peer_file.h"
+#include "base/text.h"
+#include "base/whole_file.h"
 
 namespace tw {
 
@@ -77,35 +77,17 @@ std::string dvdBatchText(const DvdJobValues &v)
     return out;
 }
 
-EncoderBatchResult WriteDvdEncoderBatch(MainForm &form, const std::string &videoFormat,
-                                        const std::string &videoSource, const std::string &audioSource,
-                                        const std::string &outputFile, const std::string &aspectRatio,
-                                        const std::string &motionSearchSpeed)
+EncoderBatchResult writeDvdEncoderBatchFile(const DvdJobValues &v, const std::string &path)
 {
     EncoderBatchResult result;
-    result.path = encoderBatchPath(form.platform.scratchFolder());
-    if (videoFormat != "PAL" && videoFormat != "NTSC") {
-        result.error = "The video format \"" + videoFormat + "\" is neither PAL nor NTSC; no batch list was written.";
+    result.path = path;
+    if (v.videoBitrate <= 0) {
+        result.error = "The video bitrate is not a whole number above 0; no batch list was written.";
         return result;
     }
-    const auto kbits = wholeNumber(form.xvcd_video_bitrate.text);
-    if (!kbits || *kbits <= 0) {
-        result.error = "The video bitrate \"" + trimBlanks(form.xvcd_video_bitrate.text) +
-                       "\" is not a whole number above 0; no batch list was written.";
-        return result;
-    }
-    DvdJobValues v;
-    v.ntsc = videoFormat == "NTSC";
-    v.wide = IsWideAspectNumber(aspectRatio);
-    v.videoBitrate = *kbits * 1000;
-    v.motionSearchSpeed = motionSearchSpeed;
-    v.videoSource = videoSource;
-    v.audioSource = audioSource;
-    v.aspectRatio = aspectRatio;
-    v.outputFile = outputFile;
     result.parts = 1;
     std::string error;
-    if (!writePeerFile(result.path, dvdBatchText(v), error)) {
+    if (!writeWholeFile(path, dvdBatchText(v), error)) {
         result.error = error;
         return result;
     }

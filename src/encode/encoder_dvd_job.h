@@ -11,8 +11,6 @@
 
 namespace tw {
 
-class MainForm;
-
 // The peak video rate of the DVD job (bit/s): with 384 kbit/s AC3 and the packs' overhead it stays
 // inside the DVD's 10.08 Mbit/s multiplex.
 inline constexpr long long kDvdMaxVideoBitrate = 9000000;
@@ -37,12 +35,7 @@ std::vector<std::string> dvdProfileBlock(const DvdJobValues &v);
 // The whole batch list with the one DVD job (CR LF after every line).
 std::string dvdBatchText(const DvdJobValues &v);
 
-// Reads the video bitrate the DVD preparation showed in xvcd_video_bitrate (kbit/s) and writes
-// the run's CurrentBatch.tbe (in its private folder, where the encoder reads it) with the DVD job;
-// one part.
-EncoderBatchResult WriteDvdEncoderBatch(MainForm &form, const std::string &videoFormat,
-                                        const std::string &videoSource, const std::string &audioSource,
-                                        const std::string &outputFile, const std::string &aspectRatio,
-                                        const std::string &motionSearchSpeed);
+// Writes the batch list with the DVD job at `path` (whole or not at all): one part.
+EncoderBatchResult writeDvdEncoderBatchFile(const DvdJobValues &v, const std::string &path);
 
 } // namespace tw

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/main_form.h"
+#include "app/window_writers.h"
 #include "encode/encoder_dvd_job.h"
 #include "platform/fake_platform.h"
 #include "support/test_env.h"
