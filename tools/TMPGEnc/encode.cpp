@@ -848,6 +848,13 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
         av_dict_set(&vopts, "lmin", "118", 0);  // 1 * FF_QP2LAMBDA
     }
     applySpeed(&vopts, job.speed, job.gopB > 0);
+    // Two passes aim at a size: the grain filter (which adapts to what it has seen, differently
+    // in each pass) and the placing of B pictures (decided again in the second pass) would make it
+    // spend its bits by statistics of another picture, missing the size by up to 4 %.
+    if (plan.pass) {
+        av_dict_set(&vopts, "noise_reduction", "0", 0);
+        av_dict_set(&vopts, "b_strategy", "0", 0);
+    }
     if (job.mpeg2 && job.system == System::SuperVideoCD) av_dict_set(&vopts, "scan_offset", "1", 0);
     // Two passes: the first gathers statistics, the second reads them (the log outlives the encoder).
     if (plan.pass == 1) v->flags |= AV_CODEC_FLAG_PASS1;
