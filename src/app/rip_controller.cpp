@@ -25,7 +25,7 @@ std::string RipErrorMessage(Platform &platform)
 }
 
 int RipChain(MainForm &form, const std::string &name, const std::function<void(const std::string &)> &onLine,
-             const std::function<std::string()> &failureNote)
+             const std::function<std::string()> &failureNote, CommandOutcome *outcome)
 {
     Platform &platform = form.platform;
     const std::string drive = FindDvdDrive(platform);
@@ -70,7 +70,9 @@ int RipChain(MainForm &form, const std::string &name, const std::function<void(c
 
     Command rip = RipCommand(platform.appFolder(), vobList, ifo, outputFolder, name, chainNumber, form.Combo4.text);
     rip.errorsToOutput = static_cast<bool>(onLine);
-    platform.runCommand(rip, onLine);
+    const CommandOutcome ended = platform.runCommand(rip, onLine);
+    if (outcome)
+        *outcome = ended;
 
     std::error_code ec;
     fs::remove(vobList, ec);

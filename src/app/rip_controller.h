@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/main_form.h"
+#include "platform/command.h"
 
 namespace tw {
 
@@ -21,6 +22,6 @@ std::string RipErrorMessage(Platform &platform);
 // message after a blank line (the run driver puts the step and vStrip's last words there).
 int RipChain(MainForm &form, const std::string &name,
              const std::function<void(const std::string &line)> &onLine = {},
-             const std::function<std::string()> &failureNote = {});
+             const std::function<std::string()> &failureNote = {}, CommandOutcome *outcome = nullptr);
 
 } // namespace tw

@@ -25,6 +25,7 @@
 #include "run/rip_chain.h"
 #include "run/run_messages.h"
 #include "run/stage_commands.h"
+#include "run/step_runner.h"
 #include "scan/entries.h"
 
 namespace fs = std::filesystem;
@@ -40,78 +41,10 @@ std::vector<Control *> FrozenControls(MainForm &f)
 
 namespace {
 
-// What a file looked like before a step, to tell afterwards whether the step wrote it.
-struct Stamp {
-    bool exists = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    long long mtimeNs = 0;
-};
-
-Stamp stampOf(const std::string &path)
-{
-    Stamp s;
-    struct stat st{};
-    const std::string real = pathCaseBlind(path);
-    if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return s;
-    s.exists = true;
-    s.dev = st.st_dev;
-    s.ino = st.st_ino;
-    s.size = st.st_size;
-    s.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    return s;
-}
-
-bool changedSince(const Stamp &before, const Stamp &now)
-{
-    return now.exists && (!before.exists || now.dev != before.dev || now.ino != before.ino ||
-                          now.size != before.size || now.mtimeNs != before.mtimeNs);
-}
-
-// The expected outputs of a step, with how they looked when it began.
-class Outputs {
-public:
-    void expect(const std::string &path) { files_.push_back({path, stampOf(path)}); }
-    // The step wrote the file (it is new or changed) and it is not empty.
-    bool fresh(const std::string &path) const
-    {
-        const Stamp now = stampOf(path);
-        for (const auto &[p, before] : files_)
-            if (p == path)
-                return changedSince(before, now) && now.size > 0;
-        return false;
-    }
-    // Removes every expected output the step wrote or changed: what a failed step leaves is
-    // not to be taken for a result.
-    void removeWritten() const
-    {
-        for (const auto &[p, before] : files_) {
-            if (!changedSince(before, stampOf(p)))
-                continue;
-            std::error_code ec;
-            fs::remove(pathCaseBlind(p), ec);
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, Stamp>> files_;
-};
-
 bool isFile(const std::string &path)
 {
     std::error_code ec;
     return fs::is_regular_file(pathCaseBlind(path), ec);
-}
-
-// True when the file begins as an MPEG program stream does (a pack header): an encoder that gave
-// up may leave a file of some other bytes behind.
-bool isMpegStream(const std::string &path)
-{
-    std::ifstream f(pathCaseBlind(path), std::ios::binary);
-    char head[4] = {};
-    return f.read(head, 4) && head[0] == 0 && head[1] == 0 && head[2] == 1 && static_cast<unsigned char>(head[3]) == 0xBA;
 }
 
 // The name a message gives a tool: its program's file name.
@@ -119,7 +52,10 @@ std::string toolName(const Command &cmd) { return fs::path(cmd.program).filename
 
 class Run {
 public:
-    Run(MainForm &form, const RunEvents &events) : f(form), platform(form.platform), events(events) {}
+    Run(MainForm &form, const RunEvents &events)
+        : f(form), platform(form.platform), events(events), runner_(form.platform, lineHandler())
+    {
+    }
 
     RunResult go();
     void endOfRun();
@@ -165,12 +101,9 @@ private:
         result_.outcome = RunOutcome::Failed;
         return result_;
     }
-    // The failure of the running step: what is wrong and what its tool last said.
-    RunResult failStep(const std::string &problem, const Outputs &outputs)
-    {
-        outputs.removeWritten();
-        return fail(StepFailureMessage(step_, tool_, problem, words()));
-    }
+    // The failure of the running step: what is wrong and what its tool last said (the step
+    // runner has removed what the step began).
+    RunResult failStep(const StepVerdict &verdict) { return fail(StepFailureMessage(step_, tool_, verdict.problem, words())); }
 
     // --- tools ------------------------------------------------------------------------------
     ToolLineHandler lineHandler()
@@ -203,8 +136,6 @@ private:
         const std::string t = trimBlanks(text);
         if (t.empty() || t[0] == '#')
             return;
-        if (t.find("ERROR") != std::string::npos)
-            toolError_ = true;
         words_.push_back(t);
         while (words_.size() > 8)
             words_.pop_front();
@@ -216,13 +147,11 @@ private:
         tool_ = name;
         words_.clear();
         percent_ = -1;
-        toolError_ = false;
     }
-    void runTool(Command cmd)
+    StepVerdict runStep(const Step &step)
     {
-        startTool(toolName(cmd));
-        cmd.errorsToOutput = true;
-        platform.runCommand(cmd, lineHandler());
+        startTool(toolName(step.command));
+        return runner_.run(step);
     }
     std::vector<std::string> words() const { return {words_.begin(), words_.end()}; }
 
@@ -248,7 +177,7 @@ private:
     std::string tool_;     // the running tool's name
     std::deque<std::string> words_;
     int percent_ = -1;
-    bool toolError_ = false;
+    StepRunner runner_;
 };
 
 RunResult Run::go()
@@ -289,34 +218,43 @@ RunResult Run::go()
 bool Run::rip(const std::string &name, const std::string &infoStem)
 {
     show(f.step1);
-    Outputs outputs;
+    std::vector<ExpectedOutput> expected;
     for (int i = 1; i <= 9; ++i)
-        outputs.expect(w_ + "/" + name + "_" + std::to_string(i) + ".vob");
-    outputs.expect(w_ + "/" + name + ".d2v");
-    outputs.expect(w_ + "/" + infoStem + "_1.twk");
+        expected.push_back({w_ + "/" + name + "_" + std::to_string(i) + ".vob", OutputKind::File, {}, i == 1});
+    expected.push_back({w_ + "/" + name + ".d2v", OutputKind::RipProject, ChainLengthSeconds(f.Chain.text)});
+    expected.push_back({w_ + "/" + infoStem + "_1.twk", OutputKind::File, {}, false});
+    const StepRunner::Snapshot outputs = runner_.snapshot(expected);
+    auto removeWritten = [&] { runner_.removeWritten(outputs); };
     startTool("vStrip");
     const std::string first = w_ + "/" + name + "_1.vob";
     auto note = [&] {
         return StepFailureMessage(step_, tool_, "vStrip left no " + first + ".", words());
     };
-    if (!RipChain(f, name, lineHandler(), note)) {
-        outputs.removeWritten();
+    CommandOutcome ripOutcome;
+    if (!RipChain(f, name, lineHandler(), note, &ripOutcome)) {
+        removeWritten();
         fail("");
         return false;
     }
     const std::vector<std::string> ripWords = words();
     std::string error;
     if (!WriteInfoFile(f, w_, infoStem, error)) {
-        outputs.removeWritten();
+        removeWritten();
         fail(StepFailureMessage(step_, "", "The info file " + w_ + "/" + infoStem + "_1.twk could not be written: " +
                                                error, {}));
         return false;
     }
     ReadCellTimes(f);
     if (!isFile(w_ + "/" + name + ".d2v")) {
-        outputs.removeWritten();
+        removeWritten();
         fail(RipErrorMessage(platform) + "\r\r" +
              StepFailureMessage(step_, "vStrip", "vStrip left no " + w_ + "/" + name + ".d2v.", ripWords));
+        return false;
+    }
+    // How vStrip ended, and whether the rip holds the chain's length.
+    const StepVerdict verdict = runner_.judge("vStrip", outputs, ripOutcome);
+    if (!verdict.ok) {
+        fail(StepFailureMessage(step_, "vStrip", verdict.problem, ripWords));
         return false;
     }
     done(f.step1done);
@@ -383,14 +321,8 @@ RunResult Run::fullRun()
         return fail(StepFailureMessage(step_, "", "There are no VOB files to encode: none of " + s + v.setName +
                                                       "_1.vob to " + v.setName + "_9.vob exists.", {}));
     }
-    {
-        Outputs outputs;
-        const std::string d2v = s + "Riped.d2v";
-        outputs.expect(d2v);
-        runTool(FrameServerCommand(v));
-        if (!outputs.fresh(d2v))
-            return failStep(tool_ + " left no usable " + d2v + ".", outputs);
-    }
+    if (const StepVerdict verdict = runStep({FrameServerCommand(v), {{s + "Riped.d2v"}}}); !verdict.ok)
+        return failStep(verdict);
     done(f.step2done);
 
     // Step 3: the audio (vStrip joins the audio of several VOB files first for LPCM and MPEG).
@@ -404,12 +336,12 @@ RunResult Run::fullRun()
         }
         for (const Command &cmd : commands) {
             const bool join = cmd.program == v.appFolder + "/vStrip";
-            const std::string out = join ? s + "Riped_audio.vob" : audio;
-            Outputs outputs;
-            outputs.expect(out);
-            runTool(cmd);
-            if (!outputs.fresh(out))
-                return failStep(tool_ + " left no usable " + out + ".", outputs);
+            // The WAV must last as long as the film (the AC3 of a "DVD" run is only looked at).
+            const bool wav = !join && v.encodingType != "DVD";
+            const ExpectedOutput out{join ? s + "Riped_audio.vob" : audio, wav ? OutputKind::Wav : OutputKind::File,
+                                     wav ? ChainLengthSeconds(v.chainEntry) : std::nullopt};
+            if (const StepVerdict verdict = runStep({cmd, {out}}); !verdict.ok)
+                return failStep(verdict);
         }
     }
     done(f.step3done);
@@ -439,15 +371,22 @@ RunResult Run::fullRun()
     for (int k = 1; k <= parts; ++k)
         mpegs.push_back(parts == 1 ? outputBase + ".mpg" : outputBase + "_" + std::to_string(k) + ".mpg");
     {
-        Outputs outputs;
-        for (const auto &m : mpegs)
-            outputs.expect(m);
+        // Each part must hold its stretch of the film.
+        Step encode{EncoderCommand(v.appFolder), {}};
+        const std::optional<double> film = ChainLengthSeconds(v.chainEntry);
+        for (size_t k = 0; k < mpegs.size(); ++k) {
+            std::optional<double> length;
+            if (k < batch.jobs.size() && film) {
+                const BatchPart &job = batch.jobs[k];
+                length = (job.endTime < 0 ? *film : static_cast<double>(job.endTime)) - static_cast<double>(job.startTime);
+            }
+            encode.outputs.push_back({mpegs[k], OutputKind::Mpeg, length});
+        }
         ArmEncoderWatch(f, mpegs.back());
-        runTool(EncoderCommand(v.appFolder));
+        const StepVerdict verdict = runStep(encode);
         DisarmEncoderWatch(f);
-        for (const auto &m : mpegs)
-            if (!outputs.fresh(m) || !isMpegStream(m))
-                return failStep(tool_ + " left no usable " + m + ".", outputs);
+        if (!verdict.ok)
+            return failStep(verdict);
     }
     if (f.deletetempfiles.checked)
         CleanWorkFolder(f);
@@ -462,16 +401,18 @@ RunResult Run::fullRun()
             return fail(std::string(kXmlTemplateError) + (xml.error.empty() ? "" : "\r" + xml.error));
         for (int k = 1; k <= parts; ++k) {
             const std::string image = DiscImageBase(v, parts, k);
-            Outputs outputs;
-            outputs.expect(image + ".cue");
-            outputs.expect(image + ".bin");
-            runTool(DiscImageCommand(v, parts, k));
-            if (toolError_)
-                return failStep(tool_ + " reported an error for " + image + ".bin.", outputs);
-            if (!outputs.fresh(image + ".cue") || !outputs.fresh(image + ".bin"))
-                return failStep(tool_ + " left no usable " + image + ".cue and " + image + ".bin.", outputs);
-            if (!NameBinBesideCue(pathCaseBlind(image + ".cue")))
-                return failStep("The cue sheet " + image + ".cue could not be rewritten.", outputs);
+            Step build{DiscImageCommand(v, parts, k), {{image + ".cue"}, {image + ".bin"}}};
+            build.discImageTool = true;
+            build.subject = image + ".bin";
+            build.shownOutputs = image + ".cue and " + image + ".bin";
+            const StepRunner::Snapshot before = runner_.snapshot(build.outputs);
+            if (const StepVerdict verdict = runStep(build); !verdict.ok)
+                return failStep(verdict);
+            if (!NameBinBesideCue(pathCaseBlind(image + ".cue"))) {
+                runner_.removeWritten(before);
+                return fail(StepFailureMessage(step_, tool_, "The cue sheet " + image + ".cue could not be rewritten.",
+                                               words()));
+            }
             if (f.deletetempfiles.checked) {
                 std::error_code ec;
                 fs::remove(pathCaseBlind(DiscImageDescription(v, parts, k)), ec);
@@ -500,11 +441,8 @@ RunResult Run::dvdBranch(const StageValues &v)
     const std::string &s = v.setFolder;
     const std::vector<std::string> expected = {s + "Riped.m2v", s + "VIDEO_TS/VIDEO_TS.IFO"};
     for (size_t i = 0; i < plan.commands.size() && i < expected.size(); ++i) {
-        Outputs outputs;
-        outputs.expect(expected[i]);
-        runTool(plan.commands[i]);
-        if (!outputs.fresh(expected[i]))
-            return failStep(tool_ + " left no usable " + expected[i] + ".", outputs);
+        if (const StepVerdict verdict = runStep({plan.commands[i], {{expected[i]}}}); !verdict.ok)
+            return failStep(verdict);
     }
     if (f.deletetempfiles.checked)
         CleanWorkFolder(f);

@@ -153,6 +153,7 @@ EncoderBatchResult writeEncoderBatchFile(const EncoderBatchInput &in, const std:
     result.path = path;
     const EncoderBatchPlan plan = planEncoderBatch(in);
     result.parts = plan.parts;
+    result.jobs = plan.jobs;
     result.error = plan.error;
     if (!plan.error.empty())
         return result;

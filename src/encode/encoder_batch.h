@@ -56,6 +56,7 @@ std::string encoderBatchText(const EncoderBatchInput &in, const EncoderBatchPlan
 
 struct EncoderBatchResult {
     std::optional<int> parts;     // N as the caller uses it; none: see error
+    std::vector<BatchPart> jobs;  // the time range and MPEG file of each part
     bool written = false;         // the batch list was written (whole)
     std::string path;             // the batch list's path
     std::string error;            // why nothing was written, or ""

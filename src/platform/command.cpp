@@ -1,5 +1,7 @@
 #include "platform/command.h"
 
+#include <cstring>
+
 namespace tw {
 
 std::string Command::text() const
@@ -15,6 +17,20 @@ std::string Command::text() const
         t += stdoutFile;
     }
     return t;
+}
+
+std::string CommandOutcome::problem(const std::string &tool) const
+{
+    if (!started)
+        return startError;
+    if (signal != 0) {
+        const char *name = ::strsignal(signal);
+        return tool + " was ended by signal " + std::to_string(signal) + (name ? std::string(" (") + name + ")" : "") +
+               ".";
+    }
+    if (exitStatus != 0)
+        return tool + " ended with exit status " + std::to_string(exitStatus) + ".";
+    return {};
 }
 
 } // namespace tw

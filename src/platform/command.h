@@ -25,4 +25,22 @@ struct Command {
     std::string text() const;
 };
 
+// How a command ended.
+struct CommandOutcome {
+    bool started = true;                 // false: the program could not be started at all
+    std::string startError;              // then: "could not start <tool>: <reason>"
+    int exitStatus = 0;                  // the exit status of a program that ended by itself
+    int signal = 0;                      // the signal that ended it, or 0
+    std::vector<std::string> lastLines;  // the last lines it printed (to the line callback)
+
+    // Started, not ended by a signal, exit status 0.
+    bool succeeded() const { return started && signal == 0 && exitStatus == 0; }
+    // What went wrong, for a message: the start error, "<tool> was ended by signal 9 (Killed)."
+    // or "<tool> ended with exit status 1."; "" when it succeeded.
+    std::string problem(const std::string &tool) const;
+};
+
+// How many of a tool's last lines an outcome keeps.
+inline constexpr size_t kKeptLastLines = 8;
+
 } // namespace tw

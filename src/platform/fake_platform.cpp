@@ -112,28 +112,37 @@ std::string FakePlatform::volumeLabel(const std::string &root)
     return it == labels.end() ? std::string() : it->second;
 }
 
-void FakePlatform::runCommand(const Command &cmd,
-                              const std::function<void(const std::string &line)> &onOutputLine)
+CommandOutcome FakePlatform::runCommand(const Command &cmd,
+                                        const std::function<void(const std::string &line)> &onOutputLine)
 {
     commands.push_back(cmd);
-    auto it = handlers_.find(toUpperAscii(fileNameOf(cmd.program)));
+    const std::string program = toUpperAscii(fileNameOf(cmd.program));
+    CommandOutcome outcome;
+    if (auto e = exitStatuses.find(program); e != exitStatuses.end())
+        outcome.exitStatus = e->second;
+    auto it = handlers_.find(program);
     std::string out;
     if (it != handlers_.end())
         out = it->second(cmd);
     if (!cmd.stdoutFile.empty()) {
         std::ofstream f(cmd.stdoutFile, std::ios::binary | std::ios::trunc);
         f << out;
-        return;
+        return outcome;
     }
-    if (onOutputLine) {
-        std::istringstream in(out);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            onOutputLine(line);
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty()) {
+            outcome.lastLines.push_back(line);
+            if (outcome.lastLines.size() > kKeptLastLines)
+                outcome.lastLines.erase(outcome.lastLines.begin());
         }
+        if (onOutputLine)
+            onOutputLine(line);
     }
+    return outcome;
 }
 
 std::string FakePlatform::fileInUse(const std::string &path)

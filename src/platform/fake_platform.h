@@ -38,6 +38,8 @@ public:
     // Registers the stand-in for a program, by its file name (compared without regard to
     // case: "vStrip.exe" matches ".../vstrip.exe"). Unregistered programs print nothing.
     void onProgram(const std::string &fileName, ProgramHandler handler);
+    // The exit status a program ends with, by its upper-cased file name (0 when not given).
+    std::map<std::string, int> exitStatuses;
 
     std::string appFolderValue;                    // default: a fresh temp folder
     std::string scratchValue;                      // default: a fresh temp folder
@@ -71,8 +73,8 @@ public:
     std::vector<Drive> drives() override;
     std::string volumeLabel(const std::string &root) override;
 
-    void runCommand(const Command &cmd,
-                    const std::function<void(const std::string &line)> &onOutputLine = {}) override;
+    CommandOutcome runCommand(const Command &cmd,
+                              const std::function<void(const std::string &line)> &onOutputLine = {}) override;
     std::string fileInUse(const std::string &path) override;
 
     uint64_t findTopWindow(const std::string &pattern) override;

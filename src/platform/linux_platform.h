@@ -19,8 +19,8 @@ public:
     std::vector<Drive> drives() override;
     std::string volumeLabel(const std::string &root) override;
 
-    void runCommand(const Command &cmd,
-                    const std::function<void(const std::string &line)> &onOutputLine) override;
+    CommandOutcome runCommand(const Command &cmd,
+                              const std::function<void(const std::string &line)> &onOutputLine) override;
     std::string fileInUse(const std::string &path) override;
 
     uint64_t findTopWindow(const std::string &pattern) override;

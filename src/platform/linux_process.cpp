@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -92,9 +93,18 @@ void endProcessGroup(pid_t pgid, QProcess *leader, int graceMs)
 
 } // namespace
 
-void LinuxPlatform::runCommand(const Command &cmd,
-                               const std::function<void(const std::string &)> &onOutputLine)
+CommandOutcome LinuxPlatform::runCommand(const Command &cmd,
+                                         const std::function<void(const std::string &)> &onOutputLine)
 {
+    CommandOutcome outcome;
+    const std::string tool = std::filesystem::path(cmd.program).filename().string();
+    // A program that is missing or may not be run: say so, rather than leave the caller to
+    // guess from the missing output.
+    if (::access(cmd.program.c_str(), X_OK) != 0) {
+        outcome.started = false;
+        outcome.startError = "could not start " + tool + ": " + std::strerror(errno);
+        return outcome;
+    }
     QProcess proc;
     proc.setProgram(QString::fromStdString(cmd.program));
     QStringList args;
@@ -119,6 +129,13 @@ void LinuxPlatform::runCommand(const Command &cmd,
 
     const bool toFile = !cmd.stdoutFile.empty();
     const bool toCallback = !toFile && static_cast<bool>(onOutputLine);
+    auto keep = [&](const std::string &line) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos)
+            return;
+        outcome.lastLines.push_back(line);
+        if (outcome.lastLines.size() > kKeptLastLines)
+            outcome.lastLines.erase(outcome.lastLines.begin());
+    };
     if (toFile)
         proc.setStandardOutputFile(QString::fromStdString(pathCaseBlind(cmd.stdoutFile)),
                                    QIODevice::Truncate);
@@ -134,9 +151,11 @@ void LinuxPlatform::runCommand(const Command &cmd,
             pending.remove(0, nl + 1);
             if (line.endsWith('\r'))
                 line.chop(1);
+            keep(line.toStdString());
             onOutputLine(line.toStdString());
         }
         if (flushAll && !pending.isEmpty()) {
+            keep(pending.toStdString());
             onOutputLine(pending.toStdString());
             pending.clear();
         }
@@ -177,6 +196,16 @@ void LinuxPlatform::runCommand(const Command &cmd,
     }
     if (toCallback)
         deliver(true);
+    if (proc.error() == QProcess::FailedToStart) {
+        outcome.started = false;
+        outcome.startError = "could not start " + tool + ": " + proc.errorString().toStdString();
+    } else if (proc.exitStatus() == QProcess::CrashExit) {
+        // Qt keeps the number of the signal that ended the process as its exit code.
+        outcome.signal = proc.exitCode() > 0 ? proc.exitCode() : SIGKILL;
+    } else {
+        outcome.exitStatus = proc.exitCode();
+    }
+    return outcome;
 }
 
 std::string LinuxPlatform::fileInUse(const std::string &path)

@@ -45,11 +45,12 @@ public:
 
     // --- processes -------------------------------------------------------------------------
     // Starts the command and returns when it has ended, keeping the window's events flowing
-    // meanwhile (timers tick, windows repaint). Errors are not reported: callers look for the
-    // tool's output. `onOutputLine`, when given, receives each line the tool prints (when the
-    // command has no stdoutFile).
-    virtual void runCommand(const Command &cmd,
-                            const std::function<void(const std::string &line)> &onOutputLine = {}) = 0;
+    // meanwhile (timers tick, windows repaint), with how it ended: its exit status or the
+    // signal that ended it, whether it could be started at all, and its last lines.
+    // `onOutputLine`, when given, receives each line the tool prints (when the command has no
+    // stdoutFile).
+    virtual CommandOutcome runCommand(const Command &cmd,
+                                      const std::function<void(const std::string &line)> &onOutputLine = {}) = 0;
     // "No File" (no such file), "True" (it exists and a writer still holds it), "False".
     virtual std::string fileInUse(const std::string &path) = 0;
 

@@ -76,9 +76,4 @@ bool NameBinBesideCue(const std::string &cuePath)
     return std::rename(temp.c_str(), cuePath.c_str()) == 0;
 }
 
-void BuildDiscImage(Platform &platform, const StageValues &v, int parts, int k, const ToolLineHandler &onLine)
-{
-    platform.runCommand(DiscImageCommand(v, parts, k), onLine);
-}
-
 } // namespace tw

@@ -52,10 +52,4 @@ std::vector<Command> ConvertAudioCommands(const StageValues &v)
     return {join, BeSweetCommand(v, joined)};
 }
 
-void ConvertAudio(Platform &platform, const StageValues &v, const ToolLineHandler &onLine)
-{
-    for (const auto &cmd : ConvertAudioCommands(v))
-        platform.runCommand(cmd, onLine);
-}
-
 } // namespace tw

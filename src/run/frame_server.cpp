@@ -26,9 +26,4 @@ Command FrameServerCommand(const StageValues &v)
     return cmd;
 }
 
-void RunFrameServer(Platform &platform, const StageValues &v, const ToolLineHandler &onLine)
-{
-    platform.runCommand(FrameServerCommand(v), onLine);
-}
-
 } // namespace tw

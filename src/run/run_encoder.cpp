@@ -13,9 +13,4 @@ Command EncoderCommand(const std::string &appFolder)
     return cmd;
 }
 
-void RunEncoder(Platform &platform, const std::string &appFolder, const ToolLineHandler &onLine)
-{
-    platform.runCommand(EncoderCommand(appFolder), onLine);
-}
-
 } // namespace tw

@@ -2,8 +2,8 @@
 // vStrip's join first for LPCM and MPEG audio of several VOB files), the "DVD" stream
 // preparation, the encoder settings (step 4), the encoder (step 5) and the disc image (step 6).
 // Each command is built as a Command (run as an argument vector; its text() is the command line
-// as documented) and run with the platform's runCommand. None reports a failure: the run driver
-// looks for the files each tool is relied on to write.
+// as documented); the run runs each as a step of the step runner (step_runner.h), which judges
+// how the tool ended and what it wrote.
 #pragma once
 #include <functional>
 #include <optional>
@@ -41,7 +41,6 @@ std::string BracketedList(const std::vector<std::string> &vobFiles);
 // <A>/dvd2avi/dvd2avi -ia=1 -fo=<0|1> -cs=2 -yr=2 -tn=0 -if=<L> -of=[<S>Riped] -exit
 // -fo=1 for "SVCD" and "XSVCD" with "NTSC", else -fo=0. Writes <S>Riped.d2v.
 Command FrameServerCommand(const StageValues &v);
-void RunFrameServer(Platform &platform, const StageValues &v, const ToolLineHandler &onLine = {});
 
 // --- step 3: audio --------------------------------------------------------------------------------
 // LPCM or MPEG when the entry holds "LPCM" or "MPEG" (letter case counts).
@@ -55,7 +54,6 @@ std::string AudioOutputFile(const StageValues &v);
 // <A>/vStrip <S>Riped.lst -!o<S>Riped_audio.vob [0xBD] <stream>, then BeSweet on the joined
 // file; for LPCM/MPEG without VOB files nothing.
 std::vector<Command> ConvertAudioCommands(const StageValues &v);
-void ConvertAudio(Platform &platform, const StageValues &v, const ToolLineHandler &onLine = {});
 
 // --- "DVD" only: stream preparation ---------------------------------------------------------------
 // A single-layer DVD-R holds 4,707,319,808 bytes; the plan keeps to 4,700,000,000 (what "4.7 GB"
@@ -116,7 +114,6 @@ EncoderSettings ChooseEncoderSettings(const std::string &aspectText, const std::
 // --- step 5: encoder ------------------------------------------------------------------------------
 // <A>/TMPGEnc/TMPGEnc /Batch /Close
 Command EncoderCommand(const std::string &appFolder);
-void RunEncoder(Platform &platform, const std::string &appFolder, const ToolLineHandler &onLine = {});
 
 // --- step 6: disc image ---------------------------------------------------------------------------
 // Description X and image base I of volume k of P: W/N.xml and W/N for one volume, else
@@ -126,8 +123,6 @@ std::string DiscImageBase(const StageValues &v, int parts, int k);
 // <A>/vcdimager/vcdxbuild '<X>' -c'<I>.cue' -b'<I>.bin' -p: the quotes are shown in text()
 // only; the program receives <X>, -c<I>.cue, -b<I>.bin, -p.
 Command DiscImageCommand(const StageValues &v, int parts, int k);
-void BuildDiscImage(Platform &platform, const StageValues &v, int parts, int k,
-                    const ToolLineHandler &onLine = {});
 // vcdxbuild writes the bin's path as it was given into the cue sheet; this rewrites every FILE
 // line naming a file of the cue's own folder to that file's bare name, so the pair can be moved
 // together (a burner reads the bin beside the cue). False when the cue cannot be rewritten.

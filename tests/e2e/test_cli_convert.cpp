@@ -1,6 +1,7 @@
 // tarnwick-cli convert, end to end on the generated discs with our tools and the real vcdxbuild.
 #include <gtest/gtest.h>
 
+#include "base/case_blind.h"
 #include "e2e_support.h"
 
 using namespace e2e;
@@ -195,6 +196,70 @@ TEST(CliConvert, AToolThatLeavesNothingStopsTheRunAtItsStep)
         EXPECT_FALSE(has(r.out, "Process Complete"));
         for (const auto &g : c.gone)
             EXPECT_FALSE(fs::exists(base / "out" / g)) << g;
+        fs::remove_all(base);
+    }
+}
+
+// Steps judged by how their tool ended and by the length of what it wrote: each stand-in below
+// leaves an output of some kind and the run still stops at its step with its message; nothing
+// partial stays under a final name, and (with --keep-temp) what earlier steps made stays.
+TEST(CliConvert, AStepIsJudgedByHowItsToolEndedAndWhatItWrote)
+{
+    const std::string outputArg = "out=; prev=; for a in \"$@\"; do [ \"$prev\" = -output ] && out=$a; prev=$a; done\n";
+    const std::string film = "\"$(dirname \"$0\")/../../out/F.mpg\"";
+    struct Case {
+        std::string name, tool, script, step;
+        std::vector<std::string> says;   // in the message, in order
+        std::vector<std::string> gone, kept;
+    } cases[] = {
+        {"killed", "TMPGEnc/TMPGEnc",
+         "printf 'half a film' > " + film + "\necho 'progress: 40%'\necho 'stand-in: encoding picture 200'\nkill -9 $$\n",
+         "Step 5: Encodeing Video With TMPGEnc",
+         {"TMPGEnc was ended by signal 9 (Killed).", "The last words of TMPGEnc:", "stand-in: encoding picture 200"},
+         {"F.mpg"}, {"Riped.d2v", "riped.wav"}},
+        {"exit-1", "BeSweet/besweet",
+         outputArg + "printf 'RIFF and a little' > \"$out\"\necho 'write error: No space left on device' >&2\nexit 1\n",
+         "Step 3: Normalise and SRC with BeSweet",
+         {"besweet ended with exit status 1.", "write error: No space left on device"}, {"riped.wav"}, {"Riped.d2v"}},
+        {"short-mpeg", "TMPGEnc/TMPGEnc",
+         "ffmpeg -nostdin -v error -f lavfi -i testsrc=size=64x64:rate=25 -t 2 -c:v mpeg1video -g 12 -f mpeg -y " + film +
+             "\n",
+         "Step 5: Encodeing Video With TMPGEnc", {"/F.mpg holds ", " s where 20.0 s were asked (give or take 1.0 s)."},
+         {"F.mpg"}, {"Riped.d2v", "riped.wav"}},
+        {"short-wav", "BeSweet/besweet",
+         outputArg + "ffmpeg -nostdin -v error -f lavfi -i sine=d=2:r=44100 -ac 2 -y \"$out\"\n",
+         "Step 3: Normalise and SRC with BeSweet", {"/riped.wav holds 2.0 s where 20.0 s were asked"}, {"riped.wav"},
+         {"Riped.d2v"}},
+        {"truncated", "vcdimager/vcdxbuild",
+         "\"$0.real\" \"$@\" || exit $?\necho ' ++ WARN: packet length beyond buffer (pos = 8 + size = 3000 > buflen = "
+         "2324) -- stream may be truncated or packet length > 2324 bytes!' >&2\n",
+         "Step 6: Creating Bin/Cue Files",
+         {"vcdxbuild cannot be trusted with this disc: it warned that a stream may be truncated"}, {"F.bin", "F.cue"},
+         {"F.mpg"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path base = testenv::freshDir("cli-judged-" + c.name);
+        const fs::path a = base / "app";
+        fs::copy(app(), a, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        fs::create_directories(base / "out");
+        standIn(a, c.tool, c.script);
+        const auto r = cli(a, from("pal169") << "--output" << "image" << "--folder" << q(base / "out") << "--name"
+                                             << "F" << "--keep-temp");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(has(r.err, "ERROR: " + c.step + " stopped.\n")) << r.err;
+        size_t at = 0;
+        for (const auto &s : c.says) {
+            const size_t found = r.err.find(s, at);
+            EXPECT_NE(found, std::string::npos) << s << "\n" << r.err;
+            at = found == std::string::npos ? at : found;
+        }
+        EXPECT_FALSE(has(r.out, c.step + ": DONE"));
+        EXPECT_FALSE(has(r.out + r.err, "Process Complete"));
+        for (const auto &g : c.gone)
+            EXPECT_FALSE(fs::exists(base / "out" / g)) << g;
+        for (const auto &k : c.kept)   // names as the program writes them, found without regard to case
+            EXPECT_TRUE(tw::findInFolderCaseBlind((base / "out").string(), k)) << k;
         fs::remove_all(base);
     }
 }

@@ -44,11 +44,11 @@ public:
         ++powerOffs;
         return false;
     }
-    void runCommand(const Command &cmd, const std::function<void(const std::string &)> &onLine) override
+    tw::CommandOutcome runCommand(const Command &cmd, const std::function<void(const std::string &)> &onLine) override
     {
         if (onRun)
             onRun(cmd);
-        LinuxPlatform::runCommand(cmd, onLine);
+        return LinuxPlatform::runCommand(cmd, onLine);
     }
 };
 

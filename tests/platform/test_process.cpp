@@ -140,3 +140,45 @@ TEST(FileInUse, NoFileFreeAndLockedByTheWriter)
 }
 
 } // namespace
+
+// How a tool ended comes back to the caller: its exit status, the signal that ended it, or why
+// it could not be started, with its last lines.
+TEST(RunCommand, ReturnsHowTheToolEnded)
+{
+    const auto dir = testenv::freshDir("outcome");
+    ScratchPlatform p(dir.string());
+    const fs::path plain = dir / "not-a-program";
+    std::ofstream(plain) << "#!/bin/sh\necho hi\n";   // no execute permission
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+        bool started;
+        int exitStatus, signal;
+        std::vector<std::string> lastLines;
+        std::string problem;
+    } cases[] = {
+        {"/bin/sh", {"-c", "echo one; echo; echo two"}, true, 0, 0, {"one", "two"}, ""},
+        {"/bin/sh", {"-c", "echo 'write error: No space left on device' >&2; exit 1"}, true, 1, 0,
+         {"write error: No space left on device"}, "sh ended with exit status 1."},
+        {"/bin/sh", {"-c", "echo half; kill -9 $$"}, true, 0, 9, {"half"}, "sh was ended by signal 9 (Killed)."},
+        {"/bin/sh", {"-c", "kill -TERM $$"}, true, 0, 15, {}, "sh was ended by signal 15 (Terminated)."},
+        {(dir / "missing-tool").string(), {}, false, 0, 0, {}, "could not start missing-tool: No such file or directory"},
+        {plain.string(), {}, false, 0, 0, {}, "could not start not-a-program: Permission denied"},
+    };
+    for (const auto &c : cases) {
+        tw::Command command = cmd(c.program, c.args);
+        command.errorsToOutput = true;
+        const tw::CommandOutcome o = p.runCommand(command, [](const std::string &) {});
+        EXPECT_EQ(o.started, c.started) << c.program;
+        EXPECT_EQ(o.exitStatus, c.exitStatus) << c.program;
+        EXPECT_EQ(o.signal, c.signal) << c.program;
+        EXPECT_EQ(o.lastLines, c.lastLines) << c.program;
+        EXPECT_EQ(o.succeeded(), c.problem.empty()) << c.program;
+        EXPECT_EQ(o.problem(fs::path(c.program).filename().string()), c.problem) << c.program;
+    }
+    // Only the last lines are kept.
+    const tw::CommandOutcome many = p.runCommand(cmd("/bin/sh", {"-c", "for i in 1 2 3 4 5 6 7 8 9 10; do echo $i; done"}),
+                                                 [](const std::string &) {});
+    EXPECT_EQ(many.lastLines, (std::vector<std::string>{"3", "4", "5", "6", "7", "8", "9", "10"}));
+    fs::remove_all(dir);
+}

@@ -2,6 +2,8 @@
 // the step checks, and the "DVD" branch. (Runs on real discs and tools: tests/e2e.)
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,8 +32,42 @@ std::string read(const fs::path &p)
     return s.str();
 }
 
-// The start of an MPEG program stream: a pack header.
-const std::string kMpeg("\0\0\1\xBA\x44", 5);
+// What the stand-ins write must pass the step checks: an MPEG program stream and a WAV file
+// as long as the chain (20 s), made once.
+const std::string &mpeg20()
+{
+    static const std::string bytes = [] {
+        const fs::path f = testenv::freshDir("driver-media") / "film.mpg";
+        const std::string cmd = "ffmpeg -nostdin -v error -f lavfi -i testsrc=size=64x64:rate=25 -t 20 "
+                                "-c:v mpeg1video -g 12 -f mpeg -y '" + f.string() + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        return read(f);
+    }();
+    return bytes;
+}
+
+const std::string &wav20()
+{
+    static const std::string bytes = [] {
+        const uint32_t data = 20u * 44100u * 4u;
+        std::string h = "RIFF";
+        auto le32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) h += static_cast<char>((v >> (8 * i)) & 0xFF); };
+        auto le16 = [&](uint16_t v) { h += static_cast<char>(v & 0xFF); h += static_cast<char>(v >> 8); };
+        le32(36 + data);
+        h += "WAVEfmt ";
+        le32(16);
+        le16(1);
+        le16(2);
+        le32(44100);
+        le32(44100 * 4);
+        le16(4);
+        le16(16);
+        h += "data";
+        le32(data);
+        return h + std::string(data, '\0');
+    }();
+    return bytes;
+}
 
 // A window whose input is the info file <dir>/Movie_1.twk with VOB files 1 and 3 beside it.
 struct InfoRun {
@@ -59,11 +95,11 @@ struct InfoRun {
             return "progress: 50%\nprogress: 100%\n";
         });
         p.onProgram("besweet", [this](const Command &c) {
-            write(c.args[6], "audio");
+            write(c.args[6], c.args[6].ends_with(".wav") ? wav20() : "audio");
             return "";
         });
         p.onProgram("TMPGEnc", [this](const Command &) {
-            write(dir / "Film.mpg", kMpeg);
+            write(dir / "Film.mpg", mpeg20());
             return "";
         });
     }
@@ -178,7 +214,7 @@ TEST(RunDriver, InfoFileInputRunsStepsTwoToFiveOnItsSet)
         EXPECT_EQ(run.f.lastfilepath, run.d + "/Film.mpg");
         EXPECT_TRUE(run.f.step5.visible && !run.f.step5done.visible && run.f.step4done.visible);
         EXPECT_FALSE(run.f.step1.visible);
-        write(run.dir / "Film.mpg", kMpeg);
+        write(run.dir / "Film.mpg", mpeg20());
         return "";
     });
     std::vector<std::string> events;

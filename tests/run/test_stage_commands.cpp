@@ -157,7 +157,8 @@ TEST(ConvertAudio, RunsItsCommandsInOrder)
     FakePlatform p;
     auto v = values(2);
     v.audioEntry = kLpcm;
-    ConvertAudio(p, v);
+    for (const auto &c : ConvertAudioCommands(v))
+        p.runCommand(c);
     ASSERT_EQ(p.commands.size(), 2u);
     EXPECT_EQ(p.commands[0].program, "/opt/app/vStrip");
     EXPECT_EQ(p.commands[1].program, "/opt/app/BeSweet/besweet");
@@ -167,7 +168,7 @@ TEST(Encoder, CommandLine)
 {
     EXPECT_EQ(EncoderCommand("/opt/app").text(), "/opt/app/TMPGEnc/TMPGEnc /Batch /Close");
     FakePlatform p;
-    RunEncoder(p, "/opt/app");
+    p.runCommand(EncoderCommand("/opt/app"));
     EXPECT_EQ(p.commandTexts(), std::vector<std::string>{"/opt/app/TMPGEnc/TMPGEnc /Batch /Close"});
 }
 

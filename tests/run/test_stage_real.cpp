@@ -84,8 +84,9 @@ TEST(StagesReal, RipFrameServerAndJoinedLpcmAudio)
         for (const auto &f : v.vobFiles)
             list << f << "\r\n";
     }
-    RunFrameServer(p, v);
-    ConvertAudio(p, v);
+    p.runCommand(FrameServerCommand(v), {});
+    for (const auto &c : ConvertAudioCommands(v))
+        p.runCommand(c, {});
     fs::current_path(cwd);
 
     EXPECT_TRUE(p.shown.empty());
@@ -128,7 +129,7 @@ TEST(StagesReal, VcdxbuildTakesThePathsBare)
     v.fileName = name;
     ASSERT_EQ(DiscImageDescription(v, 1, 1), (work / (name + ".xml")).string());
     std::vector<std::string> lines;
-    BuildDiscImage(p, v, 1, 1, [&](const std::string &l) { lines.push_back(l); });
+    p.runCommand(DiscImageCommand(v, 1, 1), [&](const std::string &l) { lines.push_back(l); });
     EXPECT_GT(fs::file_size(work / (name + ".bin")), 0u);
     EXPECT_GT(fs::file_size(work / (name + ".cue")), 0u);
     EXPECT_FALSE(fs::exists(work / "pwned"));
@@ -164,7 +165,8 @@ TEST(StagesReal, DvdStreamPreparationOfASetThatFits)
     v.audioEntry = form.Combo4.text;
     v.chainEntry = form.Chain.text;
     { std::ofstream(work / "Riped.lst", std::ios::binary) << v.vobFiles[0] << "\r\n"; }
-    ConvertAudio(p, v);
+    for (const auto &c : ConvertAudioCommands(v))
+        p.runCommand(c, {});
     ASSERT_TRUE(fs::exists(work / "riped.ac3"));
     form.xvcd_video_bitrate.text = "unchanged";
     const DvdStreamPlan plan = PrepareDvdStreams(form, v);

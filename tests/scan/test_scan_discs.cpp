@@ -27,10 +27,10 @@ class DiscPlatform : public tw::LinuxPlatform, public testenv::QuietDesktop {
 public:
     std::string appFolder() const override { return testenv::appDir().string(); }
     void messageBox(const std::string &text, const std::string &) override { messages.push_back(text); }
-    void runCommand(const tw::Command &c, const std::function<void(const std::string &)> &f) override
+    tw::CommandOutcome runCommand(const tw::Command &c, const std::function<void(const std::string &)> &f) override
     {
         commands.push_back(c);
-        tw::LinuxPlatform::runCommand(c, f);
+        return tw::LinuxPlatform::runCommand(c, f);
     }
     std::vector<std::string> messages;
     std::vector<tw::Command> commands;

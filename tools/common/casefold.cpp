@@ -8,20 +8,6 @@ namespace fs = std::filesystem;
 
 namespace tw {
 
-std::string toLowerAscii(std::string s)
-{
-    for (auto &c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
-
-std::string toUpperAscii(std::string s)
-{
-    for (auto &c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
-
 fs::path resolveCaseBlind(const fs::path &p)
 {
     std::error_code ec;

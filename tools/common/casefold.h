@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
+
 namespace tw {
 
 // The existing path whose components equal `p`'s without regard to case; when no such file
@@ -18,7 +20,6 @@ bool globMatchCaseBlind(const std::string &pattern, const std::string &name);
 // Entries of `dir` whose names match `pattern` (case ignored), sorted by name.
 std::vector<std::filesystem::path> listCaseBlind(const std::filesystem::path &dir, const std::string &pattern);
 
-std::string toLowerAscii(std::string s);
-std::string toUpperAscii(std::string s);
+// toLowerAscii and toUpperAscii come from the program's base module.
 
 } // namespace tw
