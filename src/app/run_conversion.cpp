@@ -158,6 +158,12 @@ private:
     // --- the run's parts ------------------------------------------------------------------------
     RunResult ripOnly();
     RunResult fullRun();
+    bool inputSet(StageValues &v);
+    bool frameServer(const StageValues &v);
+    bool audio(const StageValues &v);
+    std::optional<EncoderBatchResult> batchList(const StageValues &v);
+    bool encode(const StageValues &v, const EncoderBatchResult &batch, std::vector<std::string> &mpegs);
+    bool images(const StageValues &v, const std::vector<std::string> &mpegs);
     bool rip(const std::string &name, const std::string &infoStem);
     RunResult dvdBranch(const StageValues &v);
     RunResult complete(const std::string &text);
@@ -273,9 +279,25 @@ RunResult Run::fullRun()
 {
     if (disc_ && !rip("riped", "Riped"))
         return result_;
-
-    // The input set: folder S and name B.
     StageValues v;
+    if (!inputSet(v) || !frameServer(v) || !audio(v))
+        return result_;
+    if (v.encodingType == "DVD")
+        return dvdBranch(v);
+    const std::optional<EncoderBatchResult> batch = batchList(v);
+    if (!batch)
+        return result_;
+    std::vector<std::string> mpegs;
+    if (!encode(v, *batch, mpegs))
+        return result_;
+    if (outputType_ == "Make Bin/Cue Image" && !images(v, mpegs))
+        return result_;
+    return complete(CompletionMessage(outputType_, w_));
+}
+
+// The input set: folder S and name B, the set's VOB files and their list file.
+bool Run::inputSet(StageValues &v)
+{
     v.appFolder = platform.appFolder();
     v.workFolder = w_;
     if (disc_) {
@@ -285,8 +307,10 @@ RunResult Run::fullRun()
         const std::string info = trimBlanks(f.Text3.text);
         const size_t slash = info.rfind('/');
         v.setFolder = slash == std::string::npos ? std::string() : platform.shortPath(info.substr(0, slash + 1));
-        if (v.setFolder.empty())
-            return refuse("ERROR:\rThe folder of the info file \"" + info + "\" does not exist.");
+        if (v.setFolder.empty()) {
+            refuse("ERROR:\rThe folder of the info file \"" + info + "\" does not exist.");
+            return false;
+        }
         if (v.setFolder.back() != '/')
             v.setFolder += '/';
         const std::string name = info.substr(slash + 1);
@@ -311,28 +335,46 @@ RunResult Run::fullRun()
     }
     std::string error;
     const std::string setList = pathCaseBlind(s + "Riped.lst");
-    if (!writeWholeFile(setList, list, error))
-        return fail("ERROR:\rThe list of the VOB files " + setList + " could not be written: " + error);
+    if (!writeWholeFile(setList, list, error)) {
+        fail("ERROR:\rThe list of the VOB files " + setList + " could not be written: " + error);
+        return false;
+    }
+    return true;
 
-    // Step 2: the frame server.
+}
+
+// Step 2: the frame server.
+bool Run::frameServer(const StageValues &v)
+{
+    const std::string &s = v.setFolder;
     show(f.Step2);
     if (v.vobFiles.empty()) {
         startTool("");
-        return fail(StepFailureMessage(step_, "", "There are no VOB files to encode: none of " + s + v.setName +
-                                                      "_1.vob to " + v.setName + "_9.vob exists.", {}));
+        fail(StepFailureMessage(step_, "", "There are no VOB files to encode: none of " + s + v.setName + "_1.vob to " +
+                                               v.setName + "_9.vob exists.", {}));
+        return false;
     }
-    if (const StepVerdict verdict = runStep({FrameServerCommand(v), {{s + "Riped.d2v"}}}); !verdict.ok)
-        return failStep(verdict);
+    if (const StepVerdict verdict = runStep({FrameServerCommand(v), {{s + "Riped.d2v"}}}); !verdict.ok) {
+        failStep(verdict);
+        return false;
+    }
     done(f.step2done);
+    return true;
 
-    // Step 3: the audio (vStrip joins the audio of several VOB files first for LPCM and MPEG).
+}
+
+// Step 3: the audio (vStrip joins the audio of several VOB files first for LPCM and MPEG).
+bool Run::audio(const StageValues &v)
+{
+    const std::string &s = v.setFolder;
     show(f.step3);
     {
         const std::vector<Command> commands = ConvertAudioCommands(v);
         const std::string audio = AudioOutputFile(v);
         if (commands.empty()) {
             startTool("");
-            return fail(StepFailureMessage(step_, "", "There is no audio to convert.", {}));
+            fail(StepFailureMessage(step_, "", "There is no audio to convert.", {}));
+            return false;
         }
         for (const Command &cmd : commands) {
             const bool join = cmd.program == v.appFolder + "/vStrip";
@@ -340,34 +382,43 @@ RunResult Run::fullRun()
             const bool wav = !join && v.encodingType != "DVD";
             const ExpectedOutput out{join ? s + "Riped_audio.vob" : audio, wav ? OutputKind::Wav : OutputKind::File,
                                      wav ? ChainLengthSeconds(v.chainEntry) : std::nullopt};
-            if (const StepVerdict verdict = runStep({cmd, {out}}); !verdict.ok)
-                return failStep(verdict);
+            if (const StepVerdict verdict = runStep({cmd, {out}}); !verdict.ok) {
+                failStep(verdict);
+                return false;
+            }
         }
     }
     done(f.step3done);
+    return true;
+}
 
-    if (v.encodingType == "DVD")
-        return dvdBranch(v);
-
-    // Step 4: the encoder's batch list.
+// Step 4: the encoder's batch list.
+std::optional<EncoderBatchResult> Run::batchList(const StageValues &v)
+{
+    const std::string &s = v.setFolder;
     show(f.step4);
     const EncoderSettings settings = ChooseEncoderSettings(f.Combo2.text, f.Combo3.text);
-    const std::string outputBase = w_ + "/" + n_;
     const EncoderBatchResult batch = WriteEncoderBatch(f, trimBlanks(f.Combo1.text), s + "riped.d2v",
-                                                       s + "riped.wav", outputBase, settings.aspectRatio,
+                                                       s + "riped.wav", w_ + "/" + n_, settings.aspectRatio,
                                                        settings.motionSearch);
     if (!batch.parts || *batch.parts < 1 || !batch.written) {
         startTool("");
-        return fail(StepFailureMessage(step_, "", "The encoder's batch list could not be written" +
-                                                      (batch.error.empty() ? std::string(".") : ": " + batch.error),
-                                       {}));
+        fail(StepFailureMessage(step_, "", "The encoder's batch list could not be written" +
+                                               (batch.error.empty() ? std::string(".") : ": " + batch.error),
+                                {}));
+        return std::nullopt;
     }
-    const int parts = *batch.parts;
     done(f.step4done);
+    return batch;
 
-    // Step 5: the encoder, under watch.
+}
+
+// Step 5: the encoder, under watch; each part must hold its stretch of the film.
+bool Run::encode(const StageValues &v, const EncoderBatchResult &batch, std::vector<std::string> &mpegs)
+{
     show(f.step5);
-    std::vector<std::string> mpegs;
+    const int parts = *batch.parts;
+    const std::string outputBase = w_ + "/" + n_;
     for (int k = 1; k <= parts; ++k)
         mpegs.push_back(parts == 1 ? outputBase + ".mpg" : outputBase + "_" + std::to_string(k) + ".mpg");
     {
@@ -385,42 +436,52 @@ RunResult Run::fullRun()
         ArmEncoderWatch(f, mpegs.back());
         const StepVerdict verdict = runStep(encode);
         DisarmEncoderWatch(f);
-        if (!verdict.ok)
-            return failStep(verdict);
+        if (!verdict.ok) {
+            failStep(verdict);
+            return false;
+        }
     }
     if (f.deletetempfiles.checked)
         CleanWorkFolder(f);
     done(f.step5done);
+    return true;
+}
 
-    // Step 6: the disc images.
-    if (outputType_ == "Make Bin/Cue Image") {
-        show(f.step6);
-        startTool("");
-        const VcdXmlResult xml = WriteVcdImagerXml(f, mpegs.front(), s + "CellTimes.txt", parts);
-        if (xml.result != 1)
-            return fail(std::string(kXmlTemplateError) + (xml.error.empty() ? "" : "\r" + xml.error));
-        for (int k = 1; k <= parts; ++k) {
-            const std::string image = DiscImageBase(v, parts, k);
-            Step build{DiscImageCommand(v, parts, k), {{image + ".cue"}, {image + ".bin"}}};
-            build.discImageTool = true;
-            build.subject = image + ".bin";
-            build.shownOutputs = image + ".cue and " + image + ".bin";
-            const StepRunner::Snapshot before = runner_.snapshot(build.outputs);
-            if (const StepVerdict verdict = runStep(build); !verdict.ok)
-                return failStep(verdict);
-            if (!NameBinBesideCue(pathCaseBlind(image + ".cue"))) {
-                runner_.removeWritten(before);
-                return fail(StepFailureMessage(step_, tool_, "The cue sheet " + image + ".cue could not be rewritten.",
-                                               words()));
-            }
-            if (f.deletetempfiles.checked) {
-                std::error_code ec;
-                fs::remove(pathCaseBlind(DiscImageDescription(v, parts, k)), ec);
-            }
-        }
-        done(f.step6done);
+// Step 6: the disc images.
+bool Run::images(const StageValues &v, const std::vector<std::string> &mpegs)
+{
+    const std::string &s = v.setFolder;
+    const int parts = static_cast<int>(mpegs.size());
+    show(f.step6);
+    startTool("");
+    const VcdXmlResult xml = WriteVcdImagerXml(f, mpegs.front(), s + "CellTimes.txt", parts);
+    if (xml.result != 1) {
+        fail(std::string(kXmlTemplateError) + (xml.error.empty() ? "" : "\r" + xml.error));
+        return false;
     }
-    return complete(CompletionMessage(outputType_, w_));
+    for (int k = 1; k <= parts; ++k) {
+        const std::string image = DiscImageBase(v, parts, k);
+        Step build{DiscImageCommand(v, parts, k), {{image + ".cue"}, {image + ".bin"}}};
+        build.discImageTool = true;
+        build.subject = image + ".bin";
+        build.shownOutputs = image + ".cue and " + image + ".bin";
+        const StepRunner::Snapshot before = runner_.snapshot(build.outputs);
+        if (const StepVerdict verdict = runStep(build); !verdict.ok) {
+            failStep(verdict);
+            return false;
+        }
+        if (!NameBinBesideCue(pathCaseBlind(image + ".cue"))) {
+            runner_.removeWritten(before);
+            fail(StepFailureMessage(step_, tool_, "The cue sheet " + image + ".cue could not be rewritten.", words()));
+            return false;
+        }
+        if (f.deletetempfiles.checked) {
+            std::error_code ec;
+            fs::remove(pathCaseBlind(DiscImageDescription(v, parts, k)), ec);
+        }
+    }
+    done(f.step6done);
+    return true;
 }
 
 // "DVD": a set that fits a single-layer DVD as it is gets its video stream pulled out and

@@ -688,7 +688,9 @@ TEST_F(TmpgEnc, EncodesEachProfileAsAskedAndVcdxbuildAcceptsIt)
         EXPECT_EQ(v["r_frame_rate"], c.rate);
         // MPEG-1 carries the constant rate, MPEG-2 the maximum rate with the buffer
         EXPECT_EQ(c.codec == "mpeg1video" ? v["bit_rate"] : v["max_bitrate"], std::to_string(c.videoRate));
-        if (c.codec == "mpeg2video") EXPECT_EQ(v["buffer_size"], "1835008");
+        if (c.codec == "mpeg2video") {
+            EXPECT_EQ(v["buffer_size"], "1835008");
+        }
         EXPECT_EQ(a["codec_name"], "mp2");
         EXPECT_EQ(a["sample_rate"], "44100");
         EXPECT_EQ(a["channels"], "2");
