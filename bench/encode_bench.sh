@@ -5,8 +5,9 @@
 # Usage: bench/encode_bench.sh [BUILD_DIR] [SECONDS] [ROUNDS] [TYPES]
 #   BUILD_DIR  default build (its app/ folder holds dvd2avi and TMPGEnc)
 #   SECONDS    length of the encoded range, default 60
-#   ROUNDS     default 3: each round runs ffmpeg, mpeg2enc and the six names once, in turn, so
-#              that all of them meet the same state of a shared machine; medians are printed
+#   ROUNDS     default 3: each round runs ffmpeg and the six names once, in turn, so that all of
+#              them meet the same state of a shared machine; medians are printed (mpeg2enc, ten
+#              times slower, runs in the first round only)
 #   TYPES      default "VCD SVCD"
 # Environment: FILM_CACHE (where make_natural_film.sh keeps the film, default
 # /tmp/tarnwick-bench); TMPGENC_THREADS is passed on to our encoder.
@@ -37,9 +38,11 @@ ffmpeg -v error -nostdin -i "$vob" -t "$secs" -vn -ac 2 -ar 44100 -c:a pcm_s16le
 frames=$((secs * 25))
 
 # quality OUT.mpg W H: "psnr_y psnr_all ssim" of the first $frames pictures against the source
+# (both time lines start at 0: the filters pair pictures by time stamp, and the streams start late
+# by different amounts)
 quality() {
   ffmpeg -nostdin -i "$1" -i "$vob" -frames:v "$frames" -lavfi \
-    "[1:v]scale=$2:$3:flags=bicubic,split[r1][r2];[0:v]split[o1][o2];[o1][r1]psnr;[o2][r2]ssim" -f null - 2>&1 |
+    "[1:v]setpts=PTS-STARTPTS,scale=$2:$3:flags=bicubic,split[r1][r2];[0:v]setpts=PTS-STARTPTS,split[o1][o2];[o1][r1]psnr;[o2][r2]ssim" -f null - 2>&1 |
     awk '/PSNR y:/ { for (i = 1; i <= NF; i++) { if ($i ~ /^y:/) y = substr($i, 3); if ($i ~ /^average:/) a = substr($i, 9) } }
          /SSIM Y:/ { for (i = 1; i <= NF; i++) if ($i ~ /^All:/) s = substr($i, 5) }
          END { printf "%.2f %.2f %.4f\n", y, a, s }'
@@ -69,7 +72,8 @@ for type in $types; do
   : > "$work/times"
   for ((r = 1; r <= rounds; r++)); do
     run ffmpeg ffmpeg -v error -nostdin -y -i "$vob" -t "$secs" -target "$target" "$work/ffmpeg.mpg"
-    run mpeg2enc bash -c "ffmpeg -v error -nostdin -i '$vob' -t $secs -vf scale=$w:$h:flags=bicubic -pix_fmt yuv420p \
+    # mpeg2enc is about ten times slower than the others: one run is enough for its figures
+    [ "$r" = 1 ] && run mpeg2enc bash -c "ffmpeg -v error -nostdin -i '$vob' -t $secs -vf scale=$w:$h:flags=bicubic -pix_fmt yuv420p \
         -f yuv4mpegpipe - | mpeg2enc -v 0 ${m2e[*]} -o '$work/mpeg2enc.m2v'"
     for speed in "${speeds[@]}"; do run "$speed" "$work/$type-$speed/TMPGEnc" /Batch /Close; done
   done

@@ -640,60 +640,51 @@ private:
 
 // What a motion-search name costs and buys besides the search itself. Decoding and scaling the
 // source take most of the time at Video CD sizes and the search only a small part, so the fast
-// names also scale with cheaper filters (nearest pixel, area averaging, bilinear); the two
-// fastest leave FFmpeg's quantiser floor as it is. From Normal up the picture is scaled
-// bicubically.
+// names also scale with cheaper filters (nearest pixel, area averaging, bilinear). From Normal up
+// the picture is scaled bicubically.
 struct Effort {
     int scaler = SWS_BICUBIC;
-    bool fineQuant = true;         // let rate control go down to quantiser scale 1
 };
 
 Effort effortFor(Speed s)
 {
     switch (s) {
-    case Speed::Fast: return {SWS_POINT, false};
-    case Speed::MotionEstimate: return {SWS_AREA, false};
-    case Speed::FastWide: return {SWS_BILINEAR, true};
+    case Speed::Fast: return {SWS_POINT};
+    case Speed::MotionEstimate: return {SWS_AREA};
+    case Speed::FastWide: return {SWS_BILINEAR};
     default: return {};
     }
 }
 
-void applySpeed(AVDictionary **opts, Speed s, bool bframes)
+void applySpeed(AVDictionary **opts, Speed s)
 {
     auto set = [&](const char *k, const char *v) { av_dict_set(opts, k, v, 0); };
     // Every name: the film grain of natural pictures is thinned in the transform domain before it
     // is coded, which leaves more of the rate for the picture and fewer coefficients to code.
-    set("noise_reduction", "200");
-    // From Normal up, B pictures are placed where they pay (at most the profile's count).
-    if (bframes && s != Speed::Fast && s != Speed::MotionEstimate && s != Speed::FastWide) set("b_strategy", "1");
+    set("noise_reduction", "50");
     switch (s) {
     case Speed::Fast:            // a plain predictive search within +-16 pixels (a zero-vector
     case Speed::MotionEstimate:  // "search" costs more: the larger residuals take longer to code)
         set("motion_est", "epzs");
         set("me_range", "16");
-        if (bframes) set("bidir_refine", "0");
         break;
     case Speed::FastWide:        // the same search over the whole picture
         set("motion_est", "epzs");
-        if (bframes) set("bidir_refine", "0");
         break;
-    case Speed::Normal:          // FFmpeg's default search, B vectors refined together
+    case Speed::Normal:          // FFmpeg's default search
         break;
-    case Speed::Slow:            // rate-distortion macroblock decision, SATD comparison
+    case Speed::Slow:            // rate-distortion macroblock decision, chroma in the search
         set("mbd", "rd");
-        set("cmp", "satd");
-        set("subcmp", "satd");
-        set("trellis", "1");
+        set("cmp", "chroma");
+        set("subcmp", "chroma");
         break;
-    case Speed::HighCQ:          // all of Slow, a larger diamond, refined B vectors. (FFmpeg's
-        set("mbd", "rd");        // motion pre-pass and previous-picture predictors read vectors
-        set("cmp", "satd");      // across slice borders while the other slice thread writes
-        set("subcmp", "satd");   // them: the stream would depend on timing, so neither is used.)
-        set("mbcmp", "satd");
-        set("trellis", "1");
+    case Speed::HighCQ:          // rate-distortion decision, SATD comparison, a larger diamond.
+        set("mbd", "rd");        // (FFmpeg's motion pre-pass and previous-picture predictors read
+        set("cmp", "satd");      // vectors across slice borders while the other slice thread
+        set("subcmp", "satd");   // writes them: the stream would depend on timing, so neither
+        set("mbcmp", "satd");    // is used.)
         set("dia_size", "2");
         set("mpv_flags", "+mv0");
-        if (bframes) set("bidir_refine", "4");
         break;
     }
 }
@@ -822,7 +813,10 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
     v->rc_min_rate = job.minBitRate;
     v->rc_buffer_size = int(job.vbvBits);
     v->gop_size = gopSize(job, plan.outRateNum, plan.outRateDen);
-    v->max_b_frames = job.gopB;
+    // The profile's GOP length, coded as I and P pictures: at Video CD and Super Video CD rates
+    // FFmpeg's B pictures cost 1.5 to 2.5 dB on natural film (and its rate control's quantiser
+    // scale 1 another dB), measured with bench/encode_bench.sh.
+    v->max_b_frames = 0;
     const int workers = workerThreads();
     v->thread_count = kEncoderSlices;
     v->thread_type = FF_THREAD_SLICE;
@@ -839,15 +833,9 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
         v->inter_matrix = static_cast<uint16_t *>(av_malloc(64 * sizeof(uint16_t)));
         std::copy(job.interMatrix.begin(), job.interMatrix.end(), v->inter_matrix);
     }
-    // FFmpeg's rate control stops at quantiser scale 2 by default; at Video CD rates an easy
-    // picture then leaves bits unused that end up as stuffing. MPEG allows scale 1.
     const Effort effort = effortFor(job.speed);
     AVDictionary *vopts = nullptr;
-    if (effort.fineQuant) {
-        v->qmin = 1;
-        av_dict_set(&vopts, "lmin", "118", 0);  // 1 * FF_QP2LAMBDA
-    }
-    applySpeed(&vopts, job.speed, job.gopB > 0);
+    applySpeed(&vopts, job.speed);
     // Two passes aim at a size: the grain filter (which adapts to what it has seen, differently
     // in each pass) and the placing of B pictures (decided again in the second pass) would make it
     // spend its bits by statistics of another picture, missing the size by up to 4 %.
