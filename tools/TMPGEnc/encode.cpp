@@ -813,10 +813,11 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
     v->rc_min_rate = job.minBitRate;
     v->rc_buffer_size = int(job.vbvBits);
     v->gop_size = gopSize(job, plan.outRateNum, plan.outRateDen);
-    // The profile's GOP length, coded as I and P pictures: at Video CD and Super Video CD rates
-    // FFmpeg's B pictures cost 1.5 to 2.5 dB on natural film (and its rate control's quantiser
-    // scale 1 another dB), measured with bench/encode_bench.sh.
-    v->max_b_frames = 0;
+    // One pass (Video CD and Super Video CD rates): the profile's GOP length coded as I and P
+    // pictures, since there FFmpeg's B pictures cost 1.5 to 2.5 dB on natural film (and its rate
+    // control's quantiser scale 1 another dB), measured with bench/encode_bench.sh. Two passes
+    // (DVD rates) keep the profile's B pictures and let the rate control go down to scale 1.
+    v->max_b_frames = plan.pass ? job.gopB : 0;
     const int workers = workerThreads();
     v->thread_count = kEncoderSlices;
     v->thread_type = FF_THREAD_SLICE;
@@ -836,6 +837,10 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
     const Effort effort = effortFor(job.speed);
     AVDictionary *vopts = nullptr;
     applySpeed(&vopts, job.speed);
+    if (plan.pass) {
+        v->qmin = 1;
+        av_dict_set(&vopts, "lmin", "118", 0);  // 1 * FF_QP2LAMBDA
+    }
     // Two passes aim at a size: the grain filter (which adapts to what it has seen, differently
     // in each pass) and the placing of B pictures (decided again in the second pass) would make it
     // spend its bits by statistics of another picture, missing the size by up to 4 %.
