@@ -38,11 +38,11 @@ ffmpeg -v error -nostdin -i "$vob" -t "$secs" -vn -ac 2 -ar 44100 -c:a pcm_s16le
 frames=$((secs * 25))
 
 # quality OUT.mpg W H: "psnr_y psnr_all ssim" of the first $frames pictures against the source
-# (both time lines start at 0: the filters pair pictures by time stamp, and the streams start late
-# by different amounts)
+# (pictures paired by their place in display order: the filters pair by time stamp, the streams
+# start late by different amounts and mpeg2enc's bare stream carries no time stamps)
 quality() {
   ffmpeg -nostdin -i "$1" -i "$vob" -frames:v "$frames" -lavfi \
-    "[1:v]setpts=PTS-STARTPTS,scale=$2:$3:flags=bicubic,split[r1][r2];[0:v]setpts=PTS-STARTPTS,split[o1][o2];[o1][r1]psnr;[o2][r2]ssim" -f null - 2>&1 |
+    "[1:v]setpts=N/(25*TB),scale=$2:$3:flags=bicubic,split[r1][r2];[0:v]setpts=N/(25*TB),split[o1][o2];[o1][r1]psnr;[o2][r2]ssim" -f null - 2>&1 |
     awk '/PSNR y:/ { for (i = 1; i <= NF; i++) { if ($i ~ /^y:/) y = substr($i, 3); if ($i ~ /^average:/) a = substr($i, 9) } }
          /SSIM Y:/ { for (i = 1; i <= NF; i++) if ($i ~ /^All:/) s = substr($i, 5) }
          END { printf "%.2f %.2f %.4f\n", y, a, s }'
