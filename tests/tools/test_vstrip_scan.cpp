@@ -213,8 +213,7 @@ TEST(VStripScan, BrokenInputsGiveMessageAndNoChainLines)
         std::string garbage(8192, '\x5a');
         std::ofstream(dir / "VTS_02_0.IFO", std::ios::binary) << garbage;
         std::ofstream(dir / "VTS_03_0.IFO", std::ios::binary) << "";                      // empty
-        // a backup copy must not stand in for the damaged IFO
-        fs::copy_file(testenv::disc("pal169") / "VIDEO_TS" / "VTS_01_0.BUP", dir / "VTS_01_0.BUP");
+        // no backups here: a damaged IFO with a good backup is read from it (test below)
     }
     struct Case { std::vector<std::string> args; int minExit; };
     const std::vector<Case> cases = {
@@ -235,6 +234,81 @@ TEST(VStripScan, BrokenInputsGiveMessageAndNoChainLines)
         EXPECT_EQ(r.out.find("Length:"), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("Program Chain(s):"), std::string::npos) << r.out;
         EXPECT_NE(r.err.find("vStrip: "), std::string::npos) << r.err;
+    }
+    fs::remove_all(dir);
+}
+
+// A damaged IFO is read from its backup (the same tables, as players do), and the listing is the
+// good one; when the backup is damaged too the message names both files. The chain table that
+// claims 300 chains once crashed libdvdread; no case leaves a temporary folder behind.
+TEST(VStripScan, DamagedIfoIsReadFromItsBackupOrNamedWithIt)
+{
+    const fs::path dir = testenv::freshDir("vstrip-bup");
+    const fs::path scratch = dir / "scratch";
+    fs::create_directories(scratch);
+    const fs::path source = testenv::disc("pal169") / "VIDEO_TS";
+    std::string bytes;
+    {
+        std::ifstream in(source / "VTS_01_0.IFO", std::ios::binary);
+        bytes.assign((std::istreambuf_iterator<char>(in)), {});
+    }
+    auto be32 = [&](size_t at) {
+        return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+               uint32_t(uint8_t(bytes[at + 2])) << 8 | uint8_t(bytes[at + 3]);
+    };
+    const size_t pgcit = size_t(be32(0xCC)) * 2048;
+    std::string chains300 = bytes;
+    chains300[pgcit] = char(300 >> 8);
+    chains300[pgcit + 1] = char(300 & 0xFF);
+    std::string random(bytes.size(), '\0');
+    for (size_t i = 0; i < random.size(); ++i) random[i] = char((i * 2654435761u) >> 13);
+    std::string zeroedTable = bytes;
+    std::fill(zeroedTable.begin() + long(pgcit), zeroedTable.begin() + long(pgcit) + 2048, '\0');
+    struct Damage { std::string name, bytes, why; };
+    const std::vector<Damage> damages = {
+        {"truncated", bytes.substr(0, 3000), "the program chain table lies outside the file"},
+        {"zeroed", std::string(bytes.size(), '\0'), "no DVDVIDEO-VTS mark"},
+        {"zeroed table", zeroedTable, "the program chain table is empty"},
+        {"random", random, "no DVDVIDEO-VTS mark"},
+        {"300 chains", chains300, "claims 300 chains"},
+        {"a folder", "", "is a folder, not a file"},
+    };
+    const auto good = run({vstrip(), (source / "VTS_01_0.IFO").string(), "-i" + (source / "VTS_01_0.IFO").string(), "-p1"});
+    ASSERT_EQ(good.exitCode, 0) << good.err;
+    const std::string env = "TARNWICK_SCRATCH=" + scratch.string();
+    for (const auto &d : damages) {
+        SCOPED_TRACE(d.name);
+        const fs::path disc = dir / "VIDEO_TS";
+        fs::remove_all(disc);
+        fs::create_directories(disc);
+        if (d.name == "a folder")
+            fs::create_directory(disc / "VTS_01_0.IFO");
+        else
+            std::ofstream(disc / "VTS_01_0.IFO", std::ios::binary) << d.bytes;
+        const std::string ifo = (disc / "VTS_01_0.IFO").string();
+        // With a good backup: the good listing and description, and a note on standard error.
+        fs::copy_file(source / "VTS_01_0.BUP", disc / "VTS_01_0.BUP");
+        auto r = run({vstrip(), ifo, "-i" + ifo, "-p1"}, {env});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out.substr(r.out.find('\n')), good.out.substr(good.out.find('\n')));
+        EXPECT_NE(r.err.find("the IFO file " + ifo + " is damaged (" ), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(d.why), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("its backup VTS_01_0.BUP was read instead"), std::string::npos) << r.err;
+        // With the backup damaged the same way (or missing): both named, no listing.
+        fs::remove(disc / "VTS_01_0.BUP");
+        r = run({vstrip(), ifo, "-i" + ifo}, {env});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("and it has no backup VTS_01_0.BUP"), std::string::npos) << r.err;
+        if (d.name != "a folder") {
+            std::ofstream(disc / "VTS_01_0.BUP", std::ios::binary) << d.bytes;
+            r = run({vstrip(), ifo, "-i" + ifo}, {env});
+            EXPECT_EQ(r.exitCode, 1);
+            const size_t too = r.err.find("and its backup VTS_01_0.BUP is damaged too (");
+            ASSERT_NE(too, std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(d.why, too), std::string::npos) << r.err;
+        }
+        EXPECT_TRUE(fs::is_empty(scratch)) << "a temporary folder was left behind";
     }
     fs::remove_all(dir);
 }

@@ -68,6 +68,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "ChapterXtractor: %s\n", error.c_str());
         return 1;
     }
+    if (!ts.damage.empty()) std::fprintf(stderr, "ChapterXtractor: %s\n", ts.damage.c_str());
     const int chain = title - 1;
     if (chain < 1 || chain > int(ts.chains.size())) {
         std::fprintf(stderr, "ChapterXtractor: -t%d means program chain %d, but the title set has chains 1 to %zu\n",

@@ -2,10 +2,14 @@
 #include "common/casefold.h"
 #include "common/disc_image.h"
 #include "common/dvd_open.h"
+#include "common/regular_file.h"
+#include "common/temp_folder.h"
+#include "vStrip/ifo_check.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <unistd.h>
 
@@ -51,16 +55,47 @@ static std::string langText(uint16_t code, int type)
 }
 
 namespace {
-// A private folder holding only the given IFO under the name libdvdread expects, so that the
-// library reads exactly that file and cannot fall back to a backup copy.
+// A private folder holding only the file to read, under the IFO name libdvdread expects, so that
+// the library reads exactly that file and does not fall back on its own to another copy. The
+// folder goes as soon as the library holds the file open.
 struct IfoSandbox {
     fs::path dir;
-    ~IfoSandbox()
+    void remove()
     {
         std::error_code ec;
         if (!dir.empty()) fs::remove_all(dir, ec);
+        dir.clear();
+    }
+    ~IfoSandbox() { remove(); }
+};
+
+struct IfoHandles {
+    dvd_reader_t *dvd = nullptr;
+    ifo_handle_t *ifo = nullptr;
+    ~IfoHandles()
+    {
+        if (ifo) ifoClose(ifo);
+        if (dvd) DVDClose(dvd);
     }
 };
+
+// The bytes of a disc file (a plain file, or one inside an image), at most kMaxIfoBytes.
+bool readBytes(const DiscFile &f, std::vector<uint8_t> &out, std::string &why)
+{
+    if (f.size > kMaxIfoBytes) { why = "too large for an IFO file"; return false; }
+    std::ifstream in(f.host, std::ios::binary);
+    out.resize(size_t(f.size));
+    if (!in || !in.seekg(std::streamoff(f.offset)) || !in.read(reinterpret_cast<char *>(out.data()), std::streamsize(f.size))) {
+        why = "cannot be read";
+        return false;
+    }
+    return true;
+}
+
+// Reads one copy of the title set's information (the IFO or its backup) into `out`; false with
+// `why` when the copy is damaged.
+bool readCopy(const DiscFile &file, int vts, TitleSetInfo &out, std::string &why);
+
 } // namespace
 
 bool readTitleSet(const std::string &ifoPathIn, TitleSetInfo &out, std::string &error)
@@ -68,7 +103,8 @@ bool readTitleSet(const std::string &ifoPathIn, TitleSetInfo &out, std::string &
     const fs::path ifoPath = resolveCaseBlind(ifoPathIn);
     std::error_code ec;
     DiscFile ifoFile;
-    if (!findDiscFile(ifoPath.string(), ifoFile)) {
+    const bool found = findDiscFile(ifoPath.string(), ifoFile);
+    if (!found && !fs::exists(ifoPath, ec)) {
         error = "cannot open the IFO file " + ifoPathIn + ": no such file";
         return false;
     }
@@ -77,46 +113,65 @@ bool readTitleSet(const std::string &ifoPathIn, TitleSetInfo &out, std::string &
         error = "not a title-set IFO file (expected a name like VTS_01_0.IFO): " + ifoPathIn;
         return false;
     }
-    if (ifoFile.size < 2048) {
-        error = "the IFO file " + ifoPathIn + " is damaged (too short)";
-        return false;
+    out = TitleSetInfo{};
+    std::string why = found ? "" : notRegularFile(ifoPath);
+    if (found && readCopy(ifoFile, vts, out, why)) {
+        out.readFrom = ifoPath.string();
+        return true;
     }
+    // The backup holds the same tables; a disc whose IFO cannot be read is played from it.
+    fs::path bup = ifoPath;
+    bup.replace_extension(ifoPath.extension() == ".ifo" ? ".bup" : ".BUP");
+    bup = resolveCaseBlind(bup);
+    DiscFile bupFile;
+    std::string bupWhy;
+    if (findDiscFile(bup.string(), bupFile) && readCopy(bupFile, vts, out, bupWhy)) {
+        out.readFrom = bup.string();
+        out.damage = "the IFO file " + ifoPathIn + " is damaged (" + why + "); its backup " +
+                     bup.filename().string() + " was read instead";
+        return true;
+    }
+    out = TitleSetInfo{};
+    error = "the IFO file " + ifoPathIn + " is damaged (" + why + ")" +
+            (bupWhy.empty() ? " and it has no backup " + bup.filename().string()
+                            : " and its backup " + bup.filename().string() + " is damaged too (" + bupWhy + ")");
+    return false;
+}
 
-    // An IFO inside a disc image is read through the image itself; a loose IFO file through a
-    // private folder holding only it.
+namespace {
+
+bool readCopy(const DiscFile &file, int vts, TitleSetInfo &out, std::string &why)
+{
+    std::vector<uint8_t> bytes;
+    if (!readBytes(file, bytes, why) || !checkTitleSetIfo(bytes, why)) return false;
+
     IfoSandbox box;
-    std::string dvdRoot = ifoFile.host;
-    if (ifoFile.host == ifoPath.string()) {
-        std::string tmpl = (fs::temp_directory_path(ec) / "vstrip-ifo-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) {
-            error = "cannot create a temporary folder";
-            return false;
-        }
-        box.dir = tmpl;
-        char name[32];
-        std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", vts);
-        fs::create_directory(box.dir / "VIDEO_TS", ec);
-        fs::create_symlink(fs::absolute(ifoPath, ec), box.dir / "VIDEO_TS" / name, ec);
-        if (ec) {
-            error = "cannot prepare the IFO file for reading: " + ec.message();
-            return false;
-        }
-        dvdRoot = box.dir.string();
+    std::string error;
+    box.dir = makePrivateTempFolder("vstrip-ifo-", error);
+    if (box.dir.empty()) { why = error; return false; }
+    char name[32];
+    std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", vts);
+    // A copy of the checked bytes, not a link: the library parses exactly what was checked, and an
+    // IFO inside a disc image is read the same way.
+    std::error_code ec;
+    fs::create_directory(box.dir / "VIDEO_TS", ec);
+    if (!ec) {
+        std::ofstream copy(box.dir / "VIDEO_TS" / name, std::ios::binary);
+        if (!copy.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size())) || !copy.flush())
+            ec = std::make_error_code(std::errc::io_error);
     }
+    if (ec) { why = "cannot prepare the file for reading: " + ec.message(); return false; }
 
-    dvd_reader_t *dvd = openDvdRoot(dvdRoot);
-    if (!dvd) {
-        error = "cannot open the DVD-Video at " + dvdRoot;
+    IfoHandles h;
+    h.dvd = openDvd(box.dir.string(), error);
+    if (!h.dvd) { why = error; return false; }
+    h.ifo = ifoOpenVTSI(h.dvd, vts);
+    box.remove();
+    if (!h.ifo || !h.ifo->vtsi_mat || !ifoRead_PGCIT(h.ifo) || !h.ifo->vts_pgcit) {
+        why = "libdvdread cannot read its tables";
         return false;
     }
-    ifo_handle_t *ifo = ifoOpen(dvd, vts);
-    if (!ifo || !ifo->vtsi_mat || !ifo->vts_pgcit) {
-        if (ifo) ifoClose(ifo);
-        DVDClose(dvd);
-        error = "the IFO file " + ifoPathIn + " is damaged or not a DVD-Video title-set IFO";
-        return false;
-    }
-
+    ifo_handle_t *ifo = h.ifo;
     const vtsi_mat_t *mat = ifo->vtsi_mat;
     out = TitleSetInfo{};
     out.titleSet = vts;
@@ -129,6 +184,7 @@ bool readTitleSet(const std::string &ifoPathIn, TitleSetInfo &out, std::string &
     if ((mat->vts_video_attr.picture_size & 3) == 3) out.height /= 2;
 
     const pgcit_t *pgcit = ifo->vts_pgcit;
+    if (!pgcit->pgci_srp || pgcit->nr_of_pgci_srp == 0) { why = "no program chains"; return false; }
     for (int i = 0; i < pgcit->nr_of_pgci_srp; ++i) {
         const pgc_t *pgc = pgcit->pgci_srp[i].pgc;
         ChainInfo c;
@@ -203,9 +259,9 @@ bool readTitleSet(const std::string &ifoPathIn, TitleSetInfo &out, std::string &
         }
         out.chains.push_back(c);
     }
-    ifoClose(ifo);
-    DVDClose(dvd);
     return true;
 }
+
+} // namespace
 
 } // namespace tw

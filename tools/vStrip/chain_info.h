@@ -44,10 +44,14 @@ struct TitleSetInfo {
     std::string aspect;                   // "4:3" or "16:9"
     int width = 720, height = 576;
     std::vector<ChainInfo> chains;
+    std::string readFrom;                 // the file the tables were read from (the IFO or its .BUP)
+    std::string damage;                   // when the IFO was damaged and the backup was read: why
 };
 
-// Reads the title-set IFO at `ifoPath` (found without regard to letter case). Only that file is
-// read: a damaged IFO is reported as such, never replaced by its backup.
+// Reads the title-set IFO at `ifoPath` (found without regard to letter case). Its tables are
+// checked before libdvdread parses them; when the IFO is damaged, its backup (VTS_nn_0.BUP beside
+// it, the same tables) is read instead and `damage` says so. False with `error` naming both
+// files when neither can be read.
 bool readTitleSet(const std::string &ifoPath, TitleSetInfo &out, std::string &error);
 
 // hh:mm:ss.ff with ff in hundredths of a second.

@@ -74,6 +74,7 @@ static int listOrDescribe(const VStripOptions &opt)
         std::fprintf(stderr, "vStrip: %s\n", error.c_str());
         return 1;
     }
+    if (!ts.damage.empty()) std::fprintf(stderr, "vStrip: %s\n", ts.damage.c_str());
     const ChainInfo *chain = nullptr;
     if (opt.describeChain) {
         if (opt.describeChain > int(ts.chains.size())) {
