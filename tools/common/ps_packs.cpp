@@ -84,6 +84,17 @@ bool forEachPesPacket(const uint8_t *pack, size_t size, const std::function<void
     return true;
 }
 
+bool isPackHeader(const uint8_t *p, size_t size)
+{
+    if (size < 14 || p[0] != 0 || p[1] != 0 || p[2] != 1 || p[3] != 0xBA)
+        return false;
+    if ((p[4] & 0xC4) == 0x44)          // MPEG-2
+        return (p[6] & 0x04) && (p[8] & 0x04) && (p[9] & 0x01) && (p[12] & 0x03) == 0x03;
+    if ((p[4] & 0xF1) == 0x21)          // MPEG-1
+        return (p[6] & 0x01) && (p[8] & 0x01) && (p[9] & 0x80) && (p[11] & 0x01);
+    return false;
+}
+
 bool isNavPack(const uint8_t *pack, size_t size)
 {
     size_t pos = packHeaderSize(pack, size);

@@ -31,6 +31,11 @@ size_t privateSubHeaderSize(uint8_t substreamId);
 // Returns false when the bytes do not start with a pack header.
 bool forEachPesPacket(const uint8_t *pack, size_t size, const std::function<void(const PesPacket &)> &each);
 
+// True when the bytes begin with a whole, well-formed pack header (start code, marker bits):
+// what every 2048-byte sector of a VOB file begins with. Bytes that have slipped off the pack
+// boundaries, or a sector that could not be read, fail it.
+bool isPackHeader(const uint8_t *p, size_t size);
+
 // True for a navigation pack (system header followed by private stream 2 packets).
 bool isNavPack(const uint8_t *pack, size_t size);
 
