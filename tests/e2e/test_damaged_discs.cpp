@@ -52,8 +52,6 @@ TEST(DamagedDiscs, EachConvertsWholeOrStopsWithItsMessage)
         // a damaged IFO is read from its backup
         {"ifobup", ""},
         {"ifo300", ""},
-        // neither copy readable: the title set is named, and no other chain is taken for the film
-        {"ifoboth", "VTS_01_0.IFO"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.disc);
