@@ -56,6 +56,25 @@ bool fileExists(const std::string &path)
 
 } // namespace
 
+const char *const kUnreadableTitleSets =
+    "Some title sets of this disc could not be read, so their program chains are missing from the "
+    "list and the longest chain listed may not be the film. No chain has been chosen: pick one "
+    "to go on.";
+
+std::string UnreadableTitleSetLine(int titleSet, const std::string &ifoPath, const std::vector<std::string> &listing)
+{
+    std::string reason;
+    for (const auto &l : listing)
+        if (l.rfind("vStrip: ", 0) == 0) {
+            reason = l.substr(8);
+            break;
+        }
+    char number[8];
+    std::snprintf(number, sizeof number, "%02d", titleSet);
+    return "Title set " + std::string(number) + " (" + ifoPath + "): " +
+           (reason.empty() ? std::string("vStrip listed no program chains") : reason);
+}
+
 int ScanChains(MainForm &form)
 {
     Platform &platform = form.platform;
@@ -68,13 +87,18 @@ int ScanChains(MainForm &form)
     const std::string discFolder = DiscFolder(platform, root);
 
     std::vector<std::string> entries;
+    std::string unreadable;   // one line per title set whose IFO gave no chains, with vStrip's reason
     for (int ts = 1; ts <= 99 && !discFolder.empty(); ++ts) {
         const auto ifo = findInFolderCaseBlind(discFolder, TitleSetIfoName(ts));
         if (!ifo)
             continue; // a gap in the numbering does not end the search
-        const Command cmd = ChainListingCommand(platform, *ifo, ts);
+        Command cmd = ChainListingCommand(platform, *ifo, ts);
+        cmd.errorsToOutput = true;   // vStrip's reason for a title set it cannot read
         platform.runCommand(cmd);
-        const auto found = ChainEntriesFromListing(ts, ReadTextLines(cmd.stdoutFile));
+        const auto lines = ReadTextLines(cmd.stdoutFile);
+        const auto found = ChainEntriesFromListing(ts, lines);
+        if (found.empty())
+            unreadable += "\r" + UnreadableTitleSetLine(ts, *ifo, lines);
         entries.insert(entries.end(), found.begin(), found.end());
         std::remove(cmd.stdoutFile.c_str());
     }
@@ -96,9 +120,19 @@ int ScanChains(MainForm &form)
 
     if (form.Chain.items.empty()) {
         form.desktop.messageBox("There was a problem scanning the DVD Disc. Make sure that you have an ASPI "
-                            "Layer installed and try restarting your computer.");
+                            "Layer installed and try restarting your computer." + unreadable);
         HideScanWindow(form);
         return 0;
+    }
+    if (!unreadable.empty()) {
+        // The film may lie in a title set that could not be read: the longest chain that could
+        // is no safe guess, so none is chosen and the user picks one knowing why.
+        form.Chain.text.clear();
+        form.Chain.listIndex = -1;
+        form.desktop.messageBox(kUnreadableTitleSets + unreadable);
+        onlyNoAudio(form, false);
+        HideScanWindow(form);
+        return 1;
     }
     ReadChainDetails(form, form.Chain.text);
     HideScanWindow(form);

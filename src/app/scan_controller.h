@@ -2,6 +2,7 @@
 // details of the chosen chain, the messages of a scan that found nothing.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "app/main_form.h"
 
@@ -18,7 +19,16 @@ int ScanDvd(MainForm &form);
 // Lists the chains of title sets 01 to 99 into Chain, chooses the longest (the first of equal
 // lengths; never one of 0 s) and reads its details. 1 when the disc gave at least one chain.
 // The Scan window is shown while it works and hidden on every way out.
+// A title set whose IFO (and its backup) vStrip cannot read is named, with vStrip's reason, in a
+// message: added to the no-chain message, or, when other title sets gave chains, in a message of
+// its own (kUnreadableTitleSets), and then no chain is chosen: the film may be the one missing.
 int ScanChains(MainForm &form);
+
+extern const char *const kUnreadableTitleSets;
+
+// "Title set NN (<IFO path>): <vStrip's reason>" from vStrip's output for that title set (its
+// first line beginning "vStrip: ").
+std::string UnreadableTitleSetLine(int titleSet, const std::string &ifoPath, const std::vector<std::string> &listing);
 
 // Reads and shows the details of the chain named by the chain entry. The Scan window is shown
 // while it works and hidden on every way out.

@@ -52,6 +52,9 @@ TEST(DamagedDiscs, EachConvertsWholeOrStopsWithItsMessage)
         // a damaged IFO is read from its backup
         {"ifobup", ""},
         {"ifo300", ""},
+        // neither copy readable: the title set is named with both files, and no other chain is
+        // taken for the film
+        {"ifoboth", "and its backup VTS_01_0.BUP is damaged too"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.disc);
@@ -69,6 +72,10 @@ TEST(DamagedDiscs, EachConvertsWholeOrStopsWithItsMessage)
             EXPECT_EQ(r.status, 1) << r.out;
             EXPECT_TRUE(has(r.err, c.message)) << r.err;
             EXPECT_FALSE(has(r.out, "Process Complete")) << r.out;
+            if (c.disc == "ifoboth") {
+                EXPECT_TRUE(has(r.err, "Title set 01 (")) << r.err;
+                EXPECT_TRUE(has(r.err, "There is no Program Chain Selected")) << r.err;
+            }
             for (const char *f : {"F.mpg", "F.bin", "F.cue", "riped_1.vob", "Riped.d2v"})
                 EXPECT_FALSE(fs::exists(out / f)) << f;
         }
