@@ -166,6 +166,11 @@ int runConvert(const std::vector<std::string> &args)
     }
 
     LinuxPlatform platform;
+    // Every step keeps its scratch files there: without one, stop before anything starts.
+    if (platform.scratchFolder().empty()) {
+        std::fprintf(stderr, "%s\n", platform.scratchError().c_str());
+        return 1;
+    }
     ConvertDesktop desktop;
     QDir::setCurrent(QString::fromStdString(platform.appFolder()));
     MainForm form(platform, desktop);

@@ -80,6 +80,11 @@ int runScan(const std::vector<std::string> &args)
     }
 
     LinuxPlatform platform;
+    // Every step keeps its scratch files there: without one, stop before anything starts.
+    if (platform.scratchFolder().empty()) {
+        std::fprintf(stderr, "%s\n", platform.scratchError().c_str());
+        return 1;
+    }
     CliDesktop desktop;
     MainForm form(platform, desktop);
     if (!type.empty())

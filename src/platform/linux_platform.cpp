@@ -1,5 +1,6 @@
 // Folders and the settings store.
 #include "platform/linux_platform.h"
+#include "platform/scratch_folder.h"
 
 #include <QSettings>
 #include <QString>
@@ -48,12 +49,8 @@ std::string LinuxPlatform::appFolder() const { return appFolder_; }
 
 std::string LinuxPlatform::scratchFolder()
 {
-    if (scratch_.empty()) {
-        std::string templ = (fs::temp_directory_path() / "tarnwick-XXXXXX").string();
-        // mkdtemp makes the folder with mode 0700.
-        if (::mkdtemp(templ.data()))
-            scratch_ = templ;
-    }
+    if (scratch_.empty() && scratchError_.empty())
+        scratch_ = MakeScratchFolder("tarnwick-", scratchError_);
     return scratch_;
 }
 

@@ -33,9 +33,13 @@ public:
     void saveSetting(const std::string &app, const std::string &section,
                      const std::string &key, const std::string &value) override;
 
+    // Why scratchFolder() is empty: the places tried (see scratch_folder.h); "" when it is not.
+    std::string scratchError() const { return scratchError_; }
+
 private:
     std::string appFolder_;
     std::string scratch_;
+    std::string scratchError_;
 };
 
 } // namespace tw

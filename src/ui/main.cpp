@@ -21,6 +21,11 @@ int main(int argc, char **argv)
     QDir::setCurrent(QString::fromStdString(platform.appFolder()));
 
     tw::QtDesktop desktop;
+    // Every step keeps its scratch files there: without one, stop before anything starts.
+    if (platform.scratchFolder().empty()) {
+        desktop.messageBox(platform.scratchError());
+        return 1;
+    }
     tw::MainForm form(platform, desktop);
     tw::MainWindow window(form);
     window.load();

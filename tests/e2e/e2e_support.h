@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 
 #include "support/test_env.h"
@@ -59,13 +61,19 @@ struct Result {
     std::string out, err;
 };
 
-// tarnwick-cli of the given application folder, started from `cwd`, with no drive variable.
-inline Result cli(const fs::path &app, const QStringList &args, const fs::path &cwd = {})
+// tarnwick-cli of the given application folder, started from `cwd`, with no drive variable;
+// `setEnv` and `unsetEnv` change its environment further.
+inline Result cli(const fs::path &app, const QStringList &args, const fs::path &cwd = {},
+                  const std::vector<std::pair<QString, QString>> &setEnv = {}, const QStringList &unsetEnv = {})
 {
     QProcess p;
     auto env = QProcessEnvironment::systemEnvironment();
     env.remove("TARNWICK_DRIVES");
     env.insert("LC_ALL", "C");
+    for (const auto &[k, v] : setEnv)
+        env.insert(k, v);
+    for (const auto &k : unsetEnv)
+        env.remove(k);
     p.setProcessEnvironment(env);
     if (!cwd.empty())
         p.setWorkingDirectory(QString::fromStdString(cwd.string()));
