@@ -6,7 +6,8 @@ namespace tw {
 
 const char *const kFileNameRefused =
     "That File Name Can Not Be Used\r"
-    "A file name may not contain \"/\", \"\\\", \"..\" or control characters.\r"
+    "A file name may not contain \"/\", \"\\\", \"..\" or control characters, may not be \".\", "
+    "and may have at most 238 bytes.\r"
     "The previous name has been kept.";
 const char *const kFileNameEmpty =
     "Please Enter A File Name\r"
@@ -35,7 +36,7 @@ std::string NormaliseFileName(const std::string &typed)
 
 bool IsPlainFileName(const std::string &name)
 {
-    if (name.empty() || name.find("..") != std::string::npos)
+    if (name.empty() || name == "." || name.find("..") != std::string::npos || name.size() > kMaxFileNameBytes)
         return false;
     for (unsigned char c : name)
         if (c == '/' || c == '\\' || c < 32 || c == 127)

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <filesystem>
+#include <fstream>
 
 #include "app/bitrate_labels.h"
 #include "app/file_name.h"
@@ -76,6 +77,24 @@ bool holdsAFile(const std::string &folder)
     return false;
 }
 
+// Five lines of entries and a name come to a few hundred bytes; a file chosen by mistake (a film)
+// is not read whole.
+constexpr size_t kMaxInfoFileBytes = 64 * 1024;
+
+// At most `limit` bytes from the start of the file.
+bool readFileStart(const std::string &path, size_t limit, std::string &bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.resize(limit);
+    in.read(bytes.data(), std::streamsize(limit));
+    if (in.bad())
+        return false;
+    bytes.resize(size_t(in.gcount()));
+    return true;
+}
+
 } // namespace
 
 InfoFileLines ParseInfoFile(const std::string &bytes)
@@ -114,8 +133,12 @@ bool LoadInfoFile(MainForm &form, const std::string &path)
 {
     std::string bytes;
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec) || !readWholeFile(path, bytes)) {
+    if (!fs::is_regular_file(path, ec) || !readFileStart(path, kMaxInfoFileBytes + 1, bytes)) {
         form.desktop.messageBox(InfoFileRefusedMessage(path, "It could not be read."));
+        return false;
+    }
+    if (bytes.size() > kMaxInfoFileBytes) {
+        form.desktop.messageBox(InfoFileRefusedMessage(path, "It is too large for an info file."));
         return false;
     }
     const InfoFileLines parsed = ParseInfoFile(bytes);

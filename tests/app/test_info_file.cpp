@@ -140,6 +140,9 @@ TEST(InfoFile, RefusedFilesChangeNothing)
         {"name with a separator", std::string(kChain) + "\r\n" + ok2to4 + kAudio + "\r\nrips/Movie\r\n"},
         {"empty name", std::string(kChain) + "\r\n" + ok2to4 + kAudio + "\r\n\r\n"},
         {"name with a control character", std::string(kChain) + "\r\n" + ok2to4 + kAudio + "\r\nMo\tvie\r\n"},
+        {"name that is a dot", std::string(kChain) + "\r\n" + ok2to4 + kAudio + "\r\n.\r\n"},
+        // five good lines at the start of a large file (a film chosen by mistake): not read whole
+        {"too large", std::string(kChain) + "\r\n" + ok2to4 + kAudio + "\r\nMovie\r\n" + std::string(1 << 20, 'x')},
     };
     const auto dir = testenv::freshDir("twk-refuse");
     for (const auto &c : cases) {

@@ -172,8 +172,9 @@ TEST_F(FileNameCheck, FolderWithoutTrailingSeparator)
 
 TEST_F(FileNameCheck, RefusesNamesThatAreNotPlainNames)
 {
-    for (const char *typed : {"../escape", "a/b", "sub/Movie.mpg", "a\\b", "..", "x..y", "tab\there",
-                              "new\nline", "bell\x07", "   ", ".mpg"}) {
+    for (const std::string &typed : std::vector<std::string>{"../escape", "a/b", "sub/Movie.mpg", "a\\b", "..", "x..y", "tab\there",
+                              "new\nline", "bell\x07", "   ", ".mpg", ".", ".MPG",
+                              std::string(239, 'n')}) {
         p.messages.clear();
         form.Text1.text = typed;
         Text1_Validate(form, "Before");
@@ -182,6 +183,12 @@ TEST_F(FileNameCheck, RefusesNamesThatAreNotPlainNames)
         EXPECT_NE(p.messages[0], "File Already Exists");
     }
     EXPECT_TRUE(fs::is_empty(dir));
+    // The longest name every derived file name allows is taken.
+    p.messages.clear();
+    form.Text1.text = std::string(238, 'n');
+    Text1_Validate(form, "Before");
+    EXPECT_EQ(form.Text1.text, std::string(238, 'n'));
+    EXPECT_TRUE(p.messages.empty());
 }
 
 TEST(OutputFolder, PickerAndCancel)
