@@ -459,6 +459,17 @@ bool Run::images(const StageValues &v, const std::vector<std::string> &mpegs)
         fail(std::string(kXmlTemplateError) + (xml.error.empty() ? "" : "\r" + xml.error));
         return false;
     }
+    // The links that carry non-ASCII names to vcdxbuild go when the images are built or fail.
+    struct RemoveLinks {
+        const std::vector<std::string> &links;
+        ~RemoveLinks()
+        {
+            for (const auto &l : links) {
+                std::error_code ec;
+                fs::remove(l, ec);
+            }
+        }
+    } removeLinks{xml.links};
     for (int k = 1; k <= parts; ++k) {
         const std::string image = DiscImageBase(v, parts, k);
         Step build{DiscImageCommand(v, parts, k), {{image + ".cue"}, {image + ".bin"}}};

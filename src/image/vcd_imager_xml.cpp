@@ -184,6 +184,27 @@ VcdXmlTexts vcdImagerXmlTexts(const VcdXmlInput &in)
     return out;
 }
 
+namespace {
+
+bool isAscii(const std::string &s)
+{
+    for (unsigned char c : s)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+
+void removeAll(std::vector<std::string> &paths)
+{
+    for (const auto &p : paths) {
+        std::error_code ec;
+        std::filesystem::remove(p, ec);
+    }
+    paths.clear();
+}
+
+} // namespace
+
 VcdXmlResult writeVcdImagerXml(Platform &platform, const VcdXmlFiles &files)
 {
     const std::string &firstMpegPath = files.firstMpegPath;
@@ -232,13 +253,31 @@ VcdXmlResult writeVcdImagerXml(Platform &platform, const VcdXmlFiles &files)
             result.error = "The MPEG file \"" + stem + number + ".mpg\" does not exist; no disc description was written.";
             return result;
         }
-        in.mpegFiles.push_back(mpeg);
+        std::string src = mpeg;
+        if (!isAscii(mpeg)) {
+            const std::filesystem::path target(mpeg);
+            const std::filesystem::path link =
+                target.parent_path() / (".tarnwick-vcd-" + std::to_string(i) + ".mpg");
+            std::error_code ec;
+            std::filesystem::remove(link, ec);
+            std::filesystem::create_symlink(target.filename(), link, ec);
+            if (ec) {
+                removeAll(result.links);
+                result.error = "The link " + link.string() + " for vcdxbuild cannot be made: " + ec.message() +
+                               "; no disc description was written.";
+                return result;
+            }
+            result.links.push_back(link.string());
+            src = link.filename().string();
+        }
+        in.mpegFiles.push_back(src);
         xmlPaths.push_back(pathCaseBlind(stem + number + ".xml"));
     }
 
     const VcdXmlTexts texts = vcdImagerXmlTexts(in);
     if (!texts.ok) {
         result.error = texts.error;
+        removeAll(result.links);
         return result;
     }
     for (size_t v = 0; v < texts.texts.size(); ++v) {
@@ -250,6 +289,7 @@ VcdXmlResult writeVcdImagerXml(Platform &platform, const VcdXmlFiles &files)
                 std::filesystem::remove(written, ec);
             }
             result.files.clear();
+            removeAll(result.links);
             result.error = error;
             return result;
         }

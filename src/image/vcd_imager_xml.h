@@ -41,6 +41,11 @@ struct VcdXmlResult {
     int result = 0;                       // 1 when every description was written, else 0
     std::vector<std::string> files;       // the descriptions written, volume 1 first
     std::string error;                    // why nothing was written, or ""
+    // vcdxbuild cannot open a source path with bytes beyond ASCII (it re-encodes the UTF-8 of the
+    // description as if it were Latin-1): such an MPEG file is named in the description through
+    // a link with an ASCII name beside it (".tarnwick-vcd-<i>.mpg", relative to the description's
+    // folder, where vcdxbuild runs). The links made; the caller removes them after the images.
+    std::vector<std::string> links;
 };
 
 
