@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds Tarnwick with AddressSanitizer and UndefinedBehaviorSanitizer into ./build-asan and runs
+# the tests there: the unit tests, the tool tests and the end-to-end runs (every test program and
+# every tool they start carries the sanitizers). A report from any process fails the run, even one
+# from a tool whose failure a test expected: the reports are written to build-asan/sanitizer/ and
+# listed at the end.
+# Usage: scripts/sanitize.sh [ctest arguments, for example -R VStrip]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+export TARNWICK_NO_POWEROFF=1
+
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+san="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS="$san" -DCMAKE_CXX_FLAGS="$san" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" "${launcher[@]}" >/dev/null
+cmake --build build-asan -j"$(nproc)"
+
+reports="$PWD/build-asan/sanitizer"
+rm -rf "$reports"
+mkdir -p "$reports"
+# Leaks are left out: Qt and fontconfig keep their caches until exit, which is no fault of ours.
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:log_path=$reports/asan:strict_string_checks=1:detect_stack_use_after_return=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan"
+
+cd build-asan
+status=0
+# The window screenshots and widget tests need nothing the tools do; they are run too, under xvfb-run.
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" "$@" || status=$?
+
+if compgen -G "$reports/*" >/dev/null; then
+  echo "sanitizer reports:" >&2
+  for f in "$reports"/*; do
+    echo "=== $f" >&2
+    cat "$f" >&2
+  done
+  status=1
+fi
+exit $status
