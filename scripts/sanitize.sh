@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Tarnwick with AddressSanitizer and UndefinedBehaviorSanitizer into ./build-asan and runs
-# the tests there: the unit tests, the tool tests and the end-to-end runs (every test program and
-# every tool they start carries the sanitizers). A report from any process fails the run, even one
+# the tests there: the unit tests, the tool tests (the IFO fuzz test among them) and the
+# end-to-end runs (every test program and every tool they start carries the sanitizers). A report from any process fails the run, even one
 # from a tool whose failure a test expected: the reports are written to build-asan/sanitizer/ and
 # listed at the end.
 # Usage: scripts/sanitize.sh [ctest arguments, for example -R VStrip]
@@ -29,7 +29,11 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan
 
 cd build-asan
 status=0
-# The window screenshots and widget tests need nothing the tools do; they are run too, under xvfb-run.
+# Without arguments: every test but the window's widget and X tests and the installed-copy tests,
+# which exercise Qt and the packaging rather than our handling of input (and are slow here).
+if [ $# -eq 0 ]; then
+  set -- -E '^(MainWindow|WindowRun|XWindows|install)'
+fi
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" "$@" || status=$?
 
 if compgen -G "$reports/*" >/dev/null; then
