@@ -69,10 +69,11 @@ std::string UnreadableTitleSetLine(int titleSet, const std::string &ifoPath, con
             reason = l.substr(8);
             break;
         }
+    if (reason.empty())
+        return {};   // vStrip read the title set and found no chain in it: nothing to name
     char number[8];
     std::snprintf(number, sizeof number, "%02d", titleSet);
-    return "Title set " + std::string(number) + " (" + ifoPath + "): " +
-           (reason.empty() ? std::string("vStrip listed no program chains") : reason);
+    return "Title set " + std::string(number) + " (" + ifoPath + "): " + reason;
 }
 
 int ScanChains(MainForm &form)
@@ -97,8 +98,11 @@ int ScanChains(MainForm &form)
         platform.runCommand(cmd);
         const auto lines = ReadTextLines(cmd.stdoutFile);
         const auto found = ChainEntriesFromListing(ts, lines);
-        if (found.empty())
-            unreadable += "\r" + UnreadableTitleSetLine(ts, *ifo, lines);
+        if (found.empty()) {
+            const std::string why = UnreadableTitleSetLine(ts, *ifo, lines);
+            if (!why.empty())
+                unreadable += "\r" + why;
+        }
         entries.insert(entries.end(), found.begin(), found.end());
         std::remove(cmd.stdoutFile.c_str());
     }

@@ -27,7 +27,8 @@ int ScanChains(MainForm &form);
 extern const char *const kUnreadableTitleSets;
 
 // "Title set NN (<IFO path>): <vStrip's reason>" from vStrip's output for that title set (its
-// first line beginning "vStrip: ").
+// first line beginning "vStrip: "); "" when vStrip gave no reason (it read the title set and
+// found no chain in it).
 std::string UnreadableTitleSetLine(int titleSet, const std::string &ifoPath, const std::vector<std::string> &listing);
 
 // Reads and shows the details of the chain named by the chain entry. The Scan window is shown

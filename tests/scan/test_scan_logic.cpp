@@ -173,6 +173,23 @@ TEST_F(Scan, ChainChoiceRules)
     }
 }
 
+// A title set vStrip cannot read may hold the film: it is named with vStrip's reason, and the
+// longest chain of the others is not taken for the film.
+TEST_F(Scan, UnreadableTitleSetIsNamedAndNoChainIsChosen)
+{
+    listings["VTS_01_0.IFO"] = listing({"  1. Length: 00:00:20.00 Cells: 4 Programs: 4"});
+    listings["VTS_02_0.IFO"] = "vStrip: the IFO file X is damaged (too short) and its backup VTS_02_0.BUP is damaged too (too short)\n";
+    EXPECT_EQ(tw::ScanChains(form), 1);
+    EXPECT_EQ(form.Chain.items, std::vector<std::string>{"VTS(01) PRG(1) 00:00:20.00 {20}"});
+    EXPECT_EQ(form.Chain.text, "");
+    EXPECT_EQ(fake.commands.size(), 3u) << "the listings only: no chain to describe";
+    EXPECT_EQ(fake.messages, std::vector<std::string>{std::string(tw::kUnreadableTitleSets) + "\rTitle set 02 (" +
+                                                      ifoPath("VTS_02_0.IFO") +
+                                                      "): the IFO file X is damaged (too short) and its backup "
+                                                      "VTS_02_0.BUP is damaged too (too short)"});
+    EXPECT_FALSE(form.Scan.visible);
+}
+
 TEST_F(Scan, NoDiscShowsOneMessageAndThePlaceholders)
 {
     fake.driveList.clear();
@@ -197,9 +214,11 @@ TEST_F(Scan, DiscWithoutChainsShowsBothMessages)
     listings["VTS_02_0.IFO"] = "vStrip: cannot read the IFO\n"; // no "Program Chain(s):"
     EXPECT_EQ(tw::ScanDvdButton(form), 0);
     EXPECT_EQ(fake.commands.size(), 3u);
+    // The title set vStrip could not read is named with its reason; the empty one is not.
     EXPECT_EQ(fake.messages,
               (std::vector<std::string>{"There was a problem scanning the DVD Disc. Make sure that you have an ASPI "
-                                        "Layer installed and try restarting your computer.",
+                                        "Layer installed and try restarting your computer.\rTitle set 02 (" +
+                                            (disc / "VIDEO_TS" / "VTS_02_0.IFO").string() + "): cannot read the IFO",
                                         "No DVD Disc Found"}));
     EXPECT_EQ(form.Chain.text, "No DVD/VOB");
     EXPECT_FALSE(form.Scan.visible);
