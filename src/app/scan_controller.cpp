@@ -95,11 +95,13 @@ int ScanChains(MainForm &form)
             continue; // a gap in the numbering does not end the search
         Command cmd = ChainListingCommand(platform, *ifo, ts);
         cmd.errorsToOutput = true;   // vStrip's reason for a title set it cannot read
-        platform.runCommand(cmd);
+        const CommandOutcome end = platform.runCommand(cmd);
         const auto lines = ReadTextLines(cmd.stdoutFile);
         const auto found = ChainEntriesFromListing(ts, lines);
         if (found.empty()) {
-            const std::string why = UnreadableTitleSetLine(ts, *ifo, lines);
+            // A vStrip that could not be started says nothing itself: its start error stands in.
+            const std::string why =
+                UnreadableTitleSetLine(ts, *ifo, end.started ? lines : std::vector<std::string>{"vStrip: " + end.startError});
             if (!why.empty())
                 unreadable += "\r" + why;
         }
