@@ -495,31 +495,82 @@ bool Run::images(const StageValues &v, const std::vector<std::string> &mpegs)
     return true;
 }
 
-// "DVD": a set that fits a single-layer DVD as it is gets its video stream pulled out and
-// authored with the AC3 audio into a DVD-Video folder; one that does not would need
-// re-encoding, which the run does not do.
+// "DVD": a set that fits a single-layer DVD as it is gets its video stream pulled out; one that
+// does not has it re-encoded at the bitrate that fills the disc (steps 4 and 5). Either stream is
+// authored with the AC3 sound into a DVD-Video folder, whose size is checked against the disc;
+// "Make Bin/Cue Image" makes its disc image in step 6.
 RunResult Run::dvdBranch(const StageValues &v)
 {
     step_ = "The DVD stream preparation";
     startTool("");
     const DvdStreamPlan plan = PlanDvdStreams(v);
-    if (!plan.ok)
+    if (!plan.ok || (plan.reencode && !plan.videoKbits))
         return fail(StepFailureMessage(step_, "", plan.error, {}));
-    if (plan.reencode) {
-        if (plan.videoKbits)
-            f.xvcd_video_bitrate.text = std::to_string(*plan.videoKbits);
-        return fail(DvdReencodeMessage(plan.videoKbits.value_or(0)));
-    }
     const std::string &s = v.setFolder;
-    const std::vector<std::string> expected = {s + "Riped.m2v", s + "VIDEO_TS/VIDEO_TS.IFO"};
-    for (size_t i = 0; i < plan.commands.size() && i < expected.size(); ++i) {
-        if (const StepVerdict verdict = runStep({plan.commands[i], {{expected[i]}}}); !verdict.ok)
+    const std::string m2v = DvdVideoStream(v);
+    const std::vector<Command> streams = DvdStreamCommands(v);   // vstrip.bat, ifoedit.bat
+    if (plan.reencode) {
+        f.xvcd_video_bitrate.text = std::to_string(*plan.videoKbits);
+        // Step 4: the encoder's DVD job.
+        show(f.step4);
+        const EncoderSettings settings = ChooseEncoderSettings(f.Combo2.text, f.Combo3.text);
+        const EncoderBatchResult batch = WriteDvdEncoderBatch(f, trimBlanks(f.Combo1.text), s + "riped.d2v",
+                                                              s + "riped.ac3", m2v, settings.aspectRatio,
+                                                              settings.motionSearch);
+        if (!batch.written) {
+            startTool("");
+            return fail(StepFailureMessage(step_, "", "The encoder's batch list could not be written" +
+                                                          (batch.error.empty() ? std::string(".") : ": " + batch.error),
+                                           {}));
+        }
+        done(f.step4done);
+        // Step 5: the encoder, under watch.
+        show(f.step5);
+        ArmEncoderWatch(f, m2v);
+        const StepVerdict verdict = runStep({EncoderCommand(v.appFolder), {{m2v}}});
+        DisarmEncoderWatch(f);
+        if (!verdict.ok)
             return failStep(verdict);
+        done(f.step5done);
+        step_ = "The DVD authoring";
+    } else if (const StepVerdict verdict = runStep({streams[0], {{m2v}}}); !verdict.ok) {
+        return failStep(verdict);
+    }
+    if (const StepVerdict verdict = runStep({streams[1], {{s + "VIDEO_TS/VIDEO_TS.IFO"}}}); !verdict.ok)
+        return failStep(verdict);
+    const std::string folder = pathCaseBlind(s + "VIDEO_TS");
+    const long long bytes = FolderBytes(folder);
+    const long long room = plan.discBytes - kDvdFileSystemReserve;
+    if (bytes > room) {
+        startTool("");
+        return fail(StepFailureMessage(step_, "", "The DVD-Video folder " + folder + " takes " + std::to_string(bytes) +
+                                                      " bytes, more than the " + std::to_string(room) +
+                                                      " a single-layer DVD leaves for it.",
+                                       {}));
     }
     if (f.deletetempfiles.checked)
         CleanWorkFolder(f);
-    std::string folder = pathCaseBlind(s + "VIDEO_TS");
-    return complete(DvdCompletionMessage(folder));
+    std::string image;
+    if (outputType_ == "Make Bin/Cue Image") {
+        // Step 6: the disc image.
+        show(f.step6);
+        image = DvdImagePath(v);
+        const Step build{DvdImageCommand(v), {{image}}};
+        const StepRunner::Snapshot before = runner_.snapshot(build.outputs);
+        if (const StepVerdict verdict = runStep(build); !verdict.ok)
+            return failStep(verdict);
+        std::error_code ec;
+        const auto size = static_cast<long long>(fs::file_size(pathCaseBlind(image), ec));
+        if (ec || size > plan.discBytes) {
+            runner_.removeWritten(before);
+            return fail(StepFailureMessage(step_, tool_, "The disc image " + image + " takes " + std::to_string(size) +
+                                                             " bytes, more than the " + std::to_string(plan.discBytes) +
+                                                             " of a single-layer DVD.",
+                                           words()));
+        }
+        done(f.step6done);
+    }
+    return complete(DvdCompletionMessage(folder, plan.reencode ? *plan.videoKbits : 0, image));
 }
 
 RunResult Run::complete(const std::string &text)

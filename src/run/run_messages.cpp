@@ -27,22 +27,22 @@ std::string CompletionMessage(const std::string &outputType, const std::string &
     return "Process Complete, Your new " + kind + " located in " + trimBlanks(workFolder + "/") + note;
 }
 
-std::string DvdCompletionMessage(const std::string &videoTsFolder)
+std::string DvdCompletionMessage(const std::string &videoTsFolder, long long reencodedKbits, const std::string &image)
 {
-    return "Process Complete, Your new DVD-Video Folder is located in " + videoTsFolder +
-           "\r\rNOTE:\r"
-           "The film fits a single-layer DVD as it is, so it was not re-encoded.\r"
-           "Burn the VIDEO_TS folder (with the AUDIO_TS folder beside it) to a DVD-R\r"
-           "with your burning software's DVD-Video choice.";
-}
-
-std::string DvdReencodeMessage(long long videoKbits)
-{
-    std::string m = "The film does not fit a single-layer DVD as it is: it would have to be re-encoded";
-    if (videoKbits > 0)
-        m += " at a video bitrate of " + std::to_string(videoKbits) + " kbit/s";
-    return m + ".\rRe-encoding for a DVD is not supported yet, so nothing has been encoded.\r"
-               "Choose VCD, XVCD, SVCD or XSVCD as the Encoding Type to make Video CD material of it.";
+    std::string m = "Process Complete, Your new DVD-Video Folder is located in " + videoTsFolder;
+    if (!image.empty())
+        m += "\rand its disc image is " + image;
+    m += "\r\rNOTE:\r";
+    if (reencodedKbits > 0)
+        m += "The film was re-encoded at a video bitrate of " + std::to_string(reencodedKbits) +
+             " kbit/s to fit a single-layer DVD.\r";
+    else
+        m += "The film fits a single-layer DVD as it is, so it was not re-encoded.\r";
+    if (!image.empty())
+        return m + "Burn the image to a DVD-R with your burning software's 'Burn Image' choice,\r"
+                   "or from a terminal: growisofs -dvd-compat -Z /dev/sr0=" + image;
+    return m + "Burn the VIDEO_TS folder (with the AUDIO_TS folder beside it) to a DVD-R\r"
+               "with your burning software's DVD-Video choice.";
 }
 
 std::string StepFailureMessage(const std::string &step, const std::string &tool, const std::string &problem,

@@ -17,11 +17,11 @@ inline constexpr const char *kProgressCaption = "Progress";
 // unchanged); lines separated by '\r'.
 std::string CompletionMessage(const std::string &outputType, const std::string &workFolder);
 
-// The completion message of a "DVD" run that authored a DVD-Video folder.
-std::string DvdCompletionMessage(const std::string &videoTsFolder);
-
-// The message of a "DVD" run whose film would need re-encoding (the bitrate when known, else 0).
-std::string DvdReencodeMessage(long long videoKbits);
+// The completion message of a "DVD" run that authored a DVD-Video folder: where it is, whether
+// the film was re-encoded (at `reencodedKbits` kbit/s; 0: it fitted as it was) and how to burn it,
+// from its disc image when `image` names one.
+std::string DvdCompletionMessage(const std::string &videoTsFolder, long long reencodedKbits = 0,
+                                 const std::string &image = "");
 
 // The message of a step that stopped the run: the step, what is wrong, and the tool's last
 // lines (or that it printed nothing).

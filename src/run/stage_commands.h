@@ -102,6 +102,15 @@ std::vector<Command> DvdStreamCommands(const StageValues &v);
 DvdStreamPlan PlanDvdStreams(const StageValues &v);
 // The same for a disc of `discBytes`.
 DvdStreamPlan PlanDvdStreams(const StageValues &v, long long discBytes);
+// The video stream the DVD folder is authored from: <S>Riped.m2v (pulled out of the set when
+// the film fits, made by the encoder when it is re-encoded).
+std::string DvdVideoStream(const StageValues &v);
+// The DVD-Video disc image of "Make Bin/Cue Image": <W>/<N>.iso.
+std::string DvdImagePath(const StageValues &v);
+// <A>/ifoedit/dvdimage.bat <S> <W>/<N>.iso <N>: the image of the VIDEO_TS folder in S.
+Command DvdImageCommand(const StageValues &v);
+// The bytes of the regular files in a folder and below it (0 when it does not exist).
+long long FolderBytes(const std::string &folder);
 
 // --- step 4: encoder settings ---------------------------------------------------------------------
 struct EncoderSettings {

@@ -11,6 +11,8 @@
 #include "app/main_form.h"
 #include "platform/fake_platform.h"
 #include "app/run_conversion.h"
+#include "run/run_messages.h"
+#include "run/stage_commands.h"
 #include "support/test_env.h"
 
 using namespace tw;
@@ -274,7 +276,7 @@ TEST(RunDriver, AnUnknownVideoFormatStopsAtStepFourBeforeTheEncoder)
     EXPECT_EQ(run.p.commands.size(), 2u);   // dvd2avi and BeSweet, no encoder
 }
 
-TEST(RunDriver, DvdThatFitsIsAuthoredAndOneThatDoesNotIsRefused)
+TEST(RunDriver, DvdThatFitsIsAuthoredOneThatDoesNotIsReencodedAndNoneIsLeftTooBig)
 {
     {
         InfoRun run;
@@ -295,21 +297,73 @@ TEST(RunDriver, DvdThatFitsIsAuthoredAndOneThatDoesNotIsRefused)
         EXPECT_EQ(run.p.messages, (std::vector<std::string>{DvdCompletionMessage(run.d + "/VIDEO_TS")}));
     }
     {
+        // A set of 5.1 GiB (sparse) does not fit: the picture is re-encoded (steps 4 and 5) at the
+        // rate that fills the disc, then authored; "Make Bin/Cue Image" adds the disc image (step 6).
         InfoRun run;
         run.f.encodeing_type.text = "DVD";
+        run.f.Combo5.text = "Make Bin/Cue Image";
         write(run.dir / "Movie_2.vob", "vob");   // the preparation reads every VOB file of the set
-        run.f.shutdownwhendone.checked = true;
-        // A set of 4.7 GiB (sparse) does not fit.
         fs::resize_file(run.dir / "Movie_3.vob", 4700LL * 1024 * 1024 + 512LL * 1024 * 1024);
-        std::string shownRate;
-        run.p.onMessage = [&](const std::string &) { shownRate = run.f.xvcd_video_bitrate.text; };
+        std::string batch;
+        run.p.onProgram("TMPGEnc", [&](const Command &) {
+            batch = read(run.p.scratchFolder() + "/CurrentBatch.tbe");
+            write(run.dir / "Riped.m2v", "m2v");
+            return "";
+        });
+        run.p.onProgram("ifoedit.bat", [&](const Command &) {
+            fs::create_directories(run.dir / "VIDEO_TS");
+            write(run.dir / "VIDEO_TS" / "VIDEO_TS.IFO", "ifo");
+            return "";
+        });
+        run.p.onProgram("dvdimage.bat", [&](const Command &c) {
+            write(c.args[1], "iso");
+            return "";
+        });
+        std::vector<std::string> shown;
+        RunEvents events;
+        events.stepStarted = [&](const Control &c) { shown.push_back(c.text); };
+        const RunResult r = RunConversion(run.f, events);
+        ASSERT_EQ(r.outcome, RunOutcome::Completed) << run.p.messages.at(0);
+        // A 20 s chain could take far more than a DVD's peak rate: it is held at 9000 kbit/s.
+        EXPECT_EQ(run.f.xvcd_video_bitrate.text, "9000");
+        const auto texts = run.p.commandTexts();
+        ASSERT_EQ(texts.size(), 5u);
+        EXPECT_EQ(texts[2], run.p.appFolder() + "/TMPGEnc/TMPGEnc /Batch /Close");
+        EXPECT_EQ(texts[3], run.p.appFolder() + "/ifoedit/ifoedit.bat " + run.d + "/Riped.m2v " + run.d + "/Riped.ac3");
+        EXPECT_EQ(texts[4], run.p.appFolder() + "/ifoedit/dvdimage.bat " + run.d + "/ " + run.d + "/Film.iso Film");
+        EXPECT_NE(batch.find("JOB.MPEG.Video.VBR_AvgBitRate = 9000000\r\n"), std::string::npos) << batch;
+        EXPECT_NE(batch.find("Job.OutputFileName = '" + run.d + "/Riped.m2v' \r\n"), std::string::npos) << batch;
+        EXPECT_NE(batch.find("Video.AspectRatio = 8\r\n"), std::string::npos) << batch;
+        EXPECT_EQ(shown, (std::vector<std::string>{"Step 2: Frame Serving with DVD2AVI", "Step 3: Normalise and SRC with BeSweet",
+                                                   "Step 4: Create a TMPGEnc .tbe File",
+                                                   "Step 5: Encodeing Video With TMPGEnc",
+                                                   "Step 6: Creating Bin/Cue Files"}));
+        EXPECT_EQ(run.p.messages,
+                  (std::vector<std::string>{DvdCompletionMessage(run.d + "/VIDEO_TS", 9000, run.d + "/Film.iso")}));
+    }
+    {
+        // An authored folder larger than the disc (here, a small one) is not passed off as a result.
+        InfoRun run;
+        run.f.encodeing_type.text = "DVD";
+        write(run.dir / "Movie_2.vob", "vob");
+        fs::resize_file(run.dir / "Movie_3.vob", 4700LL * 1024 * 1024 + 512LL * 1024 * 1024);
+        run.p.onProgram("TMPGEnc", [&](const Command &) {
+            write(run.dir / "Riped.m2v", "m2v");
+            return "";
+        });
+        run.p.onProgram("ifoedit.bat", [&](const Command &) {
+            fs::create_directories(run.dir / "VIDEO_TS");
+            write(run.dir / "VIDEO_TS" / "VIDEO_TS.IFO", "ifo");
+            write(run.dir / "VIDEO_TS" / "VTS_01_1.VOB", "vob");
+            fs::resize_file(run.dir / "VIDEO_TS" / "VTS_01_1.VOB", kDvdDiscBytes);
+            return "";
+        });
+        run.f.shutdownwhendone.checked = true;
         const RunResult r = RunConversion(run.f);
         EXPECT_EQ(r.outcome, RunOutcome::Failed);
         ASSERT_EQ(run.p.messages.size(), 1u);
-        // A 20 s chain could take far more than a DVD's peak rate: it is held at 9000 kbit/s.
-        EXPECT_EQ(shownRate, "9000");
-        EXPECT_EQ(run.p.messages[0], DvdReencodeMessage(9000));
-        EXPECT_EQ(run.p.commands.size(), 2u);   // no encoder on an empty job list
+        EXPECT_NE(run.p.messages[0].find("more than the 4697902848 a single-layer DVD leaves for it."), std::string::npos)
+            << run.p.messages[0];
         EXPECT_EQ(run.p.powerOffRequests, 0);
     }
 }
