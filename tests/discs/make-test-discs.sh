@@ -24,6 +24,9 @@
 #            blue); chain 3 (red, green, blue) whose cells 2 and 3 are an angle block of two
 #            angles, so it plays red, green: 8 s, two chapters. dvdauthor authors neither cell
 #            order nor angles: both are set in the IFO afterwards. AC3 tone in each.
+#   dense    PAL 16:9, one 20 s chain of noisy moving picture at 8 Mbit/s (AC3 en, chapters
+#            0/5/10/15 s): a film that does not fit a small disc and is hard enough to encode
+#            that a re-encode spends the whole bitrate it is given.
 #   long     PAL 4:3, one 150 s chain (AC3 en), chapters every 30 s: for benchmarks only
 #            (made when MAKE_LONG_DISC=1).
 set -euo pipefail
@@ -229,6 +232,14 @@ cut=$(( $(stat -c %s "$v1") * 3 / 20 ))
 cut=$(( cut / 2048 * 2048 ))
 tail -c +$((cut + 1)) "$v1" > "$out/shapes/VIDEO_TS/VTS_01_2.VOB"
 truncate -s $cut "$v1"
+# --- dense ---
+ff -f lavfi -i "testsrc2=size=720x576:rate=25:duration=20,noise=alls=30:allf=t" \
+   -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=20" -map 0:v -map 1:a \
+   -target pal-dvd -aspect 16:9 -b:v 8000k -maxrate 9000k -c:a ac3 -b:a 192k -ac 2 -ar 48000 "$work/d_a.mpg"
+author dense PAL '
+  <titleset><titles>
+    <video format="pal" aspect="16:9" widescreen="nopanscan"/><audio lang="en"/>
+    <pgc><vob file="d_a.mpg" chapters="0,0:05,0:10,0:15"/></pgc></titles></titleset>'
 
 # --- long (benchmarks) ---
 if [ "${MAKE_LONG_DISC:-0}" = 1 ]; then
