@@ -28,7 +28,7 @@ rate=$((kbits * 1000))
 
 "$app/dvd2avi/dvd2avi" -ia=1 -fo=0 -cs=2 -yr=2 -tn=0 "-if=[$vob]" "-of=[$work/riped]" -exit >/dev/null
 ffmpeg -v error -nostdin -i "$vob" -vn -c:a ac3 -b:a 384k "$work/riped.ac3"
-frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$vob")
+frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$vob" | tr -dc 0-9)
 secs=$(awk -v f="$frames" 'BEGIN { printf "%.2f", f / 25 }')
 
 # The program's DVD job (the bytes its batch writer produces for a PAL 16:9 film), made 4:3.
@@ -83,6 +83,6 @@ for e in ffmpeg1 ffmpeg2 ours; do
   case $e in ffmpeg1) label="ffmpeg pal-dvd 1 pass"; out=$work/ff1.m2v ;;
              ffmpeg2) label="ffmpeg pal-dvd 2 pass"; out=$work/ff2.m2v ;;
              ours) label="TMPGEnc DVD job"; out=$work/ours.m2v ;; esac
-  if [ $e = ours ]; then rc=-; rw=-; else rc=$(ratio $e 2); rw=$(ratio $e 3); fi
+  if [ $e = ours ]; then rc=-; rw=-; else rc=$(printf %.2f "$(ratio $e 2)"); rw=$(printf %.2f "$(ratio $e 3)"); fi
   printf '%-22s %7.2f %7s %7.2f %7s %7s  %s\n' "$label" "$(med $e 2)" "$rc" "$(med $e 3)" "$rw" "$(offsize "$out")" "$(quality "$out")"
 done
