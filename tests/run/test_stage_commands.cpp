@@ -325,8 +325,9 @@ TEST(PrepareDvdStreams, EveryLengthThatIsReencodedFitsTheDisc)
         const long long vob = (video + ac3) * kDvdPackPerMille / 1000 + kDvdNavBytesPerSecond * seconds;
         EXPECT_LE(vob, plan.vobBudget) << seconds;
         // and the rate is not wasted: within 2 % of what fills the budget (unless held at the peak)
-        if (!plan.videoCapped)
+        if (!plan.videoCapped) {
             EXPECT_GT(vob, plan.vobBudget * 98 / 100) << seconds;
+        }
     }
     // A film too long for any rate is refused with a reason.
     DvdFolder f;
