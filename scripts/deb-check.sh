@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Debian package from end to end, as a user would meet it: builds it with CPack,
 # installs it with apt-get, checks the desktop entry, the metainfo and the manual pages of the
-# installed copy, converts the sample disc to a bin/cue image with the installed
+# installed copy, converts an ISO image of the sample disc to a bin/cue image with the installed
 # tarnwick-cli as the unprivileged user `nobody`, then removes the package with dpkg -r and
 # checks that none of its files is left. Needs root (apt-get, dpkg); never reaches the network
 # when the package's dependencies are installed (scripts/install-deps.sh installs them).
@@ -43,18 +43,18 @@ for page in tarnwick tarnwick-cli; do
 done
 [ -f /usr/share/icons/hicolor/64x64/apps/org.tarnwick.Tarnwick.png ] || fail "no icon in the hicolor theme"
 
-# The sample disc, converted by the installed program as `nobody`.
+# An ISO image of the sample disc, converted by the installed program as `nobody`.
 disc=$(scripts/sample-disc.sh build/sample-disc)
-cp -r "$disc" "$work/SAMPLE"
-chmod -R a+rX "$work/SAMPLE"
+genisoimage -quiet -dvd-video -V TARNWICK_SAMPLE -o "$work/Sample.iso" "$disc"
+chmod a+r "$work/Sample.iso"
 mkdir -p "$work/home" "$work/out"
 chown nobody "$work/home" "$work/out"
 runuser -u nobody -- env -i PATH=/usr/bin:/bin HOME="$work/home" TARNWICK_NO_POWEROFF=1 \
-  tarnwick-cli convert --drive "$work/SAMPLE" --output image --folder "$work/out" --name Sample \
+  tarnwick-cli convert --drive "$work/Sample.iso" --output image --folder "$work/out" --name Sample \
   > "$work/convert.log" 2>&1 || { cat "$work/convert.log"; fail "tarnwick-cli convert"; }
 [ -s "$work/out/Sample.bin" ] && [ -s "$work/out/Sample.cue" ] || { ls -l "$work/out"; fail "no image"; }
 vcd-info -B --no-banner --cue-file="$work/out/Sample.cue" >/dev/null 2>&1 || fail "vcd-info cannot read the image"
-echo "converted $work/SAMPLE as nobody: $(stat -c %s "$work/out/Sample.bin") bytes of image"
+echo "converted $work/Sample.iso as nobody: $(stat -c %s "$work/out/Sample.bin") bytes of image"
 
 dpkg -r tarnwick >/dev/null
 left=()

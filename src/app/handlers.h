@@ -8,7 +8,7 @@
 //   handler_unload.cpp     MainForm_Unload    saves the remembered settings; closes About and Scan
 //   handler_command1.cpp   Command1_Click     RIP IT: the conversion run
 //   handler_command6.cpp   Command6_Click     Scan DVD
-//   handler_command7.cpp   Command7_Click     open an info file
+//   handler_command7.cpp   Command7_Click     open an info file, a DVD-Video folder or an ISO image
 //   handler_chain.cpp      Chain_Click        chain details and bitrates
 //   handler_timer1.cpp     Timer1_Timer       encoder watch
 //   handler_command4.cpp   Command4_Click     Quit
@@ -33,7 +33,10 @@ void Command3_Click(MainForm &form);          // About
 void Command4_Click(MainForm &form);          // Quit
 void Command5_Click(MainForm &form);          // output folder
 void Command6_Click(MainForm &form);          // Scan DVD
-void Command7_Click(MainForm &form);          // info file
+void Command7_Click(MainForm &form);          // info file, or a disc on the hard disk
+// A disc chosen by its path (a DVD-Video folder, its VIDEO_TS or VIDEO_TS.IFO, an ISO image)
+// becomes the input and is scanned; a path that holds no DVD-Video is refused with a message.
+void ChooseDiscInput(MainForm &form, const std::string &path);
 void Chain_Click(MainForm &form);             // a chain picked from the list
 void Combo5_Click(MainForm &form);            // output type picked: the output-type rule
 void encodeing_type_Click(MainForm &form);    // encoding type picked: the encoding-type rule

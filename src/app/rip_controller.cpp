@@ -54,12 +54,12 @@ int RipChain(MainForm &form, const std::string &name, const std::function<void(c
     if (discFolder.empty())
         discFolder = drive + "video_ts/";
     const std::string prefix = "vts_" + titleSet + "_";
-    const std::string ifo = pathInFolderCaseBlind(discFolder, prefix + "0.ifo");
+    const std::string ifo = FindOnDisc(discFolder, prefix + "0.ifo").value_or(pathInFolderCaseBlind(discFolder, prefix + "0.ifo"));
 
     // The source list: every VOB file of the title set that exists, numbers 1 to 9.
     std::string list;
     for (int i = 1; i <= 9; ++i) {
-        if (const auto vob = findInFolderCaseBlind(discFolder, prefix + std::to_string(i) + ".vob"))
+        if (const auto vob = FindOnDisc(discFolder, prefix + std::to_string(i) + ".vob"))
             list += *vob + "\r\n";
     }
     const std::string vobList = platform.scratchFolder() + "/" + kVobListName;

@@ -1,4 +1,5 @@
 #include "app/run_conversion.h"
+#include "scan/chosen_discs.h"
 
 #include <deque>
 #include <filesystem>
@@ -210,7 +211,7 @@ RunResult Run::go()
     n_ = trimBlanks(f.Text1.text);
     if (!IsPlainFileName(n_))
         return refuse(kFileNameRefused);
-    disc_ = trimBlanks(f.Text3.text) == "DVD-ROM DRIVE";
+    disc_ = InputIsDisc(f.Text3.text);
     outputType_ = f.Combo5.text;
     CleanWorkFolder(f);
 

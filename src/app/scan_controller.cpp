@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "scan/chain_details.h"
 #include "scan/chain_scan.h"
+#include "scan/chosen_discs.h"
 #include "scan/drive_detect.h"
 #include "scan/entries.h"
 
@@ -90,7 +91,7 @@ int ScanChains(MainForm &form)
     std::vector<std::string> entries;
     std::string unreadable;   // one line per title set whose IFO gave no chains, with vStrip's reason
     for (int ts = 1; ts <= 99 && !discFolder.empty(); ++ts) {
-        const auto ifo = findInFolderCaseBlind(discFolder, TitleSetIfoName(ts));
+        const auto ifo = FindOnDisc(discFolder, TitleSetIfoName(ts));
         if (!ifo)
             continue; // a gap in the numbering does not end the search
         Command cmd = ChainListingCommand(platform, *ifo, ts);
@@ -147,7 +148,8 @@ int ScanChains(MainForm &form)
 
 int ScanDvd(MainForm &form)
 {
-    form.Text3.text = "DVD-ROM DRIVE";
+    // "DVD-ROM DRIVE" for a drive; the path of a folder or image chosen with "..".
+    form.Text3.text = InputFromText(form.platform, FindDvdDrive(form.platform));
     if (ScanChains(form) == 0) {
         form.desktop.messageBox("No DVD Disc Found");
         return 0;

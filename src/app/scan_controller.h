@@ -12,7 +12,8 @@ namespace tw {
 // output-type rule. Returns ScanDvd's result.
 int ScanDvdButton(MainForm &form);
 
-// Sets Text3 to "DVD-ROM DRIVE" and runs ScanChains. Without chains: the message
+// Sets Text3 to "DVD-ROM DRIVE" (to the path of the disc for a folder or image chosen with "..",
+// scan/chosen_discs.h) and runs ScanChains. Without chains: the message
 // "No DVD Disc Found", 0. With chains: Text1 gets the volume label, the bitrates are updated, 1.
 int ScanDvd(MainForm &form);
 

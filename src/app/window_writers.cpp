@@ -1,4 +1,5 @@
 #include "app/window_writers.h"
+#include "scan/chosen_discs.h"
 
 #include "base/numbers.h"
 #include "base/text.h"
@@ -61,7 +62,7 @@ CellTimesResult ReadCellTimes(MainForm &form)
 {
     CellTimesInput in;
     in.appFolder = form.platform.appFolder();
-    in.inputIsDisc = trimBlanks(form.Text3.text) == "DVD-ROM DRIVE";
+    in.inputIsDisc = InputIsDisc(form.Text3.text);
     in.driveRoot = FindDvdDrive(form.platform);
     in.chainEntry = form.Chain.text;
     in.outputFolder = form.Text2.text;

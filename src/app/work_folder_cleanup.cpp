@@ -1,4 +1,5 @@
 #include "app/work_folder_cleanup.h"
+#include "scan/chosen_discs.h"
 
 #include "base/text.h"
 #include "base/case_blind.h"
@@ -9,7 +10,7 @@ namespace tw {
 
 namespace {
 
-bool inputIsDisc(const MainForm &form) { return trimBlanks(form.Text3.text) == "DVD-ROM DRIVE"; }
+bool inputIsDisc(const MainForm &form) { return InputIsDisc(form.Text3.text); }
 
 } // namespace
 

@@ -22,7 +22,7 @@ namespace tw::cli {
 namespace {
 
 const char *kConvertHelp =
-    "usage: tarnwick-cli convert [--drive FOLDER | --info FILE] [options]\n"
+    "usage: tarnwick-cli convert [--drive DISC | --info FILE] [options]\n"
     "\n"
     "Converts the main feature of a DVD-Video, or the VOB files of an earlier rip, like the RIP IT\n"
     "button of the window: the input is scanned (or the info file loaded), the options below set\n"
@@ -36,8 +36,9 @@ const char *kConvertHelp =
     "standard error.\n"
     "\n"
     "Input (without either, the first drive that holds a DVD-Video disc):\n"
-    "  --drive FOLDER     take FOLDER (holding VIDEO_TS) as a DVD drive, before TARNWICK_DRIVES;\n"
-    "                     may be given more than once\n"
+    "  --drive DISC       take DISC as a DVD drive, before TARNWICK_DRIVES: a DVD-Video folder\n"
+    "                     (the folder holding VIDEO_TS, VIDEO_TS itself or its VIDEO_TS.IFO) or\n"
+    "                     an ISO image, read in place; may be given more than once\n"
     "  --info FILE        an info file (NAME_1.twk) that a rip left beside its VOB files: encode\n"
     "                     those VOB files without the disc\n"
     "\n"

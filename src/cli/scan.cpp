@@ -15,7 +15,7 @@ namespace tw::cli {
 namespace {
 
 const char *kScanHelp =
-    "usage: tarnwick-cli scan [--drive FOLDER]... [--type TYPE] [--cd-type TEXT] [--cd-amount N]\n"
+    "usage: tarnwick-cli scan [--drive DISC]... [--type TYPE] [--cd-type TEXT] [--cd-amount N]\n"
     "\n"
     "Scans the first drive that holds a DVD-Video disc (mounted optical drives, then the folders\n"
     "in TARNWICK_DRIVES) like the Scan DVD button and prints the result:\n"
@@ -29,8 +29,9 @@ const char *kScanHelp =
     "  Audio Bitrate: 224\n"
     "\n"
     "Options:\n"
-    "  --drive FOLDER    take FOLDER (holding VIDEO_TS) as a drive, before TARNWICK_DRIVES;\n"
-    "                    may be given more than once\n"
+    "  --drive DISC      take DISC as a drive, before TARNWICK_DRIVES: a DVD-Video folder (the\n"
+    "                    folder holding VIDEO_TS, VIDEO_TS itself or its VIDEO_TS.IFO) or an\n"
+    "                    ISO image, read in place; may be given more than once\n"
     "  --type TYPE       encoding type for the bitrates: VCD, XVCD, SVCD, XSVCD or DVD (VCD)\n"
     "  --cd-type TEXT    CD size for XVCD/XSVCD, e.g. \"80min 700MB CD-R\" (74min 650MB CD-R)\n"
     "  --cd-amount N     number of CDs for XVCD/XSVCD (1)\n"

@@ -19,7 +19,7 @@ std::string cellTimesText(const std::string &toolOutput);
 struct CellTimesInput {
     std::string appFolder;     // the application folder
     std::string driveRoot;     // root of the drive with the disc (trailing '/'), or "-" for none
-    bool inputIsDisc = true;   // Text3 (trimmed) is "DVD-ROM DRIVE"
+    bool inputIsDisc = true;   // Text3 names a disc (scan/chosen_discs.h: InputIsDisc)
     std::string chainEntry;    // text of Chain
     std::string outputFolder;  // text of Text2
 };

@@ -1,9 +1,13 @@
 // Optical drives, TARNWICK_DRIVES folders and volume labels.
 //
 // The drives are the mounted optical drives (/sys/block/srN, in device order), then every
-// folder listed in TARNWICK_DRIVES (colon-separated), each taken as an optical drive. A root is
-// the mount folder (or the listed folder) with a trailing '/'.
+// entry of TARNWICK_DRIVES (colon-separated), each taken as an optical drive. A root is the mount
+// folder with a trailing '/'; for an entry, the root of the disc it names (a DVD-Video folder, its
+// VIDEO_TS folder or a file in it, or an ISO image: Film.iso/), or the entry as a folder when it
+// names no disc (yet).
 #include "platform/linux_platform.h"
+
+#include "common/disc_image.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -82,8 +86,11 @@ std::vector<std::string> driveFolders()
         if (end == std::string::npos)
             end = all.size();
         const std::string item = all.substr(start, end - start);
-        if (!item.empty())
-            out.push_back(withSlash(QDir::cleanPath(QFileInfo(QString::fromStdString(item)).absoluteFilePath()).toStdString()));
+        if (!item.empty()) {
+            const std::string root = discRootOf(item);
+            out.push_back(!root.empty() ? root
+                                        : withSlash(QDir::cleanPath(QFileInfo(QString::fromStdString(item)).absoluteFilePath()).toStdString()));
+        }
         start = end + 1;
     }
     return out;
@@ -126,6 +133,13 @@ std::string LinuxPlatform::volumeLabel(const std::string &root)
         return {};
     const std::string folder = withoutSlash(root);
 
+    // A disc image: the volume name it carries, else the image's name without its extension.
+    ImagePath image;
+    if (splitImagePath(root, image) && image.inner.empty()) {
+        const std::string id = imageVolumeId(image.image);
+        return id.empty() ? fs::path(image.image).stem().string() : id;
+    }
+
     // A mounted file system: its own label (a loop-mounted disc image in TARNWICK_DRIVES too).
     const QStorageInfo si(QString::fromStdString(folder));
     const bool isMountRoot = si.isValid() && withoutSlash(si.rootPath().toStdString()) == folder;
@@ -138,7 +152,9 @@ std::string LinuxPlatform::volumeLabel(const std::string &root)
                 return isoVolumeId(dev);
     }
 
-    // A folder standing in for a drive: its own name.
+    // A folder standing in for a drive (listed in TARNWICK_DRIVES, or chosen): its own name.
+    if (!discRootOf(folder).empty())
+        return fs::path(folder).filename().string();
     for (const std::string &f : driveFolders())
         if (withoutSlash(f) == folder)
             return fs::path(folder).filename().string();

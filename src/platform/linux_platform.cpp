@@ -2,6 +2,8 @@
 #include "platform/linux_platform.h"
 #include "platform/scratch_folder.h"
 
+#include "common/disc_image.h"
+
 #include <QSettings>
 #include <QString>
 
@@ -59,7 +61,7 @@ std::string LinuxPlatform::shortPath(const std::string &path)
     if (path.empty())
         return {};
     std::error_code ec;
-    if (!fs::exists(path, ec))
+    if (!fs::exists(path, ec) && !discPathExists(path))
         return {};
     return path;
 }

@@ -54,10 +54,8 @@ convert() {   # convert UID NAME DRIVE
     > "$dir/log.txt" 2>&1
 }
 
-cp -r "$discs/pal169" "$work/in/PAL"
-chmod -R a+rX "$work/in"
-convert 65534 Pal "$work/in/PAL" & first=$!
-convert 65533 Ntsc "$work/in/NTSC" & second=$!
+convert 65534 Pal "$work/in/Pal.iso" & first=$!
+convert 65533 Ntsc "$work/in/NTSC/VIDEO_TS" & second=$!
 status=0
 wait $first || { cat "$work/Pal/log.txt"; status=1; }
 wait $second || { cat "$work/Ntsc/log.txt"; status=1; }

@@ -98,6 +98,15 @@ bool findDiscFile(const std::string &path, DiscFile &out)
     return true;
 }
 
+bool discPathExists(const std::string &path)
+{
+    ImagePath ip;
+    if (!splitImagePath(path, ip)) return false;
+    if (ip.inner.empty()) return true;
+    DiscFile file;
+    return findDiscFile(path, file) || !listDiscFolder(path).empty();
+}
+
 std::vector<std::string> listDiscFolder(const std::string &folder)
 {
     std::vector<std::string> names;

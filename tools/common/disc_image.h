@@ -37,6 +37,9 @@ struct DiscFile {
 // Finds a plain file, or a file inside an image (names compared without regard to case).
 bool findDiscFile(const std::string &path, DiscFile &out);
 
+// True when `path` names an image's root, or a file or folder inside an image.
+bool discPathExists(const std::string &path);
+
 // Names in a folder of a disc (plain folder or inside an image), "" entries never; empty when
 // the folder cannot be read. Inside an image only the DVD-Video names are listed: VIDEO_TS at
 // the root; VIDEO_TS.IFO/.BUP/.VOB and VTS_nn_k.IFO/.BUP/.VOB in VIDEO_TS.
