@@ -80,7 +80,8 @@ void CheckFileName(MainForm &f, const std::string &previousName)
 
 void ChooseOutputFolder(MainForm &f)
 {
-    const std::string chosen = f.desktop.browseForFolder("Select Output/Temp Folder");
+    // The picker opens at the current output folder.
+    const std::string chosen = f.desktop.browseForFolder("Select Output/Temp Folder", trimBlanks(f.Text2.text));
     if (chosen.empty())
         return;
     const std::string s = f.platform.shortPath(chosen);

@@ -27,7 +27,7 @@ bool Register(Subcommand command);
 class CliDesktop : public Desktop {
 public:
     void messageBox(const std::string &text, const std::string &title = "Tarnwick") override;
-    std::string browseForFolder(const std::string &title) override;
+    std::string browseForFolder(const std::string &title, const std::string &startFolder) override;
     std::string openFileDialog(const std::string &title, const std::string &filter) override;
     void navigate(const std::string &target) override;
     std::vector<std::string> messages;   // every message shown, in order

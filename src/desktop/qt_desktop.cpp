@@ -1,6 +1,9 @@
 // Message boxes, dialogs and opening pages through Qt Widgets.
 #include "desktop/qt_desktop.h"
 
+#include "common/disc_image.h"
+#include "desktop/help_window.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -30,6 +33,38 @@ QWidget *dialogOwner()
     return nullptr;
 }
 
+// The file dialog of the ".." buttons. Where a filter names VIDEO_TS.IFO, Open on a folder that
+// holds a DVD-Video (the disc's folder or its VIDEO_TS) takes that folder instead of entering it.
+class InputDialog : public QFileDialog {
+public:
+    InputDialog(QWidget *owner, const QString &title, const QString &filter, bool discFolders)
+        : QFileDialog(owner, title, QDir::homePath(), filter), discFolders_(discFolders)
+    {
+        setObjectName(QStringLiteral("openFileDialog"));
+        setOption(QFileDialog::DontUseNativeDialog);   // the accept below is this dialog's own
+        setFileMode(QFileDialog::ExistingFile);
+        setAcceptMode(QFileDialog::AcceptOpen);
+    }
+    QString chosen() const { return folder_.isEmpty() ? selectedFiles().value(0) : folder_; }
+
+protected:
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (discFolders_ && files.size() == 1 && QFileInfo(files[0]).isDir()
+            && !discRootOf(files[0].toStdString()).empty()) {
+            folder_ = files[0];
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    bool discFolders_;
+    QString folder_;
+};
+
 } // namespace
 
 void QtDesktop::messageBox(const std::string &text, const std::string &title)
@@ -41,31 +76,36 @@ void QtDesktop::messageBox(const std::string &text, const std::string &title)
     box.exec();
 }
 
-std::string QtDesktop::browseForFolder(const std::string &title)
+std::string QtDesktop::browseForFolder(const std::string &title, const std::string &startFolder)
 {
-    const QString dir = QFileDialog::getExistingDirectory(dialogOwner(), q(title), QDir::homePath(),
-                                                          QFileDialog::ShowDirsOnly);
+    const QString start = !startFolder.empty() && QFileInfo(q(startFolder)).isDir() ? q(startFolder) : QDir::homePath();
+    const QString dir = QFileDialog::getExistingDirectory(dialogOwner(), q(title), start, QFileDialog::ShowDirsOnly);
     return dir.toStdString();
 }
 
 std::string QtDesktop::openFileDialog(const std::string &title, const std::string &filter)
 {
-    // "Description (*.EXT)|*.ext": one filter. Offer the pattern in both letter cases, since
-    // the file system tells them apart.
-    QString desc = q(filter), pattern;
-    const int bar = desc.indexOf(QLatin1Char('|'));
-    if (bar >= 0) {
-        pattern = desc.mid(bar + 1);
-        desc = desc.left(bar);
+    // "Description (*.EXT)|*.ext|Other (...)|a;b": pairs of description and patterns. Offer each
+    // pattern in both letter cases, since the file system tells them apart.
+    const QStringList parts = q(filter).split(QLatin1Char('|'));
+    QStringList qtFilters;
+    bool discFolders = false;
+    for (int i = 0; i < parts.size(); i += 2) {
+        QString desc = parts[i];
+        const int paren = desc.indexOf(QLatin1Char('('));
+        if (paren > 0)
+            desc = desc.left(paren).trimmed();
+        QStringList patterns;
+        for (const QString &p : parts.value(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            patterns << p.toLower() << p.toUpper();
+            discFolders = discFolders || p.compare(QLatin1String("VIDEO_TS.IFO"), Qt::CaseInsensitive) == 0;
+        }
+        qtFilters << (patterns.isEmpty() ? desc : QStringLiteral("%1 (%2)").arg(desc, patterns.join(QLatin1Char(' '))));
     }
-    const int paren = desc.indexOf(QLatin1Char('('));
-    if (paren > 0)
-        desc = desc.left(paren).trimmed();
-    QString qtFilter = desc;
-    if (!pattern.isEmpty())
-        qtFilter += QStringLiteral(" (%1 %2)").arg(pattern.toLower(), pattern.toUpper());
-    const QString file = QFileDialog::getOpenFileName(dialogOwner(), q(title), QDir::homePath(), qtFilter);
-    return file.toStdString();
+    InputDialog dialog(dialogOwner(), q(title), qtFilters.join(QStringLiteral(";;")), discFolders);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.chosen().toStdString();
 }
 
 void QtDesktop::navigate(const std::string &target)
@@ -74,7 +114,17 @@ void QtDesktop::navigate(const std::string &target)
     QUrl url(t);
     if (url.scheme().size() < 2)   // a document path, relative to the current folder
         url = QUrl::fromLocalFile(QFileInfo(t).absoluteFilePath());
-    QDesktopServices::openUrl(url);
+    if (QDesktopServices::openUrl(url))
+        return;
+    // No browser could be started: a page of ours opens in the program's own help window.
+    if (url.isLocalFile()) {
+        std::string error;
+        if (OpenHelpWindow(url.toLocalFile().toStdString(), url.fragment().toStdString(), error))
+            return;
+        messageBox("The help page " + url.toLocalFile().toStdString() + " cannot be opened:\r" + error);
+        return;
+    }
+    messageBox("No web browser could be started to open " + target + ".");
 }
 
 } // namespace tw

@@ -82,9 +82,10 @@ void FakePlatform::messageBox(const std::string &text, const std::string &title)
         onMessage(text);
 }
 
-std::string FakePlatform::browseForFolder(const std::string &title)
+std::string FakePlatform::browseForFolder(const std::string &title, const std::string &startFolder)
 {
     browseTitles.push_back(title);
+    browseStarts.push_back(startFolder);
     if (folderAnswers.empty())
         return {};
     auto a = folderAnswers.front();

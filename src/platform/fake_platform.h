@@ -25,6 +25,7 @@ public:
     std::vector<std::string> messages;             // every messageBox text, in order
     std::vector<std::string> messageTitles;        // their titles
     std::vector<std::string> browseTitles;         // titles of browseForFolder calls
+    std::vector<std::string> browseStarts;         // their start folders
     std::vector<std::pair<std::string, std::string>> openDialogs;   // (title, filter)
     std::vector<std::string> navigated;            // every navigate target
     std::vector<std::string> closedTitles;         // every closeAppByTitle pattern
@@ -66,7 +67,7 @@ public:
     std::string installFolder() const override;
 
     void messageBox(const std::string &text, const std::string &title = "Tarnwick") override;
-    std::string browseForFolder(const std::string &title) override;
+    std::string browseForFolder(const std::string &title, const std::string &startFolder) override;
     std::string openFileDialog(const std::string &title, const std::string &filter) override;
     void navigate(const std::string &target) override;
 

@@ -207,6 +207,8 @@ TEST(OutputFolder, PickerAndCancel)
     EXPECT_EQ(f.Text2.text, dir.string());
     ASSERT_EQ(p.browseTitles.size(), 3u);
     EXPECT_EQ(p.browseTitles[0], "Select Output/Temp Folder");
+    // The picker opens where the output folder is now.
+    EXPECT_EQ(p.browseStarts, (std::vector<std::string>{before, before, dir.string()}));
     fs::remove_all(dir);
 }
 

@@ -38,7 +38,7 @@ public:
         if (onMessage)
             onMessage(text);
     }
-    std::string browseForFolder(const std::string &) override { return folderAnswer; }
+    std::string browseForFolder(const std::string &, const std::string &) override { return folderAnswer; }
     bool powerOff() override
     {
         ++powerOffs;
