@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QIcon>
 
+#include <cstdio>
+
 #include "app/main_form.h"
 #include "desktop/qt_desktop.h"
 #include "platform/linux_platform.h"
@@ -11,6 +13,15 @@
 
 int main(int argc, char **argv)
 {
+    // Without a desktop session Qt would stop with a message about its platform plug-in: say
+    // what is missing and what works without a window.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fputs("tarnwick: no desktop session (neither DISPLAY nor WAYLAND_DISPLAY is set), so the window "
+                   "cannot open; tarnwick-cli does the same work without a window (tarnwick-cli --help)\n",
+                   stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
