@@ -83,7 +83,10 @@ TEST(InfoFile, Command7LoadsTheRipBack)
 
     ASSERT_EQ(p.openDialogs.size(), 1u);
     EXPECT_EQ(p.openDialogs[0].first, "Open TWK File For Input");
-    EXPECT_EQ(p.openDialogs[0].second, "Tarnwick Info File (*.TWK)|*.twk");
+    // The info file's own filter, among those of the discs the dialog also takes.
+    EXPECT_EQ(p.openDialogs[0].second,
+              "Info File, DVD-Video or ISO Image (*.TWK, VIDEO_TS.IFO, *.ISO)|*.twk;VIDEO_TS.IFO;*.iso|"
+              "Tarnwick Info File (*.TWK)|*.twk|DVD-Video Folder (VIDEO_TS.IFO)|VIDEO_TS.IFO|ISO Image (*.ISO)|*.iso");
     EXPECT_TRUE(p.messages.empty());
     EXPECT_EQ(form.Text3.text, twk.string());
     EXPECT_EQ(form.Text2.text, dir.string() + "/");
