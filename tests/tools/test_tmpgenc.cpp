@@ -820,25 +820,33 @@ TEST_F(TmpgEnc, OutputBytesDoNotDependOnTheNumberOfWorkerThreads)
     }
 }
 
+// The stream is written as <name>.part under an exclusive lock and takes its name only when it is
+// complete, while the lock is still held: the name never shows a cut-off stream.
 TEST_F(TmpgEnc, HoldsAnExclusiveLockUntilTheFileIsComplete)
 {
     JobSpec j = job("pal", "locked.mpg");
+    const std::string part = j.output + ".part";
     tooltest::spit(dir_ / "app/CurrentBatch.tbe", batchText({j}));
     const pid_t pid = tooltest::start({(dir_ / "app/TMPGEnc").string(), "/Batch", "/Close"}, dir_);
     // Polls the file while the encoder runs; each poll that finds it free notes its size then.
-    bool sawLocked = false;
+    bool sawLocked = false, sawNameWhileWriting = false;
     std::vector<long long> freeSizes;
     for (int i = 0; i < 12000; ++i) {
         siginfo_t info{};   // ended? (WNOWAIT leaves the status for finish())
         if (::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) break;
+        const int partFd = ::open(part.c_str(), O_RDONLY);
+        if (partFd >= 0) {
+            if (::flock(partFd, LOCK_SH | LOCK_NB) != 0) sawLocked = true;
+            ::close(partFd);
+        }
+        // (the name first: once renamed, the temporary name is gone for good)
+        if (fs::exists(j.output) && fs::exists(part)) sawNameWhileWriting = true;
         const int fd = ::open(j.output.c_str(), O_RDONLY);
         if (fd >= 0) {
             if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
                 struct stat st {};
                 if (::fstat(fd, &st) == 0) freeSizes.push_back(st.st_size);
                 ::flock(fd, LOCK_UN);
-            } else {
-                sawLocked = true;
             }
             ::close(fd);
         }
@@ -847,6 +855,8 @@ TEST_F(TmpgEnc, HoldsAnExclusiveLockUntilTheFileIsComplete)
     ToolRun r = tooltest::finish(pid, dir_);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(sawLocked);
+    EXPECT_FALSE(sawNameWhileWriting);
+    EXPECT_FALSE(fs::exists(part));
     // Only the complete file may ever be free: every size seen free is the final one.
     const long long size = static_cast<long long>(fs::file_size(j.output));
     const auto incomplete = [&](long long n) { return n != size; };
@@ -868,11 +878,13 @@ TEST_F(TmpgEnc, StoppedJobLeavesNoFile)
     JobSpec j = job("pal", "stopped.mpg");
     tooltest::spit(dir_ / "app/CurrentBatch.tbe", batchText({j}));
     pid_t pid = tooltest::start({(dir_ / "app/TMPGEnc").string(), "/Batch", "/Close"}, dir_);
-    for (int i = 0; i < 2000 && !fs::exists(j.output); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const std::string part = j.output + ".part";
+    for (int i = 0; i < 2000 && !fs::exists(part); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     kill(pid, SIGTERM);
     ToolRun r = tooltest::finish(pid, dir_);
     EXPECT_NE(r.status, 0);
     EXPECT_FALSE(fs::exists(j.output));
+    EXPECT_FALSE(fs::exists(part));
     EXPECT_NE(r.err.find("stopped"), std::string::npos) << r.err;
 }
 

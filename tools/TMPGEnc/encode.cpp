@@ -599,41 +599,58 @@ int executeInTurn(AVCodecContext *c, int (*func)(AVCodecContext *, void *), void
 }
 
 // ---------------------------------------------------------------------------------------------
-// The output file: created under a temporary name, locked exclusively, then renamed into place,
-// so the file never shows under its name without the lock. Removed unless committed.
+// The output file: written as "<name>.part", locked exclusively, and renamed to its name only when
+// it is complete, while the lock is still held; so no cut-off stream ever carries the name, and
+// a watcher that waits for the name to be free sees it only once the file is whole. An older
+// file of that name goes when the encode begins (the caller asked for it to be replaced). The
+// temporary file is removed unless committed.
 
 class LockedOutput {
 public:
     bool create(const fs::path &path, std::string &error)
     {
         path_ = path;
-        fs::path tmp = path;
-        tmp += ".tmp" + std::to_string(::getpid());
-        fd_ = ::open(tmp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
-        if (fd_ < 0) { error = "cannot create " + path.string() + ": " + std::strerror(errno); return false; }
-        if (::flock(fd_, LOCK_EX) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
-            error = "cannot create " + path.string() + ": " + std::strerror(errno);
-            ::unlink(tmp.c_str());
+        temp_ = path;
+        temp_ += ".part";
+        fd_ = ::open(temp_.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd_ < 0) { error = "cannot create " + temp_.string() + ": " + std::strerror(errno); return false; }
+        if (::flock(fd_, LOCK_EX) != 0) {
+            error = "cannot lock " + temp_.string() + ": " + std::strerror(errno);
+            ::unlink(temp_.c_str());
+            ::close(fd_);
+            fd_ = -1;
+            return false;
+        }
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+            error = "cannot replace " + path.string() + ": " + std::strerror(errno);
+            ::unlink(temp_.c_str());
             ::close(fd_);
             fd_ = -1;
             return false;
         }
         return true;
     }
-    void commit()
+    // Where the stream is written until it is complete.
+    const fs::path &writePath() const { return temp_; }
+    bool commit(std::string &error)
     {
         ::fsync(fd_);
+        if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+            error = "cannot rename " + temp_.string() + " to " + path_.string() + ": " + std::strerror(errno);
+            return false;
+        }
         committed_ = true;
+        return true;
     }
     ~LockedOutput()
     {
         if (fd_ < 0) return;
-        if (!committed_) ::unlink(path_.c_str());
+        if (!committed_) ::unlink(temp_.c_str());
         ::close(fd_);                                 // releases the lock
     }
 
 private:
-    fs::path path_;
+    fs::path path_, temp_;
     int fd_ = -1;
     bool committed_ = false;
 };
@@ -943,7 +960,7 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
 
     LockedOutput lockedOut;
     if (plan.pass != 1 && !lockedOut.create(plan.output, error)) { av_dict_free(&mopts); return false; }
-    if (plan.pass != 1 && (e = avio_open(&oc->pb, plan.output.c_str(), AVIO_FLAG_WRITE)) < 0) {
+    if (plan.pass != 1 && (e = avio_open(&oc->pb, lockedOut.writePath().c_str(), AVIO_FLAG_WRITE)) < 0) {
         av_dict_free(&mopts);
         error = "cannot write " + plan.output.string() + ": " + averr(e);
         return false;
@@ -1114,8 +1131,7 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
             return false;
         }
     }
-    lockedOut.commit();
-    return true;
+    return plan.pass == 1 || lockedOut.commit(error);   // a first pass writes no stream
 }
 
 } // namespace tmpgenc
