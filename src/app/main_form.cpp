@@ -141,6 +141,9 @@ MainForm::MainForm(Platform &p, Desktop &d) : platform(p), desktop(d)
     Label9.bold = true;
     Label9.fontSize = 9.75;
 
+    ProgressBar1 = make("ProgressBar1", K::ProgressBar, "", 5280, 5190, 3735, 195, "");
+    ProgressBar1.visible = false;
+
     struct StepDef { Control *label; Control *done; const char *name; const char *doneName; const char *caption; int top; };
     const StepDef steps[] = {
         {&step1, &step1done, "step1", "step1done", "Step 1: Ripping Files With vStrip", 3720},

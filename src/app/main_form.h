@@ -23,7 +23,7 @@ inline constexpr const char *kNoDvdVob = "No DVD/VOB";
 // The placeholder of Combo4 for a chain without a usable audio section.
 inline constexpr const char *kNoAudio = "No Audio";
 
-enum class ControlKind { Frame, Label, TextBox, ComboBox, CheckBox, Button };
+enum class ControlKind { Frame, Label, TextBox, ComboBox, CheckBox, Button, ProgressBar };
 
 struct Control {
     std::string name;
@@ -35,6 +35,7 @@ struct Control {
     bool enabled = true;
     bool visible = true;
     bool checked = false;             // check boxes
+    int value = 0;                    // progress bars: 0 to 100
     bool locked = false;              // text boxes the user cannot type in
     std::string tooltip;
     int left = 0, top = 0, width = 0, height = 0;   // twips
@@ -120,6 +121,11 @@ public:
     Control step1, step1done, Step2, step2done, step3, step3done;
     Control step4, step4done, step5, step5done, step6, step6done;
     Control Command1, Command6, Command2, Command3, Command4;
+
+    // The whole run's progress bar under the step labels, shown only while a run is under
+    // way; its text is the run's percent and time left. (Not one of the original window's
+    // controls, so it is not in controls().)
+    Control ProgressBar1;
 
     Timer Timer1;
     FileDialog CommonDialog1;

@@ -1,4 +1,5 @@
 #include "app/rip_controller.h"
+#include "platform/stop_request.h"
 
 #include <filesystem>
 #include <fstream>
@@ -80,6 +81,9 @@ int RipChain(MainForm &form, const std::string &name, const std::function<void(c
     const std::string first = pathCaseBlind(outputFolder + name + "_1.vob");
     if (fs::is_regular_file(first, ec))
         return 1;
+    // A rip that was asked to stop is no rip error: the run tells what happened.
+    if (StopRequested())
+        return 0;
     const std::string note = failureNote ? failureNote() : std::string();
     form.desktop.messageBox(RipErrorMessage(platform) + (note.empty() ? "" : "\r\r" + note));
     return 0;

@@ -2,6 +2,7 @@
 #include "scan/chosen_discs.h"
 
 #include <deque>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include "app/info_file.h"
 #include "app/main_form.h"
 #include "app/rip_controller.h"
+#include "app/overwrite_check.h"
 #include "app/rules.h"
 #include "app/window_writers.h"
 #include "app/work_folder_cleanup.h"
@@ -22,9 +24,12 @@
 #include "image/vcd_imager_xml.h"
 #include "run/clean_work_folder.h"
 #include "run/encoder_watch.h"
+#include "platform/stop_request.h"
 #include "run/force_shutdown.h"
+#include "run/partial_outputs.h"
 #include "run/rip_chain.h"
 #include "run/run_messages.h"
+#include "run/run_progress.h"
 #include "run/stage_commands.h"
 #include "run/step_runner.h"
 #include "scan/entries.h"
@@ -69,14 +74,21 @@ private:
         current_ = &label;
         step_ = label.text;
         f.Label9.text = kProgressCaption;
+        part_ = 0;
+        if (progress_)
+            progress_->startStep(stepKind(label));
         if (events.stepStarted)
             events.stepStarted(label);
+        showRunFigures();
         f.Refresh();
     }
     void done(Control &mark)
     {
         mark.visible = true;
         f.Label9.text = kProgressCaption;
+        if (progress_)
+            progress_->endStep();
+        showRunFigures();
         if (events.stepDone && current_)
             events.stepDone(*current_);
         f.Refresh();
@@ -91,8 +103,71 @@ private:
     }
     RunResult refuse(const std::string &text)
     {
-        message(text);
+        if (!text.empty())
+            message(text);
         result_.outcome = RunOutcome::Refused;
+        return result_;
+    }
+    // --- progress ---------------------------------------------------------------------------
+    RunStepKind stepKind(const Control &label) const
+    {
+        if (&label == &f.step1)
+            return RunStepKind::Rip;
+        if (&label == &f.Step2)
+            return RunStepKind::FrameServer;
+        if (&label == &f.step3)
+            return RunStepKind::Audio;
+        if (&label == &f.step4)
+            return RunStepKind::BatchList;
+        if (&label == &f.step5)
+            return RunStepKind::Encode;
+        return RunStepKind::Image;
+    }
+    void planProgress(bool ripOnly)
+    {
+        const std::string quality = f.Combo3.text;
+        std::vector<std::pair<RunStepKind, double>> steps;
+        auto add = [&](RunStepKind k) { steps.push_back({k, RunStepWeight(k, quality)}); };
+        if (disc_)
+            add(RunStepKind::Rip);
+        if (!ripOnly || !disc_) {
+            add(RunStepKind::FrameServer);
+            add(RunStepKind::Audio);
+            if (trimBlanks(f.encodeing_type.text) != "DVD") {
+                add(RunStepKind::BatchList);
+                add(RunStepKind::Encode);
+                if (outputType_ == "Make Bin/Cue Image")
+                    add(RunStepKind::Image);
+            }
+        }
+        const double seconds = ChainLengthSeconds(f.Chain.text).value_or(0);
+        const double rate = trimBlanks(f.Combo1.text) == "NTSC" ? 30000.0 / 1001.0 : 25.0;
+        progress_.emplace(steps, seconds, rate);
+        caption_ = f.caption;
+        f.ProgressBar1.visible = true;
+        showRunFigures();
+    }
+    // The whole run's figures: the bar, its text and the window's title.
+    void showRunFigures()
+    {
+        if (!progress_)
+            return;
+        const RunFigures fig = progress_->figures();
+        f.ProgressBar1.value = fig.runPercent;
+        f.ProgressBar1.text = RunProgressText(fig);
+        f.caption = std::to_string(fig.runPercent) + "% - " + caption_;
+    }
+    // The user or a signal asked the run to stop: what the running step began goes, the
+    // finished steps' work stays or goes as Delete Temp Files says, and the user is told.
+    RunResult stop(const StepRunner::Snapshot *outputs)
+    {
+        if (outputs)
+            runner_.removeWritten(*outputs);
+        if (f.deletetempfiles.checked)
+            CleanWorkFolder(f);
+        result_.kept = snapshot_.writtenSince();
+        message(StoppedMessage(result_.kept));
+        result_.outcome = RunOutcome::Stopped;
         return result_;
     }
     RunResult fail(const std::string &text)
@@ -104,7 +179,14 @@ private:
     }
     // The failure of the running step: what is wrong and what its tool last said (the step
     // runner has removed what the step began).
-    RunResult failStep(const StepVerdict &verdict) { return fail(StepFailureMessage(step_, tool_, verdict.problem, words())); }
+    // A step that failed, or that the user (or a signal) stopped: the runner has removed what it
+    // wrote either way.
+    RunResult failStep(const StepVerdict &verdict)
+    {
+        if (verdict.stopped || StopRequested())
+            return stop(nullptr);
+        return fail(StepFailureMessage(step_, tool_, verdict.problem, words()));
+    }
 
     // --- tools ------------------------------------------------------------------------------
     ToolLineHandler lineHandler()
@@ -127,7 +209,18 @@ private:
         if (pct >= 0) {
             if (pct != percent_) {
                 percent_ = pct;
-                f.Label9.text = std::string(kProgressCaption) + " - " + tool_ + " " + std::to_string(pct) + "%";
+                std::string stepText = tool_ + " " + std::to_string(pct) + "%";
+                if (progress_) {
+                    // vcdxbuild scans its stream, then writes the image: two halves of its work.
+                    const bool writing = trimBlanks(text).rfind("#write[", 0) == 0;
+                    progress_->toolPercent(pct, part_ + (writing ? 1 : 0));
+                    const RunFigures fig = progress_->figures();
+                    stepText = StepProgressText(tool_, fig);
+                    showRunFigures();
+                    if (events.figures)
+                        events.figures(stepText, RunProgressText(fig), fig.stepPercent);
+                }
+                f.Label9.text = stepText;
                 if (events.progress)
                     events.progress(tool_, pct);
                 f.Refresh();
@@ -168,6 +261,7 @@ private:
     bool rip(const std::string &name, const std::string &infoStem);
     RunResult dvdBranch(const StageValues &v);
     RunResult complete(const std::string &text);
+    bool replaceExisting();
 
     MainForm &f;
     Platform &platform;
@@ -178,6 +272,11 @@ private:
     std::string n_;        // N: the file name, trimmed
     bool disc_ = true;     // the input is the disc
     std::string outputType_;
+
+    std::optional<RunProgress> progress_;
+    std::string caption_;  // the window's title before the run
+    int part_ = 0;         // the running step's tool, from 0
+    FolderSnapshot snapshot_;
 
     Control *current_ = nullptr;
     std::string step_;     // the running step's name
@@ -195,9 +294,11 @@ RunResult Run::go()
     if (IsNoAudio(trimBlanks(f.Combo4.text)))
         return refuse(kNoAudioMessage);
 
-    // 3: freeze.
+    // 3: freeze. Quit stays usable: during a run it asks whether to stop it.
     for (Control *c : FrozenControls(f))
         c->enabled = false;
+    f.Command4.enabled = true;
+    SetRunActive(true);
     f.Refresh();
 
     // 4: the work folder. A folder that is gone would send every file into the root folder.
@@ -213,11 +314,30 @@ RunResult Run::go()
         return refuse(kFileNameRefused);
     disc_ = InputIsDisc(f.Text3.text);
     outputType_ = f.Combo5.text;
+    if (!replaceExisting())
+        return refuse("");
+    if (StopRequested())
+        return stop(nullptr);
+    snapshot_.take(w_);
     CleanWorkFolder(f);
 
-    if (disc_ && outputType_ == "Only Rip Vob's")
+    const bool ripOnlyRun = disc_ && outputType_ == "Only Rip Vob's";
+    planProgress(ripOnlyRun);
+    if (ripOnlyRun)
         return ripOnly();
     return fullRun();
+}
+
+// Files the run would write under a final name that exist already are replaced only when the
+// user agrees (the window asks once; the command line needs --overwrite).
+bool Run::replaceExisting()
+{
+    const std::vector<std::string> existing = ExistingFinalOutputs(f);
+    if (existing.empty())
+        return true;
+    if (events.replaceExisting)
+        return events.replaceExisting(existing);
+    return f.desktop.askYesNo(OverwriteQuestion(existing));
 }
 
 // Step 1: the rip into W as <name>_1.vob and on, the info file <infoStem>_1.twk, the chapter
@@ -239,8 +359,16 @@ bool Run::rip(const std::string &name, const std::string &infoStem)
     };
     CommandOutcome ripOutcome;
     if (!RipChain(f, name, lineHandler(), note, &ripOutcome)) {
+        if (StopRequested()) {
+            stop(&outputs);
+            return false;
+        }
         removeWritten();
         fail("");
+        return false;
+    }
+    if (StopRequested()) {
+        stop(&outputs);
         return false;
     }
     const std::vector<std::string> ripWords = words();
@@ -317,6 +445,7 @@ bool Run::inputSet(StageValues &v)
         const std::string name = info.substr(slash + 1);
         v.setName = name.size() > 6 ? name.substr(0, name.size() - 6) : std::string();
     }
+    snapshot_.take(v.setFolder);
     v.fileName = n_;
     v.encodingType = trimBlanks(f.encodeing_type.text);
     v.videoFormat = trimBlanks(f.Combo1.text);
@@ -377,13 +506,17 @@ bool Run::audio(const StageValues &v)
             fail(StepFailureMessage(step_, "", "There is no audio to convert.", {}));
             return false;
         }
+        if (progress_)
+            progress_->setParts(static_cast<int>(commands.size()));
         for (const Command &cmd : commands) {
             const bool join = cmd.program == v.appFolder + "/vStrip";
             // The WAV must last as long as the film (the AC3 of a "DVD" run is only looked at).
             const bool wav = !join && v.encodingType != "DVD";
             const ExpectedOutput out{join ? s + "Riped_audio.vob" : audio, wav ? OutputKind::Wav : OutputKind::File,
                                      wav ? ChainLengthSeconds(v.chainEntry) : std::nullopt};
-            if (const StepVerdict verdict = runStep({cmd, {out}}); !verdict.ok) {
+            const StepVerdict verdict = runStep({cmd, {out}});
+            ++part_;
+            if (!verdict.ok) {
                 failStep(verdict);
                 return false;
             }
@@ -471,9 +604,13 @@ bool Run::images(const StageValues &v, const std::vector<std::string> &mpegs)
             }
         }
     } removeLinks{xml.links};
+    if (progress_)
+        progress_->setParts(2 * parts);   // each image: a scan and a write
     for (int k = 1; k <= parts; ++k) {
+        part_ = 2 * (k - 1);
         const std::string image = DiscImageBase(v, parts, k);
-        Step build{DiscImageCommand(v, parts, k), {{image + ".cue"}, {image + ".bin"}}};
+        // Written under temporary names; the pair takes its names once the image is whole.
+        Step build{TemporaryDiscImageCommand(v, parts, k), {{image + ".cue.part"}, {image + ".bin.part"}}};
         build.discImageTool = true;
         build.subject = image + ".bin";
         build.shownOutputs = image + ".cue and " + image + ".bin";
@@ -482,9 +619,12 @@ bool Run::images(const StageValues &v, const std::vector<std::string> &mpegs)
             failStep(verdict);
             return false;
         }
-        if (!NameBinBesideCue(pathCaseBlind(image + ".cue"))) {
+        std::string commitError;
+        if (!CommitDiscImage(image, commitError)) {
             runner_.removeWritten(before);
-            fail(StepFailureMessage(step_, tool_, "The cue sheet " + image + ".cue could not be rewritten.", words()));
+            fail(StepFailureMessage(step_, tool_, "The image " + image + ".bin could not be given its name: " +
+                                                      commitError + ".",
+                                    words()));
             return false;
         }
         if (f.deletetempfiles.checked) {
@@ -591,6 +731,13 @@ void Run::endOfRun()
                        &f.step4done, &f.step5, &f.step5done, &f.step6, &f.step6done})
         c->visible = false;
     f.Label9.text = kProgressCaption;
+    f.ProgressBar1.visible = false;
+    f.ProgressBar1.value = 0;
+    f.ProgressBar1.text.clear();
+    if (progress_)
+        f.caption = caption_;
+    SetRunActive(false);
+    ClearStop();   // the request was this run's
     for (Control *c : FrozenControls(f))
         c->enabled = true;
     {

@@ -27,6 +27,12 @@ struct RunEvents {
     std::function<void(const Control &label)> stepDone;
     // A tool of the running step printed its progress (0 to 100).
     std::function<void(const std::string &tool, int percent)> progress;
+    // The same moment with the figures worked out: the running step's ("TMPGEnc 42%, 87 fps,
+    // 0:41 left") and the whole run's ("37% of the run, about 2:10 left").
+    std::function<void(const std::string &stepText, const std::string &runText, int stepPercent)> figures;
+    // Files the run would replace exist: true to replace them. Without it the run asks with
+    // the platform's Yes/No question "These files exist: ... Replace them?".
+    std::function<bool(const std::vector<std::string> &existing)> replaceExisting;
     // Any other line a tool printed (its own output and its complaints).
     std::function<void(const std::string &tool, const std::string &line)> toolLine;
     // A message box of the run itself is about to be shown; `completion` for the completion
@@ -35,14 +41,16 @@ struct RunEvents {
 };
 
 enum class RunOutcome {
-    Refused,     // a check failed before anything was made
+    Refused,     // a check failed before anything was made (or the user would not replace files)
     Failed,      // a step stopped the run
+    Stopped,     // the user (or a signal) stopped the run
     Completed,   // the completion message was shown
 };
 
 struct RunResult {
     RunOutcome outcome = RunOutcome::Refused;
     std::string message;   // the last message the run itself showed ("" when a part showed its own)
+    std::vector<std::string> kept;   // after a stop: the files the run wrote that stay
 };
 
 // The whole run for the window's choices (the Click handler of Command1 calls it).

@@ -27,6 +27,8 @@ bool Register(Subcommand command);
 class CliDesktop : public Desktop {
 public:
     void messageBox(const std::string &text, const std::string &title = "Tarnwick") override;
+    // Nobody is asked on the command line: the answer is No.
+    bool askYesNo(const std::string &text, const std::string &title = "Tarnwick") override;
     std::string browseForFolder(const std::string &title, const std::string &startFolder) override;
     std::string openFileDialog(const std::string &title, const std::string &filter) override;
     void navigate(const std::string &target) override;

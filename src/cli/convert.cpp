@@ -7,15 +7,18 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <csignal>
 #include <unistd.h>
 
 #include "app/handlers.h"
-#include "base/text.h"
+#include "app/file_name.h"
 #include "app/info_file.h"
 #include "app/main_form.h"
-#include "cli/cli.h"
 #include "app/run_conversion.h"
 #include "app/scan_controller.h"
+#include "cli/cli.h"
+#include "cli/convert_options.h"
+#include "platform/stop_request.h"
 
 namespace tw::cli {
 
@@ -59,39 +62,26 @@ const char *kConvertHelp =
     "  --output TYPE      mpeg, image or rip, or the window's text: \"Make MPEG Files\",\n"
     "                     \"Make Bin/Cue Image\", \"Only Rip Vob's\" (mpeg)\n"
     "  --keep-temp        keep the intermediate files (Delete Temp Files unchecked)\n"
+    "  --overwrite        replace output files that exist already (without it the run refuses\n"
+    "                     to start and lists them)\n"
     "  --verbose          also print every line the tools print\n"
+    "  --quiet            print only the final message and errors\n"
     "\n"
     "With --type DVD the result is a DVD-Video folder (VIDEO_TS, beside AUDIO_TS) for a single-layer\n"
     "DVD-R: the film as it is when it fits, else re-encoded (steps 4 and 5) at the video bitrate\n"
     "that fills the disc; --output image also makes its disc image NAME.iso (step 6).\n"
     "\n"
+    "While a step runs, one line shows its progress, speed and time left and the whole run's\n"
+    "(updated in place on a terminal, a new line every 10% otherwise).\n"
+    "\n"
+    "Ctrl-C (SIGINT), SIGTERM or SIGHUP stops the run: the running tool is ended, what the\n"
+    "running step had begun is removed, and \"Conversion stopped\" tells what was kept.\n"
     "The computer is never shut down from here (the window's Shutdown PC When Done).\n"
     "\n"
     "Exit status: 0 when the run completed; 1 when it was refused or a step failed (the message\n"
-    "on standard error); 2 for a usage error.\n";
-
-std::string absolute(const std::string &path)
-{
-    return QDir::cleanPath(QFileInfo(QString::fromStdString(path)).absoluteFilePath()).toStdString();
-}
-
-// A short form of the option, or the text as it stands.
-std::string expand(const std::map<std::string, std::string> &shortForms, const std::string &value)
-{
-    const auto it = shortForms.find(toLowerAscii(value));
-    return it == shortForms.end() ? value : it->second;
-}
-
-// Item n (from 1) of the list when the value is a number, else the value itself.
-std::string pick(const Control &c, const std::string &value)
-{
-    if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos) {
-        const size_t n = std::stoul(value);
-        if (n >= 1 && n <= c.items.size())
-            return c.items[n - 1];
-    }
-    return value;
-}
+    "on standard error); 2 for a usage error (a value that is not one of the option's choices,\n"
+    "a path that is not there); 128 + the signal's number when a signal stopped the run\n"
+    "(130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP).\n";
 
 // Messages: the completion message on standard output, every other one on standard error.
 class ConvertDesktop : public CliDesktop {
@@ -117,53 +107,35 @@ public:
 
 int runConvert(const std::vector<std::string> &args)
 {
-    std::vector<std::string> drives;
-    std::map<std::string, std::string> opt;
-    bool keepTemp = false, verbose = false;
-    static const char *valued[] = {"--info",   "--chain",     "--audio", "--format", "--aspect",
-                                   "--quality", "--type",     "--cd-type", "--cd-amount", "--split",
-                                   "--folder", "--name",      "--output"};
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(kConvertHelp, stdout);
-            return 0;
-        }
-        if (a == "--keep-temp") {
-            keepTemp = true;
-            continue;
-        }
-        if (a == "--verbose") {
-            verbose = true;
-            continue;
-        }
-        bool takesValue = a == "--drive";
-        for (const char *v : valued)
-            takesValue = takesValue || a == v;
-        if (!takesValue || i + 1 >= args.size()) {
-            std::fprintf(stderr, "tarnwick-cli convert: %s '%s'\n\n%s",
-                         takesValue ? "missing value for" : "unknown option", a.c_str(), kConvertHelp);
-            return 2;
-        }
-        const std::string &v = args[++i];
-        if (a == "--drive")
-            drives.push_back(absolute(v));
-        else
-            opt[a] = v;
-    }
-    if (opt.count("--info") && !drives.empty()) {
-        std::fprintf(stderr, "tarnwick-cli convert: give --drive or --info, not both\n");
+    ConvertOptions o;
+    std::string error;
+    if (!ParseConvertOptions(args, o, error)) {
+        std::fputs(error.c_str(), stderr);
         return 2;
     }
-    // The user's relative paths mean the current folder; then the program works from its own
-    // folder, as the window does.
-    for (const char *k : {"--info", "--folder"})
-        if (opt.count(k))
-            opt[k] = absolute(opt[k]);
-    const std::string here = absolute(".");
-    if (!drives.empty()) {
+    if (o.help) {
+        std::fputs(kConvertHelp, stdout);
+        return 0;
+    }
+    if (!CheckConvertPaths(o, error)) {
+        std::fputs(error.c_str(), stderr);
+        return 1;
+    }
+    const bool verbose = o.verbose;
+    const bool quiet = o.quiet;
+    // A signal asks the run to stop; the runner ends the running tool and the run unwinds.
+    ClearStop();
+    struct sigaction sa{};
+    sa.sa_handler = [](int sig) { RequestStop(sig); };
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(sig, &sa, nullptr);
+    // The user's relative paths mean the current folder (the options made them absolute); then
+    // the program works from its own folder, as the window does.
+    const std::string here = QDir::cleanPath(QDir::currentPath()).toStdString();
+    if (!o.drives.empty()) {
         std::string list;
-        for (const auto &d : drives)
+        for (const auto &d : o.drives)
             list += (list.empty() ? "" : ":") + d;
         if (const char *old = std::getenv("TARNWICK_DRIVES"); old && *old)
             list += std::string(":") + old;
@@ -192,70 +164,78 @@ int runConvert(const std::vector<std::string> &args)
     };
 
     form.Text2.text = here;
-    if (opt.count("--info")) {
-        if (!LoadInfoFile(form, opt["--info"]))
+    if (o.info) {
+        if (!LoadInfoFile(form, *o.info))
             return 1;
     } else {
         // Without a disc the window shows its placeholders and RIP IT refuses: so does this.
         ScanDvdButton(form);
+        // The window's "No DVD Disc Found" does not say where the CLI looked.
+        if (form.Chain.items.empty() && !o.drives.empty() && !StopRequested()) {
+            std::string where;
+            for (const auto &d : o.drives)
+                where += (where.empty() ? "\"" : ", \"") + d + "\"";
+            std::fprintf(stderr, "tarnwick-cli convert: --drive %s: no DVD-Video there (a VIDEO_TS folder with "
+                                 "VTS_nn_n.VOB files)\n", where.c_str());
+        }
+    }
+    // A signal while the input was read: nothing was made yet.
+    if (StopRequested()) {
+        desktop.messageBox(StoppedMessage({}), "Tarnwick");
+        return 128 + StopSignal();
     }
 
-    if (opt.count("--chain")) {
-        form.Chain.text = pick(form.Chain, opt["--chain"]);
+    // Chain and audio track against the lists the scan made.
+    if (o.chain) {
+        std::string entry;
+        if (!CheckListChoice("--chain", *o.chain, form.Chain.items, entry, error)) {
+            std::fputs(error.c_str(), stderr);
+            return 2;
+        }
+        form.Chain.text = entry;
         // A chain of the list is picked like a click on it; any other text is taken as typed.
         if (std::find(form.Chain.items.begin(), form.Chain.items.end(), form.Chain.text) != form.Chain.items.end())
             Chain_Click(form);
     }
-    if (opt.count("--audio"))
-        form.Combo4.text = pick(form.Combo4, opt["--audio"]);
-    if (opt.count("--format"))
-        form.Combo1.text = opt["--format"];
-    if (opt.count("--aspect"))
-        form.Combo2.text = opt["--aspect"];
-    if (opt.count("--quality"))
-        form.Combo3.text = expand({{"lowest", "Lowest Quality (Very Fast)"},
-                                   {"low", "Low Quality (fast)"},
-                                   {"normal", "Normal"},
-                                   {"high", "High Quality (Slow)"},
-                                   {"highest", "Highest Quality (Very Slow)"},
-                                   {"motion", "Motion estimate search (fast)"}},
-                                  opt["--quality"]);
-    if (opt.count("--type")) {
-        form.encodeing_type.text = opt["--type"];
+    if (o.audio) {
+        std::string entry;
+        if (!CheckListChoice("--audio", *o.audio, form.Combo4.items, entry, error)) {
+            std::fputs(error.c_str(), stderr);
+            return 2;
+        }
+        form.Combo4.text = entry;
+    }
+    if (o.format)
+        form.Combo1.text = *o.format;
+    if (o.aspect)
+        form.Combo2.text = *o.aspect;
+    if (o.quality)
+        form.Combo3.text = *o.quality;
+    if (o.type) {
+        form.encodeing_type.text = *o.type;
         encodeing_type_Click(form);
     }
-    const std::map<std::string, std::string> cdSizes = {
-        {"74", "74min 650MB CD-R"}, {"80", "80min 700MB CD-R"}, {"99", "99min 870MB CD-R"}};
-    if (opt.count("--cd-type")) {
-        form.xvcd_cd_type.text = expand(cdSizes, opt["--cd-type"]);
+    if (o.cdType) {
+        form.xvcd_cd_type.text = *o.cdType;
         xvcd_cd_type_Click(form);
     }
-    if (opt.count("--cd-amount")) {
-        form.xvcd_cd_ammount.text = opt["--cd-amount"];
+    if (o.cdAmount) {
+        form.xvcd_cd_ammount.text = *o.cdAmount;
         xvcd_cd_ammount_Click(form);
     }
-    if (opt.count("--split")) {
-        auto forms = cdSizes;
-        forms["none"] = "No Split (1 File Output)";
-        form.filesplit.text = expand(forms, opt["--split"]);
-    }
-    if (opt.count("--folder"))
-        form.Text2.text = opt["--folder"];
-    if (opt.count("--name")) {
-        // The file-name check of the window, when the focus leaves the box: a refusal stops here.
-        const std::string previous = form.Text1.text;
-        const size_t shown = desktop.messages.size();
-        form.Text1.text = opt["--name"];
-        Text1_Validate(form, previous);
-        if (desktop.messages.size() != shown)
-            return 1;
-    }
-    if (opt.count("--output")) {
-        form.Combo5.text = expand({{"mpeg", "Make MPEG Files"}, {"image", "Make Bin/Cue Image"}, {"rip", "Only Rip Vob's"}},
-                                  opt["--output"]);
+    if (o.split)
+        form.filesplit.text = *o.split;
+    if (o.folder)
+        form.Text2.text = *o.folder;
+    // The name as the window's file-name check leaves it ("clip.mpg" gives "clip"); whether its
+    // files exist is checked with every other output before the run begins.
+    if (o.name)
+        form.Text1.text = NormaliseFileName(*o.name);
+    if (o.output) {
+        form.Combo5.text = *o.output;
         Combo5_Click(form);
     }
-    form.deletetempfiles.checked = !keepTemp;
+    form.deletetempfiles.checked = !o.keepTemp;
     form.shutdownwhendone.checked = false;
 
     const bool tty = ::isatty(STDOUT_FILENO);
@@ -268,27 +248,46 @@ int runConvert(const std::vector<std::string> &args)
     int lastShown = -1;
     RunEvents events;
     events.stepStarted = [&](const Control &label) {
+        if (quiet)
+            return;
         endLine();
         lastShown = -1;
         std::printf("%s\n", label.text.c_str());
         std::fflush(stdout);
     };
     events.stepDone = [&](const Control &label) {
+        if (quiet)
+            return;
         endLine();
         std::printf("%s: DONE\n", label.text.c_str());
         std::fflush(stdout);
     };
-    events.progress = [&](const std::string &tool, int percent) {
+    // One line per step: redrawn in place on a terminal, a new line every 10% otherwise.
+    events.figures = [&](const std::string &stepText, const std::string &runText, int percent) {
+        if (quiet)
+            return;
+        const std::string line = "    " + stepText + (percent < 100 ? " (" + runText + ")" : "");
         if (tty) {
-            std::printf("\r    %s %d%%", tool.c_str(), percent);
+            // Clear to the end of the line: the new text may be shorter than the old.
+            std::printf("\r%s\033[K", line.c_str());
             midLine = true;
         } else if (percent / 10 != lastShown / 10 || lastShown < 0) {
-            std::printf("    %s %d%%\n", tool.c_str(), percent);
+            std::printf("%s\n", line.c_str());
         } else {
             return;
         }
         lastShown = percent;
         std::fflush(stdout);
+    };
+    events.replaceExisting = [&](const std::vector<std::string> &existing) {
+        if (o.overwrite)
+            return true;
+        std::string text = "tarnwick-cli convert: these files exist and would be replaced (give --overwrite to "
+                           "replace them):";
+        for (const auto &e : existing)
+            text += "\n    " + e;
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return false;
     };
     events.toolLine = [&](const std::string &tool, const std::string &line) {
         if (!verbose)
@@ -306,6 +305,8 @@ int runConvert(const std::vector<std::string> &args)
     const RunResult result = RunConversion(form, events);
     endLine();
     std::fflush(stdout);
+    if (result.outcome == RunOutcome::Stopped && StopSignal())
+        return 128 + StopSignal();
     return result.outcome == RunOutcome::Completed ? 0 : 1;
 }
 

@@ -76,6 +76,17 @@ void QtDesktop::messageBox(const std::string &text, const std::string &title)
     box.exec();
 }
 
+bool QtDesktop::askYesNo(const std::string &text, const std::string &title)
+{
+    QString t = q(text);
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(QMessageBox::Question, q(title), t, QMessageBox::Yes | QMessageBox::No, dialogOwner());
+    box.setObjectName(QStringLiteral("questionBox"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 std::string QtDesktop::browseForFolder(const std::string &title, const std::string &startFolder)
 {
     const QString start = !startFolder.empty() && QFileInfo(q(startFolder)).isDir() ? q(startFolder) : QDir::homePath();

@@ -8,6 +8,7 @@ namespace tw {
 class QtDesktop : public Desktop {
 public:
     void messageBox(const std::string &text, const std::string &title = "Tarnwick") override;
+    bool askYesNo(const std::string &text, const std::string &title = "Tarnwick") override;
     std::string browseForFolder(const std::string &title, const std::string &startFolder) override;
     std::string openFileDialog(const std::string &title, const std::string &filter) override;
     void navigate(const std::string &target) override;

@@ -14,6 +14,8 @@ public:
     // A message box with one OK button; lines are separated by '\r' (code 13). Blocks until
     // the user closes it.
     virtual void messageBox(const std::string &text, const std::string &title = "Tarnwick") = 0;
+    // A question with Yes and No buttons (No is the default); true for Yes.
+    virtual bool askYesNo(const std::string &text, const std::string &title = "Tarnwick") = 0;
     // The folder picker, opened at `startFolder` (the home folder when that is "" or gone); the
     // chosen folder, or the empty text when cancelled.
     virtual std::string browseForFolder(const std::string &title, const std::string &startFolder) = 0;

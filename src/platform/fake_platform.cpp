@@ -82,6 +82,16 @@ void FakePlatform::messageBox(const std::string &text, const std::string &title)
         onMessage(text);
 }
 
+bool FakePlatform::askYesNo(const std::string &text, const std::string &)
+{
+    questions.push_back(text);
+    if (yesNoAnswers.empty())
+        return false;
+    const bool a = yesNoAnswers.front();
+    yesNoAnswers.pop_front();
+    return a;
+}
+
 std::string FakePlatform::browseForFolder(const std::string &title, const std::string &startFolder)
 {
     browseTitles.push_back(title);

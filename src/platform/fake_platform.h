@@ -24,6 +24,7 @@ public:
     std::vector<Command> commands;                 // every runCommand, in order
     std::vector<std::string> messages;             // every messageBox text, in order
     std::vector<std::string> messageTitles;        // their titles
+    std::vector<std::string> questions;            // every askYesNo text, in order
     std::vector<std::string> browseTitles;         // titles of browseForFolder calls
     std::vector<std::string> browseStarts;         // their start folders
     std::vector<std::pair<std::string, std::string>> openDialogs;   // (title, filter)
@@ -56,6 +57,7 @@ public:
     std::deque<std::string> fileAnswers;           // answers of openFileDialog; "" when empty
     std::map<std::string, std::string> settings;   // key "app/section/key"
     bool powerOffResult = true;
+    std::deque<bool> yesNoAnswers;                 // answers of askYesNo; No when empty
     // Called at each messageBox, after it is recorded (e.g. to check the window state then).
     std::function<void(const std::string &text)> onMessage;
 
@@ -67,6 +69,7 @@ public:
     std::string installFolder() const override;
 
     void messageBox(const std::string &text, const std::string &title = "Tarnwick") override;
+    bool askYesNo(const std::string &text, const std::string &title = "Tarnwick") override;
     std::string browseForFolder(const std::string &title, const std::string &startFolder) override;
     std::string openFileDialog(const std::string &title, const std::string &filter) override;
     void navigate(const std::string &target) override;

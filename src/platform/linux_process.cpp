@@ -7,6 +7,7 @@
 // (the application is quitting) is asked to stop, and its whole process group is killed after a
 // short grace; members of the group that outlive a tool that ended are ended the same way.
 #include "platform/linux_platform.h"
+#include "platform/stop_request.h"
 
 #include "base/case_blind.h"
 
@@ -15,6 +16,7 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -175,6 +177,19 @@ CommandOutcome LinuxPlatform::runCommand(const Command &cmd,
     if (toCallback)
         QObject::connect(&proc, &QProcess::readyReadStandardOutput, &loop, [&] { deliver(false); });
 
+    // A stop request ends the wait: the tool and everything it started are ended below. None
+    // starts once a stop was asked for.
+    if (StopRequested()) {
+        outcome.started = false;
+        outcome.startError = tool + " was not started: the run was asked to stop";
+        return outcome;
+    }
+    QTimer stopWatch;
+    QObject::connect(&stopWatch, &QTimer::timeout, &loop, [&] {
+        if (StopRequested())
+            loop.quit();
+    });
+
     proc.start();
     // The child makes itself a group leader before it runs the tool; doing it here as well
     // closes the window in which a stop could miss the group.
@@ -182,13 +197,16 @@ CommandOutcome LinuxPlatform::runCommand(const Command &cmd,
     if (pgid > 0)
         ::setpgid(pgid, pgid);
     if (QCoreApplication::instance()) {
-        if (!done)
+        stopWatch.start(50);
+        if (!done && !StopRequested())
             loop.exec();
     } else {
-        proc.waitForFinished(-1);
+        while (!proc.waitForFinished(50) && proc.state() != QProcess::NotRunning && !StopRequested()) {
+        }
     }
     if (proc.state() != QProcess::NotRunning) {
-        // The wait was abandoned (the application quits): the tool and all it started go.
+        // The wait was abandoned (a stop, or the application quits): the tool and all it
+        // started go.
         endProcessGroup(pgid, &proc, 3000);
     } else {
         // The tool ended; whatever it left running in its group goes too.

@@ -78,4 +78,14 @@ int ProgressPercent(const std::string &line)
     return -1;
 }
 
+std::string StoppedMessage(const std::vector<std::string> &kept)
+{
+    if (kept.empty())
+        return "Conversion stopped\rNo file of this run was kept.";
+    std::string m = "Conversion stopped\rKept:";
+    for (const auto &k : kept)
+        m += "\r    " + k;
+    return m;
+}
+
 } // namespace tw

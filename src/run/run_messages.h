@@ -28,6 +28,9 @@ std::string DvdCompletionMessage(const std::string &videoTsFolder, long long ree
 std::string StepFailureMessage(const std::string &step, const std::string &tool, const std::string &problem,
                                const std::vector<std::string> &lastWords);
 
+// "Conversion stopped" and what stays: the files the run wrote that were kept, or that none was.
+std::string StoppedMessage(const std::vector<std::string> &kept);
+
 // The percent of a progress line: our tools' "progress: 42%", vcdxbuild's "#scan[...]: a/b ( 42%)"
 // and "#write[...]: ..."; -1 for any other line.
 int ProgressPercent(const std::string &line);

@@ -10,11 +10,13 @@ namespace tw {
 double RunStepWeight(RunStepKind kind, const std::string &quality)
 {
     switch (kind) {
-    case RunStepKind::Rip: return 0.012;
-    case RunStepKind::FrameServer: return 0.004;
-    case RunStepKind::Audio: return 0.02;
+    // Measured with bench/progress_bench.sh (a 3-minute PAL disc, VCD image, Normal quality):
+    // the encode takes about three quarters of a run.
+    case RunStepKind::Rip: return 0.004;
+    case RunStepKind::FrameServer: return 0.0015;
+    case RunStepKind::Audio: return 0.012;
     case RunStepKind::BatchList: return 0.0;
-    case RunStepKind::Image: return 0.006;
+    case RunStepKind::Image: return 0.008;
     case RunStepKind::Encode: break;
     }
     // The encoder's cost follows its motion-search effort (cheapest first).
@@ -65,6 +67,8 @@ void RunProgress::startStep(RunStepKind kind, int parts)
     part_ = 0;
     partPercent_ = 0;
     stepStart_ = clock_();
+    anchorTime_ = -1;
+    anchorFraction_ = 0;
 }
 
 void RunProgress::setParts(int parts)
@@ -81,6 +85,12 @@ void RunProgress::toolPercent(int percent, int part)
     percent = std::clamp(percent, 0, 100);
     part_ = part;
     partPercent_ = percent;
+    // The pace is taken from the first report of real work on: what the tool spent starting up
+    // (reading its input, starting threads) says nothing of how fast the rest goes.
+    if (anchorTime_ < 0 && fraction() > 0) {
+        anchorTime_ = clock_();
+        anchorFraction_ = fraction();
+    }
 }
 
 void RunProgress::endStep()
@@ -114,16 +124,23 @@ RunFigures RunProgress::figures() const
     const double elapsed = elapsedInStep();
     f.stepPercent = static_cast<int>(std::floor(frac * 100 + 1e-9));
 
-    // The running step: its speed and time left from its own pace since it began.
+    // The running step: its speed and time left from its own pace, since its first report of
+    // real work once that is a percent behind, else since the step began.
     if (current_ >= 0 && frac > 0 && elapsed > 0) {
-        const double perSecond = frac / elapsed;
+        double done = frac, seconds = elapsed;
+        const double sinceAnchor = clock_() - anchorTime_;
+        if (anchorTime_ >= 0 && frac - anchorFraction_ >= 0.01 && sinceAnchor > 0) {
+            done = frac - anchorFraction_;
+            seconds = sinceAnchor;
+        }
+        const double perSecond = done / seconds;
         f.stepSecondsLeft = (1 - frac) / perSecond;
-        const double film = frac * filmSeconds_;
+        const double film = done * filmSeconds_;
         const RunStepKind kind = steps_[current_].kind;
         if (kind == RunStepKind::Encode && frameRate_ > 0)
-            f.framesPerSecond = film * frameRate_ / elapsed;
+            f.framesPerSecond = film * frameRate_ / seconds;
         else if (kind != RunStepKind::BatchList && filmSeconds_ > 0)
-            f.realTime = film / elapsed;
+            f.realTime = film / seconds;
     }
 
     // The whole run.

@@ -76,6 +76,8 @@ private:
     int part_ = 0;
     int partPercent_ = 0;
     double stepStart_ = 0;
+    double anchorTime_ = -1;      // the running step's first report of work done, or -1
+    double anchorFraction_ = 0;
 };
 
 // "1:05" (minutes and seconds), "1:02:05" from an hour on.

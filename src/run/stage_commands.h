@@ -137,4 +137,12 @@ Command DiscImageCommand(const StageValues &v, int parts, int k);
 // together (a burner reads the bin beside the cue). False when the cue cannot be rewritten.
 bool NameBinBesideCue(const std::string &cuePath);
 
+// The run's own form of the command: the image is written as <I>.cue.part and <I>.bin.part, so no
+// cut-off image ever carries its name; CommitDiscImage then gives the pair their names.
+Command TemporaryDiscImageCommand(const StageValues &v, int parts, int k);
+// Renames <I>.bin.part to <I>.bin, then writes the cue sheet as <I>.cue naming the bin by its
+// bare name (<I>.cue.part goes). Existing files of those names (any letter case) are replaced.
+// False, with what went wrong, when a rename or the rewrite fails.
+bool CommitDiscImage(const std::string &imageBase, std::string &error);
+
 } // namespace tw

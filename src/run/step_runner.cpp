@@ -1,4 +1,6 @@
 #include "run/step_runner.h"
+#include "platform/stop_request.h"
+#include "run/partial_outputs.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -117,9 +119,13 @@ StepRunner::Snapshot StepRunner::snapshot(const std::vector<ExpectedOutput> &out
     return s;
 }
 
+bool StepRunner::stopRequested() const { return stop_ || StopRequested(); }
+
 void StepRunner::removeWritten(const Snapshot &before) const
 {
     for (const auto &[out, stamp] : before.files) {
+        // What a tool left under the temporary names it writes before renaming.
+        RemoveTemporarySiblings(pathCaseBlind(out.path));
         if (!changedSince(stamp, stampOf(out.path)))
             continue;
         std::error_code ec;
@@ -134,7 +140,7 @@ StepVerdict StepRunner::run(const Step &step)
     before.discImageTool = step.discImageTool;
     before.subject = step.subject;
     before.shownOutputs = step.shownOutputs;
-    if (stop_) {
+    if (stopRequested()) {
         StepVerdict v;
         v.ok = false;
         v.stopped = true;
@@ -169,7 +175,7 @@ StepVerdict StepRunner::judge(const std::string &tool, const Snapshot &before, c
         removeWritten(before);
         return v;
     };
-    if (stop_) {
+    if (stopRequested()) {
         v.stopped = true;
         return fail("The run was stopped while " + tool + " worked.");
     }

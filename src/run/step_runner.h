@@ -101,8 +101,10 @@ public:
     StepVerdict judge(const std::string &tool, const Snapshot &before, const CommandOutcome &outcome);
 
     // Asks the run to stop: no further tool starts, and the running step counts as stopped.
+    // The process-wide request (platform/stop_request.h: the window's question, a signal to
+    // the CLI) counts as well; the command runner has then ended the running tool.
     void requestStop() { stop_ = true; }
-    bool stopRequested() const { return stop_; }
+    bool stopRequested() const;
 
     struct Stamp {
         bool exists = false;

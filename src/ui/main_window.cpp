@@ -9,9 +9,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QAbstractItemView>
 #include <QScreen>
+#include <QKeyEvent>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTimer>
@@ -19,6 +21,8 @@
 #include <algorithm>
 
 #include "app/handlers.h"
+#include "app/stop_question.h"
+#include "platform/stop_request.h"
 #include "ui/about_window.h"
 #include "ui/scan_window.h"
 #include "ui/twips.h"
@@ -158,12 +162,29 @@ void MainWindow::build()
         case ControlKind::Button:
             w = new QPushButton(parent);
             break;
+        case ControlKind::ProgressBar:
+            w = new QProgressBar(parent);
+            break;
         }
         w->setObjectName(q(c->name));
         w->setGeometry(pxRect(c->left, c->top, c->width, c->height));
         applyFont(w, *c);
         widgets_[c->name] = w;
     }
+
+    // The whole run's progress bar, under the step labels: a slim bar with its figures in a
+    // small font, like the window's other captions.
+    auto *bar = new QProgressBar(this);
+    const Control &pb = form_.ProgressBar1;
+    bar->setObjectName(q(pb.name));
+    bar->setGeometry(pxRect(pb.left, pb.top, pb.width, pb.height));
+    bar->setRange(0, 100);
+    bar->setAlignment(Qt::AlignCenter);
+    QFont small = controlFont();
+    small.setPointSizeF(7);
+    bar->setFont(small);
+    bar->setVisible(pb.visible);
+    widgets_[pb.name] = bar;
 
     timer1_ = new QTimer(this);
     timer1_->setObjectName(q(form_.Timer1.name));
@@ -225,6 +246,7 @@ void MainWindow::bindHandlers()
     widgets_.at("Text1")->installEventFilter(this);
 
     connect(timer1_, &QTimer::timeout, this, [this] { run(&Timer1_Timer); });
+
 }
 
 void MainWindow::run(void (*handler)(MainForm &))
@@ -322,6 +344,13 @@ void MainWindow::push()
         w->setEnabled(c->enabled);
         w->setVisible(c->visible);
     }
+    {
+        const Control &pb = form_.ProgressBar1;
+        auto *bar = static_cast<QProgressBar *>(widgets_.at(pb.name));
+        bar->setValue(pb.value);
+        bar->setFormat(q(pb.text));
+        bar->setVisible(pb.visible);
+    }
     timer1_->setInterval(form_.Timer1.interval);
     if (form_.Timer1.enabled && !timer1_->isActive())
         timer1_->start();
@@ -410,8 +439,27 @@ void MainWindow::syncSecondaryWindows()
     }
 }
 
+void MainWindow::keyPressEvent(QKeyEvent *e)
+{
+    // Escape (not taken by the control that has the focus) asks whether to stop a run that is
+    // under way, and does nothing otherwise.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && AskToStopRun(form_)) {
+        push();
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
 void MainWindow::closeEvent(QCloseEvent *e)
 {
+    // During a run the close box asks whether to stop it; the window stays either way, and is
+    // closed as usual once the run has ended.
+    if (!unloaded_ && AskToStopRun(form_)) {
+        e->ignore();
+        push();
+        return;
+    }
     if (!unloaded_) {
         unloaded_ = true;
         MainForm_Unload(form_);

@@ -1,6 +1,8 @@
 // tarnwick-cli convert, end to end on the generated discs with our tools and the real vcdxbuild.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "base/case_blind.h"
 #include "e2e_support.h"
 
@@ -261,5 +263,225 @@ TEST(CliConvert, AStepIsJudgedByHowItsToolEndedAndWhatItWrote)
         for (const auto &k : c.kept)   // names as the program writes them, found without regard to case
             EXPECT_TRUE(tw::findInFolderCaseBlind((base / "out").string(), k)) << k;
         fs::remove_all(base);
+    }
+}
+
+// Every value is checked against the choices its help lists before any work: a wrong one is a
+// usage error (exit 2) naming the option, the value and the choices, followed by a short hint
+// instead of the whole help. Paths that are not there are refused (exit 1) by their name.
+TEST(CliConvert, EveryValueIsCheckedBeforeAnyWork)
+{
+    const fs::path out = testenv::freshDir("cli-values");
+    struct Case {
+        QStringList extra;
+        int status;
+        std::string message;
+        bool fromDisc = true;   // with --drive of the test disc and --folder of the test
+    } cases[] = {
+        {{"--type", "FOO"}, 2, "--type \"FOO\": not one of \"VCD\", \"XVCD\", \"SVCD\", \"XSVCD\" or \"DVD\"\n"},
+        {{"--cd-amount", "9"}, 2, "--cd-amount \"9\": not one of \"1\", \"2\", \"3\", \"4\" or \"5\"\n"},
+        {{"--cd-type", "90"}, 2, "--cd-type \"90\": not one of \"74\", \"80\" or \"99\" (or the window's text)\n"},
+        {{"--split", "50"}, 2, "--split \"50\": not one of \"none\", \"74\", \"80\" or \"99\" (or the window's text)\n"},
+        {{"--format", "SECAM"}, 2, "--format \"SECAM\": not one of \"PAL\" or \"NTSC\"\n"},
+        {{"--aspect", "5:4"}, 2, "--aspect \"5:4\": not one of \"1:1 (VGA)\", \"16:9 625 line (PAL)\""},
+        {{"--quality", "best"}, 2,
+         "--quality \"best\": not one of \"lowest\", \"low\", \"normal\", \"high\", \"highest\" or \"motion\" (or "
+         "the window's text)\n"},
+        {{"--output", "iso"}, 2, "--output \"iso\": not one of \"mpeg\", \"image\" or \"rip\" (or the window's text)\n"},
+        {{"--chain", "7"}, 2, "--chain \"7\": not one of 1 to 3:\n  1  VTS(01) PRG(1) 00:00:20.00 {20}\n"},
+        {{"--chain", "VTS(09) PRG(1) 00:00:20.00 {20}"}, 2, "--chain \"VTS(09) PRG(1) 00:00:20.00 {20}\": not one of 1 to 3:"},
+        {{"--audio", "3"}, 2, "--audio \"3\": not one of 1 to 2:\n  1  1. 0xBD 0x80 AC3 2ch 48kHz en\n"},
+        {{"--name", "a/b"}, 2, "--name \"a/b\": a name may not hold '/'"},
+        {{"--colour", "red"}, 2, "unknown option \"--colour\"\n"},
+        {{"--type"}, 2, "--type needs a value\n"},
+        {{"--quiet", "--verbose"}, 2, "give --quiet or --verbose, not both\n"},
+        {{"--drive", "/nonexistent"}, 1, "--drive \"/nonexistent\": the folder does not exist.\n", false},
+        {{"--drive", q(out), "--folder", q(out)}, 1,
+         "--drive \"" + out.string() + "\": no DVD-Video there (a VIDEO_TS folder with VTS_nn_n.VOB files)\n", false},
+        {from("pal169").mid(1) << "--folder" << q(out / "gone"), 1,
+         "--folder \"" + (out / "gone").string() + "\": the folder does not exist.\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto r = cli(app(), c.fromDisc ? from("pal169") << "--folder" << q(out) << c.extra
+                                             : QStringList{"convert"} << c.extra);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_TRUE(has(r.err, "tarnwick-cli convert: " + c.message)) << r.err;
+        if (c.status == 2)
+            EXPECT_TRUE(has(r.err, "\n'tarnwick-cli convert --help' lists the options and their values.\n")) << r.err;
+        EXPECT_FALSE(has(r.err, "--keep-temp")) << "the whole help";
+        EXPECT_FALSE(has(r.err, "\"..\" button")) << r.err;
+        EXPECT_FALSE(has(r.out, "Step 1")) << r.out;
+    }
+    EXPECT_TRUE(names(out).empty());
+    fs::remove_all(out);
+}
+
+// Files the run would write under their final names are never replaced by surprise: the run
+// refuses before any work and lists them, unless --overwrite is given. The name the scan
+// proposes (the disc's label) is checked like a given one.
+TEST(CliConvert, ExistingOutputsAreReplacedOnlyWithOverwrite)
+{
+    const fs::path out = testenv::freshDir("cli-overwrite");
+    auto rip = [&](QStringList extra) {
+        return cli(app(), from("pal169") << "--output" << "RIP" << "--folder" << q(out) << "--name" << "Saved" << extra);
+    };
+    auto r = rip({});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string vob = readFile(out / "Saved_1.vob");
+    const auto stamp = fs::last_write_time(out / "Saved_1.vob");
+
+    r = rip({});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.err, "tarnwick-cli convert: these files exist and would be replaced (give --overwrite to replace "
+                           "them):\n    " + (out / "Saved_1.vob").string() + "\n    " + (out / "Saved.d2v").string() +
+                               "\n    " + (out / "Saved_1.twk").string() + "\n"))
+        << r.err;
+    EXPECT_FALSE(has(r.out, "Step 1")) << r.out;
+    EXPECT_EQ(fs::last_write_time(out / "Saved_1.vob"), stamp);
+
+    r = rip({"--overwrite", "--quiet"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(has(r.out, "Step 1")) << r.out;   // --quiet: only the final message
+    EXPECT_TRUE(has(r.out, "Process Complete, Your new Vob File(s) are located in")) << r.out;
+    EXPECT_EQ(readFile(out / "Saved_1.vob"), vob);
+
+    // Without --name the scan proposes the disc's label: its MPEG file is checked too.
+    writeFile(out / "PAL169.MPG", "an earlier film");
+    r = cli(app(), from("pal169") << "--folder" << q(out));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.err, "\n    " + (out / "PAL169.MPG").string() + "\n")) << r.err;
+    EXPECT_EQ(readFile(out / "PAL169.MPG"), "an earlier film");
+    fs::remove_all(out);
+}
+
+namespace {
+
+// True when a process that is not a zombie runs a program below `folder`, or has pid `pid`.
+bool processRunsFrom(const fs::path &folder)
+{
+    const std::string prefix = folder.string() + "/";
+    for (const auto &e : fs::directory_iterator("/proc")) {
+        const std::string pid = e.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string stat = readFile(e.path() / "stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z')
+            continue;
+        const std::string cmdline = readFile(e.path() / "cmdline");
+        if (cmdline.find(prefix) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+bool alive(const std::string &pidText)
+{
+    if (pidText.empty())
+        return false;
+    const std::string stat = readFile("/proc/" + std::to_string(std::stol(pidText)) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+} // namespace
+
+// SIGINT and SIGTERM while each step's tool runs: the tool's whole process group is ended, the
+// step's partial outputs go (under their final and their temporary names), what finished steps
+// made stays as --keep-temp says, "Conversion stopped" lists it, and the exit status is 128 +
+// the signal. The encoder is the real one; the other tools are stand-ins that write a partial
+// output, start a helper process and wait (those steps take a blink on the small test disc).
+TEST(CliConvert, ASignalStopsTheRunAndLeavesNothingPartial)
+{
+    struct Case {
+        std::string tool, script, step;
+        std::vector<std::string> gone;   // must not be there after the stop
+        std::vector<std::string> kept;   // must be there, and be listed as kept
+    };
+    // A stand-in writes its partial outputs into $STOP_TEST/out, then starts a helper process of
+    // its group, notes both pids in $STOP_TEST and waits.
+    auto standInScript = [](const std::string &writes) {
+        return "o=\"$STOP_TEST/out\"\n" + writes +
+               "echo 'progress: 10%'\nsleep 300 &\necho $! > \"$STOP_TEST/helper.pid\"\n"
+               "echo $$ > \"$STOP_TEST/tool.pid\"\nwait\n";
+    };
+    const Case cases[] = {
+        // vStrip also lists the chains for the scan: only the rip (-o...) is a stand-in.
+        {"vStrip",
+         "rip=\nfor a in \"$@\"; do case $a in -o*) rip=1;; esac; done\n[ -n \"$rip\" ] || exec \"$0.real\" \"$@\"\n" +
+             standInScript("printf 'half' > \"$o/riped_1.vob.part\"; printf 'half' > \"$o/riped_1.vob\"\n"),
+         "Step 1: Ripping Files With vStrip", {"riped_1.vob", "riped_1.vob.part", "Riped_1.twk", "riped.d2v"}, {}},
+        {"dvd2avi/dvd2avi", standInScript("printf 'half' > \"$o/Riped.d2v\"; printf 'half' > \"$o/Riped.d2v.part4242\"\n"),
+         "Step 2: Frame Serving with DVD2AVI", {"Riped.d2v", "Riped.d2v.part4242"}, {"Riped_1.twk", "riped_1.vob"}},
+        {"BeSweet/besweet",
+         standInScript("printf 'half' > \"$o/riped.wav\"; printf 'half' > \"$o/.riped.wav.besweet-4242.part\"\n"),
+         "Step 3: Normalise and SRC with BeSweet", {"riped.wav", ".riped.wav.besweet-4242.part"},
+         {"Riped_1.twk", "riped_1.vob"}},
+        {"TMPGEnc/TMPGEnc", "", "Step 5: Encodeing Video With TMPGEnc", {"F.mpg", "F.mpg.part"},
+         {"Riped_1.twk", "riped_1.vob", "riped.wav"}},
+        // (it writes where it is told: -b and -c name the image's temporary files)
+        {"vcdimager/vcdxbuild",
+         standInScript("for a in \"$@\"; do case $a in -b*|-c*) printf 'half' > \"${a#-?}\";; esac; done\n"),
+         "Step 6: Creating Bin/Cue Files", {"F.bin", "F.cue", "F.bin.part", "F.cue.part"},
+         {"Riped_1.twk", "riped_1.vob", "F.mpg"}},
+    };
+    for (const auto &c : cases) {
+        for (const int sig : {SIGINT, SIGTERM}) {
+            SCOPED_TRACE(c.tool + (sig == SIGINT ? " SIGINT" : " SIGTERM"));
+            const fs::path base = testenv::freshDir("cli-stop-" + fs::path(c.tool).filename().string());
+            const fs::path a = base / "app";
+            fs::copy(app(), a, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+            fs::create_directories(base / "out");
+            if (!c.script.empty())
+                standIn(a, c.tool, c.script);
+
+            QProcess p;
+            auto env = QProcessEnvironment::systemEnvironment();
+            env.remove("TARNWICK_DRIVES");
+            env.insert("LC_ALL", "C");
+            env.insert("STOP_TEST", q(base));
+            p.setProcessEnvironment(env);
+            // The slowest quality keeps the real encoder busy long enough to be stopped half-way.
+            p.start(q(a / "tarnwick-cli"), from("pal169") << "--output" << "image" << "--folder" << q(base / "out")
+                                                        << "--name" << "F" << "--keep-temp" << "--quality"
+                                                        << "highest");
+            ASSERT_TRUE(p.waitForStarted());
+            std::string out;
+            const std::string label = c.step + "\n";
+            bool sent = false;
+            for (int i = 0; i < 6000 && p.state() != QProcess::NotRunning; ++i) {
+                p.waitForReadyRead(10);
+                out += p.readAllStandardOutput().toStdString();
+                const bool toolBusy = c.script.empty() ? has(out, "    TMPGEnc 10%") : fs::exists(base / "tool.pid") &&
+                                                                                          fs::exists(base / "helper.pid");
+                if (has(out, label) && toolBusy) {
+                    ::kill(static_cast<pid_t>(p.processId()), sig);
+                    sent = true;
+                    break;
+                }
+            }
+            ASSERT_TRUE(sent) << out << p.readAllStandardError().toStdString();
+            ASSERT_TRUE(p.waitForFinished(60000));
+            out += p.readAllStandardOutput().toStdString();
+            const std::string err = p.readAllStandardError().toStdString();
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p.exitCode(), 128 + sig) << err;
+            EXPECT_TRUE(has(err, "Conversion stopped\n")) << err;
+            EXPECT_FALSE(has(out, c.step + ": DONE")) << out;
+            EXPECT_FALSE(has(out + err, "Process Complete"));
+            EXPECT_FALSE(has(err, "ERROR")) << err;
+            for (const auto &g : c.gone)
+                EXPECT_FALSE(fs::exists(base / "out" / g)) << g;
+            for (const auto &k : c.kept) {
+                EXPECT_TRUE(fs::exists(base / "out" / k)) << k;
+                EXPECT_TRUE(has(err, "\n    " + (base / "out" / k).string() + "\n")) << k << "\n" << err;
+            }
+            // No process of the tool's group is left: neither the tool nor what it started.
+            EXPECT_FALSE(alive(readFile(base / "tool.pid")));
+            EXPECT_FALSE(alive(readFile(base / "helper.pid")));
+            EXPECT_FALSE(processRunsFrom(a));
+            fs::remove_all(base);
+        }
     }
 }

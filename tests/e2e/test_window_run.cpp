@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QProgressBar>
+#include <QTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <cstdlib>
+#include <deque>
 
 #include "app/main_form.h"
 #include "e2e_support.h"
 #include "platform/linux_platform.h"
+#include "run/run_messages.h"
 #include "support/quiet_desktop.h"
 #include "ui/main_window.h"
 
@@ -30,6 +35,10 @@ public:
     int powerOffs = 0;
     std::function<void(const std::string &)> onMessage;
     std::function<void(const Command &)> onRun;
+    // Each line a tool prints, as the run reads it.
+    std::function<void(const Command &, const std::string &)> onToolLine;
+    std::vector<std::string> questions;
+    std::deque<bool> answers;   // of the Yes/No questions; No when none is left
 
     std::string appFolder() const override { return app.string(); }
     void messageBox(const std::string &text, const std::string &) override
@@ -37,6 +46,14 @@ public:
         messages.push_back(text);
         if (onMessage)
             onMessage(text);
+    }
+    bool askYesNo(const std::string &text, const std::string &) override
+    {
+        questions.push_back(text);
+        const bool a = !answers.empty() && answers.front();
+        if (!answers.empty())
+            answers.pop_front();
+        return a;
     }
     std::string browseForFolder(const std::string &, const std::string &) override { return folderAnswer; }
     bool powerOff() override
@@ -48,7 +65,12 @@ public:
     {
         if (onRun)
             onRun(cmd);
-        return LinuxPlatform::runCommand(cmd, onLine);
+        if (!onToolLine || !onLine)
+            return LinuxPlatform::runCommand(cmd, onLine);
+        return LinuxPlatform::runCommand(cmd, [&](const std::string &line) {
+            onLine(line);
+            onToolLine(cmd, line);
+        });
     }
 };
 
@@ -104,8 +126,9 @@ struct Window {
     }
 };
 
+// The controls a run disables (Quit, Command4, stays usable: it asks whether to stop the run).
 const char *kFrozen[] = {"Chain",    "Text1",    "Combo1",   "Combo2", "Combo3",         "Combo4",
-                         "Command1", "Command4", "Command5", "Command6", "Combo5",       "filesplit",
+                         "Command1", "Command5", "Command6", "Combo5", "filesplit",
                          "encodeing_type", "xvcd_cd_type", "xvcd_cd_ammount", "Command7"};
 
 } // namespace
@@ -127,7 +150,8 @@ TEST(WindowRun, BinCueImageVcdPalShowsEachStepAsItsToolRuns)
             if (enabled(w, c))
                 frozen += std::string(" ") + c;
         seen.push_back(fs::path(cmd.program).filename().string() + ": " + shownSteps(w) +
-                       (frozen.empty() ? "" : " ENABLED" + frozen) + (enabled(w, "Command2") ? "" : " HELP-OFF"));
+                       (frozen.empty() ? "" : " ENABLED" + frozen) + (enabled(w, "Command2") ? "" : " HELP-OFF") +
+                       (enabled(w, "Command4") ? "" : " QUIT-OFF"));
     };
     std::string atMessage;
     int powerOffsAtMessage = -1;
@@ -199,4 +223,100 @@ TEST(WindowRun, TheDiscGoneBeforeRipItGivesTheRipMessage)
     EXPECT_EQ(shownSteps(*win.window), "");
     EXPECT_TRUE(enabled(*win.window, "Command1"));
     EXPECT_TRUE(names(out).empty());
+}
+
+namespace {
+
+// How the user asks to stop: the Quit button, the window's close box, or Escape.
+enum class Ask { Quit, Close, Escape };
+
+void ask(tw::MainWindow &w, Ask how)
+{
+    switch (how) {
+    case Ask::Quit:
+        click(w, "Command4");
+        break;
+    case Ask::Close:
+        w.close();
+        break;
+    case Ask::Escape: {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&w, &press);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+// Stop during the rip, the audio and the encode (real tools): the user is asked "Stop the
+// conversion?"; Yes ends the tool, removes what its step began, shows no completion message,
+// never powers off, and leaves the window as at the end of a run. No lets the run finish.
+TEST(WindowRun, AStopAskedDuringAStepLeavesNothingPartial)
+{
+    struct Case {
+        std::string tool;   // the tool whose progress line triggers the question
+        int atPercent;
+        Ask how;
+        bool answer;
+        std::string steps;                // the labels shown when the question came
+        std::vector<std::string> left;    // the output folder afterwards
+    } cases[] = {
+        {"vStrip", 0, Ask::Quit, true, "1", {}},
+        {"besweet", 0, Ask::Close, true, "1 1d 2 2d 3", {"CellTimes.txt", "Riped_1.twk"}},
+        {"TMPGEnc", 5, Ask::Escape, true, "1 1d 2 2d 3 3d 4 4d 5", {"CellTimes.txt", "Riped_1.twk"}},
+        {"TMPGEnc", 5, Ask::Quit, false, "1 1d 2 2d 3 3d 4 4d 5",
+         {"CellTimes.txt", "Riped_1.twk", "pal169.bin", "pal169.cue", "pal169.mpg"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tool + (c.answer ? " Yes" : " No"));
+        const fs::path out = testenv::freshDir("window-stop");
+        Window win("window-stop", testenv::disc("pal169"), out);
+        tw::MainWindow &w = *win.window;
+        choose(w, "Combo5", "Make Bin/Cue Image");
+        static_cast<QAbstractButton *>(w.widget("shutdownwhendone"))->click();
+        win.platform.answers = {c.answer};
+        std::string stepsAtQuestion, titleAtQuestion, barAtQuestion;
+        bool asked = false;
+        win.platform.onToolLine = [&](const Command &cmd, const std::string &line) {
+            const std::string tool = fs::path(cmd.program).filename().string();
+            if (asked || tool != c.tool || line.rfind("progress: ", 0) != 0 || tw::ProgressPercent(line) < c.atPercent)
+                return;
+            if (tool == "vStrip" && std::find(cmd.args.begin(), cmd.args.end(), "-$1024") == cmd.args.end())
+                return;   // the rip, not a scan
+            asked = true;
+            stepsAtQuestion = shownSteps(w);
+            titleAtQuestion = w.windowTitle().toStdString();
+            auto *bar = static_cast<QProgressBar *>(w.widget("ProgressBar1"));
+            barAtQuestion = bar->isHidden() ? "hidden" : std::to_string(bar->value());
+            ask(w, c.how);
+        };
+        click(w, "Command1");
+
+        ASSERT_TRUE(asked) << (win.platform.messages.empty() ? std::string("no message") : win.platform.messages[0]);
+        EXPECT_EQ(win.platform.questions, (std::vector<std::string>{"Stop the conversion?"}));
+        EXPECT_EQ(stepsAtQuestion, c.steps);
+        EXPECT_NE(titleAtQuestion.find("% - Tarnwick v1.15a"), std::string::npos) << titleAtQuestion;
+        EXPECT_NE(barAtQuestion, "hidden");
+        ASSERT_EQ(win.platform.messages.size(), 1u);
+        if (c.answer) {
+            EXPECT_EQ(win.platform.messages[0].rfind("Conversion stopped\r", 0), 0u) << win.platform.messages[0];
+            EXPECT_EQ(win.platform.powerOffs, 0);
+        } else {
+            EXPECT_EQ(win.platform.messages[0].rfind("Process Complete, Your new Bin/Cue Image(s) are located in", 0), 0u)
+                << win.platform.messages[0];
+            EXPECT_EQ(win.platform.powerOffs, 1);
+        }
+        // Delete Temp Files is checked: only what stays after any run is left, nothing partial.
+        EXPECT_EQ(names(out), c.left);
+        // The window as at the end of a run, still open.
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(shownSteps(w), "");
+        for (const char *k : {"Chain", "Text1", "Combo5", "Command1", "Command4", "Command6", "Command7"})
+            EXPECT_TRUE(enabled(w, k)) << k;
+        EXPECT_EQ(static_cast<QLabel *>(w.widget("Label9"))->text(), "Progress");
+        EXPECT_EQ(w.windowTitle(), "Tarnwick v1.15a");
+        EXPECT_TRUE(w.widget("ProgressBar1")->isHidden());
+        fs::remove_all(out);
+    }
 }

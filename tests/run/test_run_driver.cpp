@@ -8,11 +8,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/handlers.h"
 #include "app/main_form.h"
 #include "platform/fake_platform.h"
 #include "app/run_conversion.h"
 #include "run/run_messages.h"
 #include "run/stage_commands.h"
+#include "platform/stop_request.h"
+#include "run/run_progress.h"
 #include "support/test_env.h"
 
 using namespace tw;
@@ -238,7 +241,8 @@ TEST(RunDriver, InfoFileInputRunsStepsTwoToFiveOnItsSet)
     EXPECT_EQ(read(run.dir / "Riped.lst"), d + "/Movie_1.vob\r\n" + d + "/Movie_3.vob\r\n");
     EXPECT_EQ(events, (std::vector<std::string>{"Step2", "dvd2avi 50", "dvd2avi 100", "Step2 DONE", "step3",
                                                 "step3 DONE", "step4", "step4 DONE", "step5", "step5 DONE"}));
-    EXPECT_TRUE(frozenAtEncoder.empty());
+    // Only Quit stays usable: during a run it asks whether to stop it.
+    EXPECT_EQ(frozenAtEncoder, (std::vector<std::string>{"Command4"}));
     EXPECT_EQ(run.p.messages, (std::vector<std::string>{CompletionMessage("Make MPEG Files", d)}));
     EXPECT_FALSE(run.f.Timer1.enabled);
     EXPECT_EQ(run.f.lastfilepath, "");
@@ -249,7 +253,8 @@ TEST(RunDriver, AnEncoderThatLeavesAnEmptyFileStopsAtStepFive)
 {
     InfoRun run;
     run.f.shutdownwhendone.checked = true;
-    write(run.dir / "Film.mpg", "an older film");   // not this run's: it stays
+    write(run.dir / "Film.mpg", "an older film");   // not this run's
+    run.p.yesNoAnswers = {true};                      // replace it
     run.p.onProgram("TMPGEnc", [&](const Command &) {
         write(run.dir / "Film.mpg", "");
         return "progress: 3%\nTMPGEnc: job 1 failed: buffer underflow\n";
@@ -259,6 +264,7 @@ TEST(RunDriver, AnEncoderThatLeavesAnEmptyFileStopsAtStepFive)
     EXPECT_EQ(run.p.messages, (std::vector<std::string>{
                                   "ERROR: Step 5: Encodeing Video With TMPGEnc stopped.\rTMPGEnc left no usable " + run.d +
                                   "/Film.mpg.\rThe last words of TMPGEnc:\r    TMPGEnc: job 1 failed: buffer underflow"}));
+    EXPECT_EQ(run.p.questions, (std::vector<std::string>{"These files exist:\r    " + run.d + "/Film.mpg\rReplace them?"}));
     EXPECT_FALSE(fs::exists(run.dir / "Film.mpg"));   // the empty file it began is gone
     EXPECT_EQ(run.p.powerOffRequests, 0);
     EXPECT_FALSE(run.f.step5.visible);
@@ -366,4 +372,107 @@ TEST(RunDriver, DvdThatFitsIsAuthoredOneThatDoesNotIsReencodedAndNoneIsLeftTooBi
             << run.p.messages[0];
         EXPECT_EQ(run.p.powerOffRequests, 0);
     }
+}
+
+// Stopping a run: Quit asks "Stop the conversion?"; Yes ends the step at once (its outputs and
+// their temporary names go), no completion message, no power-off, the window as at the end of
+// a run; No lets the run go on to its normal end.
+TEST(RunDriver, QuitDuringARunAsksAndYesStopsIt)
+{
+    struct Case {
+        bool answer;
+        bool deleteTemp;
+    } cases[] = {{true, false}, {true, true}, {false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.answer ? "Yes" : "No") + (c.deleteTemp ? ", delete temp files" : ""));
+        ClearStop();
+        InfoRun run;
+        run.f.shutdownwhendone.checked = true;
+        run.f.deletetempfiles.checked = c.deleteTemp;
+        run.p.yesNoAnswers = {c.answer};
+        std::string titleDuring, barDuring;
+        bool quitUsable = false;
+        run.p.onProgram("TMPGEnc", [&](const Command &) {
+            write(run.dir / "Film.mpg.part", "half a film");
+            quitUsable = run.f.Command4.enabled;
+            titleDuring = run.f.caption;
+            barDuring = run.f.ProgressBar1.visible ? run.f.ProgressBar1.text : "hidden";
+            Command4_Click(run.f);   // Quit, while the encoder runs
+            if (!StopRequested()) {   // the encoder goes on, and renames its stream when complete
+                write(run.dir / "Film.mpg.part", mpeg20());
+                fs::rename(run.dir / "Film.mpg.part", run.dir / "Film.mpg");
+            }
+            return "progress: 50%\n";
+        });
+        const RunResult r = RunConversion(run.f);
+        EXPECT_EQ(run.p.questions, (std::vector<std::string>{"Stop the conversion?"}));
+        EXPECT_TRUE(quitUsable);
+        // The frame server and the audio are done; the encoder has not said anything yet.
+        const double before = RunStepWeight(RunStepKind::FrameServer) + RunStepWeight(RunStepKind::Audio);
+        const std::string percent =
+            std::to_string(static_cast<int>(100 * before / (before + RunStepWeight(RunStepKind::Encode)))) + "%";
+        EXPECT_EQ(titleDuring, percent + " - Tarnwick v1.15a");
+        EXPECT_EQ(barDuring.rfind(percent + " of the run, about ", 0), 0u) << barDuring;   // and the time left
+        EXPECT_TRUE(run.f.visible);   // Quit during a run never closes the window
+        EXPECT_FALSE(fs::exists(run.dir / "Film.mpg.part"));
+        if (c.answer) {
+            EXPECT_EQ(r.outcome, RunOutcome::Stopped);
+            EXPECT_FALSE(fs::exists(run.dir / "Film.mpg"));
+            // The frame server's project and the audio stay unless Delete Temp Files is checked.
+            const std::vector<std::string> kept =
+                c.deleteTemp ? std::vector<std::string>{}
+                             : std::vector<std::string>{run.d + "/Riped.d2v", run.d + "/Riped.lst", run.d + "/riped.wav"};
+            EXPECT_EQ(r.kept, kept);
+            EXPECT_EQ(run.p.messages, (std::vector<std::string>{StoppedMessage(kept)}));
+            EXPECT_EQ(run.p.powerOffRequests, 0);
+        } else {
+            EXPECT_EQ(r.outcome, RunOutcome::Completed);
+            EXPECT_EQ(run.p.messages, (std::vector<std::string>{CompletionMessage("Make MPEG Files", run.d)}));
+            EXPECT_EQ(run.p.powerOffRequests, 1);
+        }
+        // The window as at the end of any run.
+        EXPECT_EQ(run.f.caption, "Tarnwick v1.15a");
+        EXPECT_FALSE(run.f.ProgressBar1.visible);
+        EXPECT_EQ(run.f.Label9.text, "Progress");
+        EXPECT_FALSE(run.f.step5.visible);
+        for (Control *k : {&run.f.Chain, &run.f.Text1, &run.f.Command1, &run.f.Command4, &run.f.Command6,
+                           &run.f.Combo5, &run.f.filesplit, &run.f.Command7})
+            EXPECT_TRUE(k->enabled) << k->name;
+        EXPECT_FALSE(RunActive());
+        ClearStop();
+    }
+    // Outside a run Quit closes the window as before, without a question.
+    FakePlatform p;
+    MainForm f(p);
+    Command4_Click(f);
+    EXPECT_TRUE(p.questions.empty());
+    EXPECT_FALSE(f.visible);
+}
+
+TEST(RunDriverTexts, StoppedMessages)
+{
+    EXPECT_EQ(StoppedMessage({}), "Conversion stopped\rNo file of this run was kept.");
+    EXPECT_EQ(StoppedMessage({"/w/Riped_1.twk", "/w/riped_1.vob"}),
+              "Conversion stopped\rKept:\r    /w/Riped_1.twk\r    /w/riped_1.vob");
+}
+
+// Before anything runs, the files the run would replace are listed in one question; No
+// leaves everything as it was and runs nothing.
+TEST(RunDriver, ExistingOutputsAreAskedAboutOnce)
+{
+    InfoRun run;
+    run.f.Combo5.text = "Make Bin/Cue Image";
+    run.f.filesplit.text = "74min 650MB CD-R";
+    run.f.Chain.text = "VTS(01) PRG(1) 01:40:00.00 {6000}";   // two discs: Film_1, Film_2
+    write(run.dir / "Film_2.mpg", "older");
+    write(run.dir / "FILM_DISC_1.cue", "older");
+    run.p.yesNoAnswers = {false};
+    const RunResult r = RunConversion(run.f);
+    EXPECT_EQ(r.outcome, RunOutcome::Refused);
+    EXPECT_EQ(run.p.questions, (std::vector<std::string>{"These files exist:\r    " + run.d + "/Film_2.mpg\r    " +
+                                                         run.d + "/FILM_DISC_1.cue\rReplace them?"}));
+    EXPECT_TRUE(run.p.commands.empty());
+    EXPECT_TRUE(run.p.messages.empty());
+    EXPECT_EQ(read(run.dir / "Film_2.mpg"), "older");
+    EXPECT_TRUE(run.f.Command1.enabled);
 }

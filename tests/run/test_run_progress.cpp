@@ -44,6 +44,25 @@ TEST(RunProgress, StepFiguresComeFromTheStepsOwnPace)
     EXPECT_FALSE(f.runSecondsLeft);              // no step has finished yet
 }
 
+TEST(RunProgress, AToolsStartUpDoesNotSlowItsPace)
+{
+    Clocked c;
+    RunProgress p({{RunStepKind::Encode, 1}}, 100, 25, c.clock());
+    p.startStep(RunStepKind::Encode);
+    p.toolPercent(0);
+    c.now += 5;                                  // 4 s of start-up, then 10% in 1 s
+    p.toolPercent(10);
+    ASSERT_TRUE(p.figures().stepSecondsLeft);
+    EXPECT_DOUBLE_EQ(*p.figures().stepSecondsLeft, 45);   // nothing better known yet
+    c.now += 1;
+    p.toolPercent(20);
+    const RunFigures f = p.figures();
+    ASSERT_TRUE(f.stepSecondsLeft);
+    EXPECT_DOUBLE_EQ(*f.stepSecondsLeft, 8);     // 10% a second from the first report on
+    ASSERT_TRUE(f.framesPerSecond);
+    EXPECT_DOUBLE_EQ(*f.framesPerSecond, 250);   // 10 s of film a second
+}
+
 TEST(RunProgress, TheEncoderCountsFramesPerSecond)
 {
     Clocked c;

@@ -10,6 +10,7 @@ namespace testenv {
 class QuietDesktop : public tw::Desktop {
 public:
     void messageBox(const std::string &, const std::string &) override {}
+    bool askYesNo(const std::string &, const std::string &) override { return false; }
     std::string browseForFolder(const std::string &, const std::string &) override { return {}; }
     std::string openFileDialog(const std::string &, const std::string &) override { return {}; }
     void navigate(const std::string &) override {}
