@@ -307,8 +307,9 @@ TEST(CliConvert, EveryValueIsCheckedBeforeAnyWork)
                                              : QStringList{"convert"} << c.extra);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_TRUE(has(r.err, "tarnwick-cli convert: " + c.message)) << r.err;
-        if (c.status == 2)
+        if (c.status == 2) {
             EXPECT_TRUE(has(r.err, "\n'tarnwick-cli convert --help' lists the options and their values.\n")) << r.err;
+        }
         EXPECT_FALSE(has(r.err, "--keep-temp")) << "the whole help";
         EXPECT_FALSE(has(r.err, "\"..\" button")) << r.err;
         EXPECT_FALSE(has(r.out, "Step 1")) << r.out;
