@@ -6,6 +6,7 @@
 #include "base/case_blind.h"
 #include "base/text.h"
 #include "run/stage_commands.h"
+#include "scan/chosen_discs.h"
 #include "scan/entries.h"
 
 namespace tw {
@@ -19,7 +20,7 @@ std::vector<std::string> FinalOutputs(MainForm &form)
         return {};
     if (w.back() == '/')
         w.pop_back();
-    const bool disc = trimBlanks(form.Text3.text) == "DVD-ROM DRIVE";
+    const bool disc = InputIsDisc(form.Text3.text);
     const std::string outputType = form.Combo5.text;
     std::vector<std::string> files;
 
@@ -32,8 +33,8 @@ std::vector<std::string> FinalOutputs(MainForm &form)
         files.push_back(w + "/" + name + "_1.twk");
         return files;
     }
-    if (disc)
-        files.push_back(w + "/Riped_1.twk");
+    // A full run's own info file (Riped_1.twk) is a work file every run into the folder rewrites:
+    // it is not the user's output, so it is not asked about.
 
     const std::string type = trimBlanks(form.encodeing_type.text);
     if (type == "DVD")

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "app/file_name.h"
+#include "common/disc_image.h"
 
 namespace tw::cli {
 
@@ -208,7 +209,8 @@ bool ParseConvertOptions(const std::vector<std::string> &args, ConvertOptions &o
             error = usageError("--name is empty");
             return false;
         }
-        if (!IsPlainFileName(n)) {
+        // A name that is only too long is refused by the run's own file-name check, with its reason.
+        if (!IsPlainFileName(n) && n.size() <= kMaxFileNameBytes) {
             error = usageError("--name \"" + *o.name +
                                "\": a name may not hold '/', '..' or control characters (give the folder with --folder)");
             return false;
@@ -221,8 +223,9 @@ bool CheckConvertPaths(const ConvertOptions &o, std::string &error)
 {
     const std::string me = "tarnwick-cli convert: ";
     std::error_code ec;
+    // A drive is a folder, a file in one (VIDEO_TS.IFO), an ISO image or a place inside one.
     for (const std::string &d : o.drives) {
-        if (!fs::is_directory(d, ec)) {
+        if (!fs::exists(d, ec) && !discPathExists(d)) {
             error = me + "--drive \"" + d + "\": the folder does not exist.\n";
             return false;
         }
