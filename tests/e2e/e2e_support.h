@@ -124,4 +124,9 @@ inline std::vector<std::string> names(const fs::path &dir)
 
 inline QString q(const fs::path &p) { return QString::fromStdString(p.string()); }
 
+// The start of a conversion from one of the generated discs.
+inline QStringList from(const std::string &discName) { return {"convert", "--drive", q(testenv::disc(discName))}; }
+
+inline bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
 } // namespace e2e

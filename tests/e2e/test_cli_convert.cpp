@@ -22,10 +22,6 @@ const fs::path &app()
     return a.dir;
 }
 
-QStringList from(const std::string &discName) { return {"convert", "--drive", q(testenv::disc(discName))}; }
-
-bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
-
 } // namespace
 
 TEST(CliConvert, MpegVcdPalShowsTheStepsAndLeavesOnlyWhatStays)

@@ -24,10 +24,6 @@ const fs::path &app()
     return a.dir;
 }
 
-QStringList from(const std::string &discName) { return {"convert", "--drive", q(testenv::disc(discName))}; }
-
-bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
-
 constexpr long long kSmallDisc = 14000000;
 
 long long folderBytes(const fs::path &dir)

@@ -21,8 +21,6 @@ const fs::path &app()
     return a.dir;
 }
 
-bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
-
 double durationOf(const fs::path &file)
 {
     const std::string s = run("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", q(file)});

@@ -19,10 +19,6 @@ const fs::path &app()
     return a.dir;
 }
 
-QStringList from(const std::string &discName) { return {"convert", "--drive", q(testenv::disc(discName))}; }
-
-bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
-
 } // namespace
 
 // vcdxbuild cannot open a description's source path beyond ASCII: the images are still made, and
