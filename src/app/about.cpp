@@ -13,7 +13,10 @@ std::string setting(Platform &p, const char *key, const char *fallback)
 }
 } // namespace
 
-std::string AboutWebAddress(Platform &platform) { return setting(platform, "WebAddress", kDefaultWebAddress); }
+std::string AboutWebAddress(Platform &platform)
+{
+    return setting(platform, "WebAddress", kDefaultWebAddress);
+}
 
 std::string AboutWebAddressCaption(Platform &platform)
 {
@@ -33,8 +36,9 @@ std::string AboutDonationAddress(Platform &platform)
     std::string base = setting(platform, "PaymentAddress", kDefaultPaymentAddress);
     while (!base.empty() && base.back() == '/')
         base.pop_back();
-    return base + "/cgi-bin/webscr?cmd=_xclick&business=" +
-           setting(platform, "PaymentAccount", kDefaultPaymentAccount) + "&item_name=Tarnwick Donation";
+    return base +
+           "/cgi-bin/webscr?cmd=_xclick&business=" + setting(platform, "PaymentAccount", kDefaultPaymentAccount) +
+           "&item_name=Tarnwick Donation";
 }
 
 std::string SpacedOut(const std::string &text)
@@ -51,14 +55,10 @@ std::string SpacedOut(const std::string &text)
 std::vector<AboutLabel> AboutToolLabels()
 {
     return {
-        {"Label1", "Tarnwick v1.15a"},
-        {"Label3", "Tarnwick v1.15a uses the following programs;"},
-        {"Label4", "vStrip v0.8f"},
-        {"Label6", "DVD2AVI v1.76 - Command-line v1.05"},
-        {"Label7", "BeSweet v1.4"},
-        {"Label8", "TMPGEnc v2.510.49.157-Free"},
-        {"Label9", "VCDImager v0.7.12"},
-        {"Label10", "ChapterXtractor v0.962"},
+        {"Label1", "Tarnwick v1.15a"},   {"Label3", "Tarnwick v1.15a uses the following programs;"},
+        {"Label4", "vStrip v0.8f"},      {"Label6", "DVD2AVI v1.76 - Command-line v1.05"},
+        {"Label7", "BeSweet v1.4"},      {"Label8", "TMPGEnc v2.510.49.157-Free"},
+        {"Label9", "VCDImager v0.7.12"}, {"Label10", "ChapterXtractor v0.962"},
     };
 }
 

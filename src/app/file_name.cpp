@@ -9,13 +9,15 @@ const char *const kFileNameRefused =
     "A file name may not contain \"/\", \"\\\", \"..\" or control characters, may not be \".\", "
     "and may have at most 238 bytes.\r"
     "The previous name has been kept.";
-const char *const kFileNameEmpty =
-    "Please Enter A File Name\r"
-    "The previous name has been kept.";
+const char *const kFileNameEmpty = "Please Enter A File Name\r"
+                                   "The previous name has been kept.";
 
 namespace {
 
-bool isBlank(char c) { return c == ' '; }
+bool isBlank(char c)
+{
+    return c == ' ';
+}
 
 } // namespace
 

@@ -5,6 +5,9 @@
 
 namespace tw {
 
-void Chain_Click(MainForm &form) { ChainPicked(form); }
+void Chain_Click(MainForm &form)
+{
+    ChainPicked(form);
+}
 
 } // namespace tw

@@ -5,6 +5,9 @@
 
 namespace tw {
 
-void Command6_Click(MainForm &form) { ScanDvdButton(form); }
+void Command6_Click(MainForm &form)
+{
+    ScanDvdButton(form);
+}
 
 } // namespace tw

@@ -21,7 +21,8 @@ std::string inputFilter(const std::string &infoFilter)
 
 void Command7_Click(MainForm &form)
 {
-    const std::string path = form.desktop.openFileDialog(form.CommonDialog1.title, inputFilter(form.CommonDialog1.filter));
+    const std::string path =
+        form.desktop.openFileDialog(form.CommonDialog1.title, inputFilter(form.CommonDialog1.filter));
     if (path.empty())
         return;
     if (!InputIsDisc(path)) {
@@ -35,7 +36,8 @@ void ChooseDiscInput(MainForm &form, const std::string &path)
 {
     const std::string root = ChosenPathDiscRoot(path);
     if (root.empty()) {
-        form.desktop.messageBox("\"" + path + "\" holds no DVD-Video.\rChoose the folder that holds VIDEO_TS (or its "
+        form.desktop.messageBox("\"" + path +
+                                "\" holds no DVD-Video.\rChoose the folder that holds VIDEO_TS (or its "
                                 "VIDEO_TS.IFO), an ISO image of a DVD-Video, or a Tarnwick info file (*.twk).");
         return;
     }

@@ -4,6 +4,9 @@
 
 namespace tw {
 
-void MainForm_Load(MainForm &form) { StartUp(form); }
+void MainForm_Load(MainForm &form)
+{
+    StartUp(form);
+}
 
 } // namespace tw

@@ -4,6 +4,9 @@
 
 namespace tw {
 
-void MainForm_Unload(MainForm &form) { ShutDown(form); }
+void MainForm_Unload(MainForm &form)
+{
+    ShutDown(form);
+}
 
 } // namespace tw

@@ -9,8 +9,8 @@
 #include "app/main_form.h"
 #include "base/case_blind.h"
 #include "base/text.h"
-#include "encode/bitrates.h"
 #include "base/whole_file.h"
+#include "encode/bitrates.h"
 #include "scan/entries.h"
 
 namespace fs = std::filesystem;
@@ -20,16 +20,15 @@ namespace tw {
 std::string InfoFileText(const MainForm &form)
 {
     std::string t;
-    for (const std::string *line : {&form.Chain.text, &form.Combo1.text, &form.Combo2.text, &form.Combo4.text,
-                                    &form.Text1.text}) {
+    for (const std::string *line :
+         {&form.Chain.text, &form.Combo1.text, &form.Combo2.text, &form.Combo4.text, &form.Text1.text}) {
         t += *line;
         t += "\r\n";
     }
     return t;
 }
 
-bool WriteInfoFile(const MainForm &form, const std::string &workFolder, const std::string &stem,
-                   std::string &error)
+bool WriteInfoFile(const MainForm &form, const std::string &workFolder, const std::string &stem, std::string &error)
 {
     if (!IsPlainFileName(stem)) {
         error = "\"" + stem + "\" is not a plain file name.";
@@ -51,7 +50,10 @@ bool allDigits(const std::string &s)
     return true;
 }
 
-bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 // The chain entry's three readers all give a value: digits for the title set and the chain,
 // a number for the length.

@@ -15,15 +15,14 @@ std::string InfoFileText(const MainForm &form);
 // Writes <workFolder>/<stem>_1.twk anew (an existing file whose name differs only in letter case
 // is replaced). False, with the reason in `error`, when the stem is not a plain file name or
 // the file cannot be written.
-bool WriteInfoFile(const MainForm &form, const std::string &workFolder, const std::string &stem,
-                   std::string &error);
+bool WriteInfoFile(const MainForm &form, const std::string &workFolder, const std::string &stem, std::string &error);
 
 // The five texts of an info file's bytes, or a reason for refusing them: fewer than five lines,
 // a program chain line or audio track line that cannot be taken apart, a name line that is not
 // a plain file name. Lines end at LF, a CR before it dropped; a last line without a line end
 // counts. Format and aspect lines are taken as they are.
 struct InfoFileLines {
-    std::vector<std::string> lines;   // exactly five when `error` is empty
+    std::vector<std::string> lines; // exactly five when `error` is empty
     std::string error;
 };
 InfoFileLines ParseInfoFile(const std::string &bytes);

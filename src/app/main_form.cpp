@@ -7,8 +7,8 @@ namespace tw {
 
 namespace {
 
-Control make(const char *name, ControlKind kind, const char *parent, int l, int t, int w, int h,
-             std::string text, std::vector<std::string> items = {}, std::string tooltip = {})
+Control make(const char *name, ControlKind kind, const char *parent, int l, int t, int w, int h, std::string text,
+             std::vector<std::string> items = {}, std::string tooltip = {})
 {
     Control c;
     c.name = name;
@@ -74,10 +74,10 @@ MainForm::MainForm(Platform &p, Desktop &d) : platform(p), desktop(d)
     // --- Encoding ---------------------------------------------------------------------------
     encoding_frame = make("encoding_frame", K::Frame, "", 120, 3240, 4935, 2055, "Encoding");
     encoding_frame.bold = true;
-    tencoding_quality = make("tencoding_quality", K::Label, "encoding_frame", 120, 240, 1335, 255,
-                             "Encoding Quality", {},
-                             "The higher you set it the better the final VCD will look, but at the same time the "
-                             "longer it will take to encode.");
+    tencoding_quality =
+        make("tencoding_quality", K::Label, "encoding_frame", 120, 240, 1335, 255, "Encoding Quality", {},
+             "The higher you set it the better the final VCD will look, but at the same time the "
+             "longer it will take to encode.");
     Combo3 = make("Combo3", K::ComboBox, "encoding_frame", 1680, 240, 3135, 315, "Normal",
                   {"Lowest Quality (Very Fast)", "Low Quality (fast)", "Normal", "High Quality (Slow)",
                    "Highest Quality (Very Slow)", "Motion estimate search (fast)"});
@@ -90,22 +90,22 @@ MainForm::MainForm(Platform &p, Desktop &d) : platform(p), desktop(d)
                          "the size, the higher the video bitrate will be.");
     xvcd_cd_type = make("xvcd_cd_type", K::ComboBox, "encoding_frame", 1680, 960, 3135, 315, "74min 650MB CD-R",
                         {"74min 650MB CD-R", "80min 700MB CD-R", "99min 870MB CD-R"});
-    txvcd_cd_ammount = make("txvcd_cd_ammount", K::Label, "encoding_frame", 120, 1320, 1695, 255,
-                            "X(S)VCD CD Amount", {},
-                            "When encoding to XVCD, select how many CD-R you will be burning to. The more CD-R "
-                            "you use the higher the video bitrate will be.");
-    xvcd_cd_ammount = make("xvcd_cd_ammount", K::ComboBox, "encoding_frame", 1680, 1320, 3135, 315, "1",
-                           {"1", "2", "3", "4", "5"});
-    txvcd_video_bitrate = make("txvcd_video_bitrate", K::Label, "encoding_frame", 120, 1680, 1575, 255,
-                               "Video Bitrate:", {},
-                               "Displays the video bitrate that will be used when encoding to XVCD with the "
-                               "current settings. 1150 is normal and 2500 is max, I would not encode any lower "
-                               "than 650.");
+    txvcd_cd_ammount =
+        make("txvcd_cd_ammount", K::Label, "encoding_frame", 120, 1320, 1695, 255, "X(S)VCD CD Amount", {},
+             "When encoding to XVCD, select how many CD-R you will be burning to. The more CD-R "
+             "you use the higher the video bitrate will be.");
+    xvcd_cd_ammount =
+        make("xvcd_cd_ammount", K::ComboBox, "encoding_frame", 1680, 1320, 3135, 315, "1", {"1", "2", "3", "4", "5"});
+    txvcd_video_bitrate =
+        make("txvcd_video_bitrate", K::Label, "encoding_frame", 120, 1680, 1575, 255, "Video Bitrate:", {},
+             "Displays the video bitrate that will be used when encoding to XVCD with the "
+             "current settings. 1150 is normal and 2500 is max, I would not encode any lower "
+             "than 650.");
     xvcd_video_bitrate = make("xvcd_video_bitrate", K::Label, "encoding_frame", 1080, 1680, 855, 255, "");
-    txvcd_audio_bitrate = make("txvcd_audio_bitrate", K::Label, "encoding_frame", 3000, 1680, 1575, 255,
-                               "Audio Bitrate:", {},
-                               "Displays the audio bitrate that will be used when encoding to XVCD with the "
-                               "current settings. 224 is normal/max and 128 is lowest.");
+    txvcd_audio_bitrate =
+        make("txvcd_audio_bitrate", K::Label, "encoding_frame", 3000, 1680, 1575, 255, "Audio Bitrate:", {},
+             "Displays the audio bitrate that will be used when encoding to XVCD with the "
+             "current settings. 224 is normal/max and 128 is lowest.");
     xvcd_audio_bitrate = make("xvcd_audio_bitrate", K::Label, "encoding_frame", 3960, 1680, 855, 255, "");
 
     // --- Output -----------------------------------------------------------------------------
@@ -144,7 +144,14 @@ MainForm::MainForm(Platform &p, Desktop &d) : platform(p), desktop(d)
     ProgressBar1 = make("ProgressBar1", K::ProgressBar, "", 5280, 5190, 3735, 195, "");
     ProgressBar1.visible = false;
 
-    struct StepDef { Control *label; Control *done; const char *name; const char *doneName; const char *caption; int top; };
+    struct StepDef {
+        Control *label;
+        Control *done;
+        const char *name;
+        const char *doneName;
+        const char *caption;
+        int top;
+    };
     const StepDef steps[] = {
         {&step1, &step1done, "step1", "step1done", "Step 1: Ripping Files With vStrip", 3720},
         {&Step2, &step2done, "Step2", "step2done", "Step 2: Frame Serving with DVD2AVI", 3960},
@@ -167,11 +174,10 @@ MainForm::MainForm(Platform &p, Desktop &d) : platform(p), desktop(d)
     Command6 = make("Command6", K::Button, "", 3840, 5400, 1215, 375, "Scan DVD", {},
                     "Will scan the currently inserted DVD disc and populate the \"Program Chain\", \"Video "
                     "Format\", \"Aspect Ratio\" and \"Audio Track\" menus, ready to rip.");
-    Command2 = make("Command2", K::Button, "", 5640, 5400, 975, 375, "Help", {},
-                    "Displays the help files for Tarnwick.");
+    Command2 =
+        make("Command2", K::Button, "", 5640, 5400, 975, 375, "Help", {}, "Displays the help files for Tarnwick.");
     Command3 = make("Command3", K::Button, "", 6840, 5400, 975, 375, "About", {}, "Shows info about Tarnwick.");
-    Command4 = make("Command4", K::Button, "", 8040, 5400, 975, 375, "Quit", {},
-                    "Closes the Tarnwick application");
+    Command4 = make("Command4", K::Button, "", 8040, 5400, 975, 375, "Quit", {}, "Closes the Tarnwick application");
 
     Timer1.name = "Timer1";
     Timer1.interval = 10000;
@@ -184,17 +190,61 @@ MainForm::MainForm(Platform &p, Desktop &d) : platform(p), desktop(d)
 
 std::vector<Control *> MainForm::controls()
 {
-    return {&Input_Frame, &encoding_frame, &output_frame,
-            &Label1, &Text3, &Command7, &tprogram_chain, &Chain, &tvideo_format, &Combo1,
-            &taspect_ratio, &Combo2, &taudio_track, &Combo4,
-            &tencoding_quality, &Combo3, &tencodeing_type, &encodeing_type, &txvcd_cd_type, &xvcd_cd_type,
-            &txvcd_cd_ammount, &xvcd_cd_ammount, &txvcd_video_bitrate, &xvcd_video_bitrate,
-            &txvcd_audio_bitrate, &xvcd_audio_bitrate,
-            &toutput_folder, &Text2, &Command5, &tfile_name, &Text1, &tfile_split, &filesplit, &Label2, &Combo5,
-            &deletetempfiles, &shutdownwhendone, &Label9,
-            &step1, &step1done, &Step2, &step2done, &step3, &step3done,
-            &step4, &step4done, &step5, &step5done, &step6, &step6done,
-            &Command1, &Command6, &Command2, &Command3, &Command4};
+    return {&Input_Frame,
+            &encoding_frame,
+            &output_frame,
+            &Label1,
+            &Text3,
+            &Command7,
+            &tprogram_chain,
+            &Chain,
+            &tvideo_format,
+            &Combo1,
+            &taspect_ratio,
+            &Combo2,
+            &taudio_track,
+            &Combo4,
+            &tencoding_quality,
+            &Combo3,
+            &tencodeing_type,
+            &encodeing_type,
+            &txvcd_cd_type,
+            &xvcd_cd_type,
+            &txvcd_cd_ammount,
+            &xvcd_cd_ammount,
+            &txvcd_video_bitrate,
+            &xvcd_video_bitrate,
+            &txvcd_audio_bitrate,
+            &xvcd_audio_bitrate,
+            &toutput_folder,
+            &Text2,
+            &Command5,
+            &tfile_name,
+            &Text1,
+            &tfile_split,
+            &filesplit,
+            &Label2,
+            &Combo5,
+            &deletetempfiles,
+            &shutdownwhendone,
+            &Label9,
+            &step1,
+            &step1done,
+            &Step2,
+            &step2done,
+            &step3,
+            &step3done,
+            &step4,
+            &step4done,
+            &step5,
+            &step5done,
+            &step6,
+            &step6done,
+            &Command1,
+            &Command6,
+            &Command2,
+            &Command3,
+            &Command4};
 }
 
 std::vector<const Control *> MainForm::controls() const

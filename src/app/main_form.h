@@ -28,28 +28,28 @@ enum class ControlKind { Frame, Label, TextBox, ComboBox, CheckBox, Button, Prog
 struct Control {
     std::string name;
     ControlKind kind = ControlKind::Label;
-    std::string parent;               // the frame it stands in, or "" for the window itself
-    std::string text;                 // text of a text box or combo box; caption otherwise
-    std::vector<std::string> items;   // list of a combo box, in order
-    int listIndex = -1;               // the picked item, or -1 (readers use `text`)
+    std::string parent;             // the frame it stands in, or "" for the window itself
+    std::string text;               // text of a text box or combo box; caption otherwise
+    std::vector<std::string> items; // list of a combo box, in order
+    int listIndex = -1;             // the picked item, or -1 (readers use `text`)
     bool enabled = true;
     bool visible = true;
-    bool checked = false;             // check boxes
-    int value = 0;                    // progress bars: 0 to 100
-    bool locked = false;              // text boxes the user cannot type in
+    bool checked = false; // check boxes
+    int value = 0;        // progress bars: 0 to 100
+    bool locked = false;  // text boxes the user cannot type in
     std::string tooltip;
-    int left = 0, top = 0, width = 0, height = 0;   // twips
+    int left = 0, top = 0, width = 0, height = 0; // twips
 
     // Looks: not behaviour, read only by the UI.
-    bool grey = false;                // background RGB (224, 224, 224)
+    bool grey = false; // background RGB (224, 224, 224)
     bool bold = false;
     bool centred = false;
-    double fontSize = 0;              // points; 0 = the toolkit's default
+    double fontSize = 0; // points; 0 = the toolkit's default
 };
 
 struct Timer {
     std::string name;
-    int interval = 0;                 // milliseconds
+    int interval = 0; // milliseconds
     bool enabled = false;
 };
 
@@ -57,7 +57,7 @@ struct Timer {
 struct FileDialog {
     std::string name;
     std::string title;
-    std::string filter;               // "Description (*.EXT)|*.ext"
+    std::string filter; // "Description (*.EXT)|*.ext"
 };
 
 // A secondary window: the UI shows it while `visible` is true and closes it otherwise.
@@ -70,26 +70,28 @@ public:
     MainForm(Platform &platform, Desktop &desktop);
     // For an object that is both (the tests' FakePlatform).
     template <class Both>
-        requires std::derived_from<Both, Platform> && std::derived_from<Both, Desktop>
-    explicit MainForm(Both &both) : MainForm(static_cast<Platform &>(both), static_cast<Desktop &>(both))
-    {
-    }
+    requires std::derived_from<Both, Platform> && std::derived_from<Both, Desktop>
+    explicit MainForm(Both &both) : MainForm(static_cast<Platform &>(both), static_cast<Desktop &>(both)) {}
     MainForm(const MainForm &) = delete;
     MainForm &operator=(const MainForm &) = delete;
 
-    Platform &platform;   // the operating system
-    Desktop &desktop;     // message boxes, dialogs, pages: only the handlers use it
+    Platform &platform; // the operating system
+    Desktop &desktop;   // message boxes, dialogs, pages: only the handlers use it
 
     // Called by the logic whenever the screen must show the state now (before a long wait,
     // after a step). The UI sets it to "push the state to the widgets and process events";
     // tests leave it empty or count the calls.
     std::function<void()> refresh;
-    void Refresh() const { if (refresh) refresh(); }
+    void Refresh() const
+    {
+        if (refresh)
+            refresh();
+    }
 
     // --- the window ----------------------------------------------------------------------
     std::string caption = kCaption;
-    int width = 9105, height = 5865;  // twips
-    bool visible = true;              // false once the window has been asked to close
+    int width = 9105, height = 5865; // twips
+    bool visible = true;             // false once the window has been asked to close
 
     // Input frame
     Control Input_Frame;

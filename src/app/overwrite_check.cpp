@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "encode/encoder_batch.h"
 #include "base/case_blind.h"
 #include "base/text.h"
+#include "encode/encoder_batch.h"
 #include "run/stage_commands.h"
 #include "scan/chosen_discs.h"
 #include "scan/entries.h"

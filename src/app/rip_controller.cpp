@@ -21,7 +21,9 @@ std::string RipErrorMessage(Platform &platform)
     return std::string("ERROR:\r") +
            " There was a problem ripping the DVD.\r"
            " Please make sure that you have downloaded and installed one of the ASPI Layers\r"
-           " from the website (" + AboutWebAddress(platform) + ") and that you restarted your computer\r"
+           " from the website (" +
+           AboutWebAddress(platform) +
+           ") and that you restarted your computer\r"
            " after installing.";
 }
 
@@ -55,7 +57,8 @@ int RipChain(MainForm &form, const std::string &name, const std::function<void(c
     if (discFolder.empty())
         discFolder = drive + "video_ts/";
     const std::string prefix = "vts_" + titleSet + "_";
-    const std::string ifo = FindOnDisc(discFolder, prefix + "0.ifo").value_or(pathInFolderCaseBlind(discFolder, prefix + "0.ifo"));
+    const std::string ifo =
+        FindOnDisc(discFolder, prefix + "0.ifo").value_or(pathInFolderCaseBlind(discFolder, prefix + "0.ifo"));
 
     // The source list: every VOB file of the title set that exists, numbers 1 to 9.
     std::string list;

@@ -20,8 +20,7 @@ std::string RipErrorMessage(Platform &platform);
 // `onLine`, when given, receives every line vStrip prints (its progress, and its complaints from
 // standard error too); `failureNote`, when given, is asked for a text that follows the rip error
 // message after a blank line (the run driver puts the step and vStrip's last words there).
-int RipChain(MainForm &form, const std::string &name,
-             const std::function<void(const std::string &line)> &onLine = {},
+int RipChain(MainForm &form, const std::string &name, const std::function<void(const std::string &line)> &onLine = {},
              const std::function<std::string()> &failureNote = {}, CommandOutcome *outcome = nullptr);
 
 } // namespace tw

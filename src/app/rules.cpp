@@ -27,10 +27,9 @@ void setEnabled(std::initializer_list<Control *> controls, bool enabled)
 void ApplyOutputTypeRule(MainForm &f)
 {
     if (f.Combo5.text == "Only Rip Vob's") {
-        setEnabled({&f.txvcd_cd_type, &f.xvcd_cd_type, &f.txvcd_cd_ammount, &f.xvcd_cd_ammount,
-                    &f.txvcd_video_bitrate, &f.xvcd_video_bitrate, &f.txvcd_audio_bitrate,
-                    &f.xvcd_audio_bitrate, &f.filesplit, &f.tfile_split, &f.tencoding_quality,
-                    &f.tencodeing_type, &f.Combo3, &f.encodeing_type},
+        setEnabled({&f.txvcd_cd_type, &f.xvcd_cd_type, &f.txvcd_cd_ammount, &f.xvcd_cd_ammount, &f.txvcd_video_bitrate,
+                    &f.xvcd_video_bitrate, &f.txvcd_audio_bitrate, &f.xvcd_audio_bitrate, &f.filesplit, &f.tfile_split,
+                    &f.tencoding_quality, &f.tencodeing_type, &f.Combo3, &f.encodeing_type},
                    false);
         return;
     }
@@ -44,17 +43,22 @@ void ApplyEncodingTypeRule(MainForm &f)
     const std::string type = trimBlanks(f.encodeing_type.text);
     bool cd, rates, split;
     if (type == "VCD" || type == "SVCD") {
-        cd = false; rates = true; split = true;
+        cd = false;
+        rates = true;
+        split = true;
     } else if (type == "XVCD" || type == "XSVCD") {
-        cd = true; rates = true; split = false;
+        cd = true;
+        rates = true;
+        split = false;
     } else if (type == "DVD") {
-        cd = false; rates = true; split = false;
+        cd = false;
+        rates = true;
+        split = false;
     } else {
         return;
     }
     setEnabled({&f.txvcd_cd_type, &f.xvcd_cd_type, &f.txvcd_cd_ammount, &f.xvcd_cd_ammount}, cd);
-    setEnabled({&f.txvcd_video_bitrate, &f.xvcd_video_bitrate, &f.txvcd_audio_bitrate, &f.xvcd_audio_bitrate},
-               rates);
+    setEnabled({&f.txvcd_video_bitrate, &f.xvcd_video_bitrate, &f.txvcd_audio_bitrate, &f.xvcd_audio_bitrate}, rates);
     setEnabled({&f.filesplit, &f.tfile_split}, split);
 }
 
@@ -90,7 +94,10 @@ void ChooseOutputFolder(MainForm &f)
         f.Text2.text = s;
 }
 
-void ShowHelp(MainForm &f) { f.desktop.navigate("help/help.html"); }
+void ShowHelp(MainForm &f)
+{
+    f.desktop.navigate("help/help.html");
+}
 
 void ShowAbout(MainForm &f)
 {

@@ -2,29 +2,29 @@
 #include "scan/chosen_discs.h"
 
 #include <deque>
-#include <optional>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sys/stat.h>
 
 #include "app/encoder_watch_timer.h"
 #include "app/file_name.h"
 #include "app/info_file.h"
 #include "app/main_form.h"
-#include "app/rip_controller.h"
 #include "app/overwrite_check.h"
+#include "app/rip_controller.h"
 #include "app/rules.h"
 #include "app/window_writers.h"
 #include "app/work_folder_cleanup.h"
 #include "base/case_blind.h"
 #include "base/text.h"
-#include "encode/encoder_batch.h"
 #include "base/whole_file.h"
+#include "encode/encoder_batch.h"
 #include "image/cell_times.h"
 #include "image/vcd_imager_xml.h"
+#include "platform/stop_request.h"
 #include "run/clean_work_folder.h"
 #include "run/encoder_watch.h"
-#include "platform/stop_request.h"
 #include "run/force_shutdown.h"
 #include "run/partial_outputs.h"
 #include "run/rip_chain.h"
@@ -40,8 +40,8 @@ namespace tw {
 
 std::vector<Control *> FrozenControls(MainForm &f)
 {
-    return {&f.Chain,    &f.Text1,     &f.Combo1,    &f.Combo2,         &f.Combo3,       &f.Combo4,
-            &f.Command1, &f.Command4,  &f.Command5,  &f.Command6,       &f.Combo5,       &f.filesplit,
+    return {&f.Chain,          &f.Text1,        &f.Combo1,          &f.Combo2,   &f.Combo3, &f.Combo4,
+            &f.Command1,       &f.Command4,     &f.Command5,        &f.Command6, &f.Combo5, &f.filesplit,
             &f.encodeing_type, &f.xvcd_cd_type, &f.xvcd_cd_ammount, &f.Command7};
 }
 
@@ -54,14 +54,16 @@ bool isFile(const std::string &path)
 }
 
 // The name a message gives a tool: its program's file name.
-std::string toolName(const Command &cmd) { return fs::path(cmd.program).filename().string(); }
+std::string toolName(const Command &cmd)
+{
+    return fs::path(cmd.program).filename().string();
+}
 
 class Run {
 public:
     Run(MainForm &form, const RunEvents &events)
         : f(form), platform(form.platform), events(events), runner_(form.platform, lineHandler())
-    {
-    }
+    {}
 
     RunResult go();
     void endOfRun();
@@ -268,19 +270,19 @@ private:
     const RunEvents &events;
     RunResult result_;
 
-    std::string w_;        // W: the work folder, without a trailing '/' ("" for the root)
-    std::string n_;        // N: the file name, trimmed
-    bool disc_ = true;     // the input is the disc
+    std::string w_;    // W: the work folder, without a trailing '/' ("" for the root)
+    std::string n_;    // N: the file name, trimmed
+    bool disc_ = true; // the input is the disc
     std::string outputType_;
 
     std::optional<RunProgress> progress_;
-    std::string caption_;  // the window's title before the run
-    int part_ = 0;         // the running step's tool, from 0
+    std::string caption_; // the window's title before the run
+    int part_ = 0;        // the running step's tool, from 0
     FolderSnapshot snapshot_;
 
     Control *current_ = nullptr;
-    std::string step_;     // the running step's name
-    std::string tool_;     // the running tool's name
+    std::string step_; // the running step's name
+    std::string tool_; // the running tool's name
     std::deque<std::string> words_;
     int percent_ = -1;
     StepRunner runner_;
@@ -354,9 +356,7 @@ bool Run::rip(const std::string &name, const std::string &infoStem)
     auto removeWritten = [&] { runner_.removeWritten(outputs); };
     startTool("vStrip");
     const std::string first = w_ + "/" + name + "_1.vob";
-    auto note = [&] {
-        return StepFailureMessage(step_, tool_, "vStrip left no " + first + ".", words());
-    };
+    auto note = [&] { return StepFailureMessage(step_, tool_, "vStrip left no " + first + ".", words()); };
     CommandOutcome ripOutcome;
     if (!RipChain(f, name, lineHandler(), note, &ripOutcome)) {
         if (StopRequested()) {
@@ -375,8 +375,8 @@ bool Run::rip(const std::string &name, const std::string &infoStem)
     std::string error;
     if (!WriteInfoFile(f, w_, infoStem, error)) {
         removeWritten();
-        fail(StepFailureMessage(step_, "", "The info file " + w_ + "/" + infoStem + "_1.twk could not be written: " +
-                                               error, {}));
+        fail(StepFailureMessage(step_, "",
+                                "The info file " + w_ + "/" + infoStem + "_1.twk could not be written: " + error, {}));
         return false;
     }
     ReadCellTimes(f);
@@ -470,7 +470,6 @@ bool Run::inputSet(StageValues &v)
         return false;
     }
     return true;
-
 }
 
 // Step 2: the frame server.
@@ -480,8 +479,10 @@ bool Run::frameServer(const StageValues &v)
     show(f.Step2);
     if (v.vobFiles.empty()) {
         startTool("");
-        fail(StepFailureMessage(step_, "", "There are no VOB files to encode: none of " + s + v.setName + "_1.vob to " +
-                                               v.setName + "_9.vob exists.", {}));
+        fail(StepFailureMessage(step_, "",
+                                "There are no VOB files to encode: none of " + s + v.setName + "_1.vob to " +
+                                    v.setName + "_9.vob exists.",
+                                {}));
         return false;
     }
     if (const StepVerdict verdict = runStep({FrameServerCommand(v), {{s + "Riped.d2v"}}}); !verdict.ok) {
@@ -490,7 +491,6 @@ bool Run::frameServer(const StageValues &v)
     }
     done(f.step2done);
     return true;
-
 }
 
 // Step 3: the audio (vStrip joins the audio of several VOB files first for LPCM and MPEG).
@@ -532,19 +532,18 @@ std::optional<EncoderBatchResult> Run::batchList(const StageValues &v)
     const std::string &s = v.setFolder;
     show(f.step4);
     const EncoderSettings settings = ChooseEncoderSettings(f.Combo2.text, f.Combo3.text);
-    const EncoderBatchResult batch = WriteEncoderBatch(f, trimBlanks(f.Combo1.text), s + "riped.d2v",
-                                                       s + "riped.wav", w_ + "/" + n_, settings.aspectRatio,
-                                                       settings.motionSearch);
+    const EncoderBatchResult batch = WriteEncoderBatch(f, trimBlanks(f.Combo1.text), s + "riped.d2v", s + "riped.wav",
+                                                       w_ + "/" + n_, settings.aspectRatio, settings.motionSearch);
     if (!batch.parts || *batch.parts < 1 || !batch.written) {
         startTool("");
-        fail(StepFailureMessage(step_, "", "The encoder's batch list could not be written" +
-                                               (batch.error.empty() ? std::string(".") : ": " + batch.error),
+        fail(StepFailureMessage(step_, "",
+                                "The encoder's batch list could not be written" +
+                                    (batch.error.empty() ? std::string(".") : ": " + batch.error),
                                 {}));
         return std::nullopt;
     }
     done(f.step4done);
     return batch;
-
 }
 
 // Step 5: the encoder, under watch; each part must hold its stretch of the film.
@@ -563,7 +562,8 @@ bool Run::encode(const StageValues &v, const EncoderBatchResult &batch, std::vec
             std::optional<double> length;
             if (k < batch.jobs.size() && film) {
                 const BatchPart &job = batch.jobs[k];
-                length = (job.endTime < 0 ? *film : static_cast<double>(job.endTime)) - static_cast<double>(job.startTime);
+                length =
+                    (job.endTime < 0 ? *film : static_cast<double>(job.endTime)) - static_cast<double>(job.startTime);
             }
             encode.outputs.push_back({mpegs[k], OutputKind::Mpeg, length});
         }
@@ -605,7 +605,7 @@ bool Run::images(const StageValues &v, const std::vector<std::string> &mpegs)
         }
     } removeLinks{xml.links};
     if (progress_)
-        progress_->setParts(2 * parts);   // each image: a scan and a write
+        progress_->setParts(2 * parts); // each image: a scan and a write
     for (int k = 1; k <= parts; ++k) {
         part_ = 2 * (k - 1);
         const std::string image = DiscImageBase(v, parts, k);
@@ -622,8 +622,8 @@ bool Run::images(const StageValues &v, const std::vector<std::string> &mpegs)
         std::string commitError;
         if (!CommitDiscImage(image, commitError)) {
             runner_.removeWritten(before);
-            fail(StepFailureMessage(step_, tool_, "The image " + image + ".bin could not be given its name: " +
-                                                      commitError + ".",
+            fail(StepFailureMessage(step_, tool_,
+                                    "The image " + image + ".bin could not be given its name: " + commitError + ".",
                                     words()));
             return false;
         }
@@ -649,19 +649,20 @@ RunResult Run::dvdBranch(const StageValues &v)
         return fail(StepFailureMessage(step_, "", plan.error, {}));
     const std::string &s = v.setFolder;
     const std::string m2v = DvdVideoStream(v);
-    const std::vector<Command> streams = DvdStreamCommands(v);   // vstrip.bat, ifoedit.bat
+    const std::vector<Command> streams = DvdStreamCommands(v); // vstrip.bat, ifoedit.bat
     if (plan.reencode) {
         f.xvcd_video_bitrate.text = std::to_string(*plan.videoKbits);
         // Step 4: the encoder's DVD job.
         show(f.step4);
         const EncoderSettings settings = ChooseEncoderSettings(f.Combo2.text, f.Combo3.text);
-        const EncoderBatchResult batch = WriteDvdEncoderBatch(f, trimBlanks(f.Combo1.text), s + "riped.d2v",
-                                                              s + "riped.ac3", m2v, settings.aspectRatio,
-                                                              settings.motionSearch);
+        const EncoderBatchResult batch =
+            WriteDvdEncoderBatch(f, trimBlanks(f.Combo1.text), s + "riped.d2v", s + "riped.ac3", m2v,
+                                 settings.aspectRatio, settings.motionSearch);
         if (!batch.written) {
             startTool("");
-            return fail(StepFailureMessage(step_, "", "The encoder's batch list could not be written" +
-                                                          (batch.error.empty() ? std::string(".") : ": " + batch.error),
+            return fail(StepFailureMessage(step_, "",
+                                           "The encoder's batch list could not be written" +
+                                               (batch.error.empty() ? std::string(".") : ": " + batch.error),
                                            {}));
         }
         done(f.step4done);
@@ -684,9 +685,10 @@ RunResult Run::dvdBranch(const StageValues &v)
     const long long room = plan.discBytes - kDvdFileSystemReserve;
     if (bytes > room) {
         startTool("");
-        return fail(StepFailureMessage(step_, "", "The DVD-Video folder " + folder + " takes " + std::to_string(bytes) +
-                                                      " bytes, more than the " + std::to_string(room) +
-                                                      " a single-layer DVD leaves for it.",
+        return fail(StepFailureMessage(step_, "",
+                                       "The DVD-Video folder " + folder + " takes " + std::to_string(bytes) +
+                                           " bytes, more than the " + std::to_string(room) +
+                                           " a single-layer DVD leaves for it.",
                                        {}));
     }
     if (f.deletetempfiles.checked)
@@ -704,9 +706,10 @@ RunResult Run::dvdBranch(const StageValues &v)
         const auto size = static_cast<long long>(fs::file_size(pathCaseBlind(image), ec));
         if (ec || size > plan.discBytes) {
             runner_.removeWritten(before);
-            return fail(StepFailureMessage(step_, tool_, "The disc image " + image + " takes " + std::to_string(size) +
-                                                             " bytes, more than the " + std::to_string(plan.discBytes) +
-                                                             " of a single-layer DVD.",
+            return fail(StepFailureMessage(step_, tool_,
+                                           "The disc image " + image + " takes " + std::to_string(size) +
+                                               " bytes, more than the " + std::to_string(plan.discBytes) +
+                                               " of a single-layer DVD.",
                                            words()));
         }
         done(f.step6done);
@@ -727,8 +730,8 @@ RunResult Run::complete(const std::string &text)
 void Run::endOfRun()
 {
     // 9: the end of every run.
-    for (Control *c : {&f.step1, &f.step1done, &f.Step2, &f.step2done, &f.step3, &f.step3done, &f.step4,
-                       &f.step4done, &f.step5, &f.step5done, &f.step6, &f.step6done})
+    for (Control *c : {&f.step1, &f.step1done, &f.Step2, &f.step2done, &f.step3, &f.step3done, &f.step4, &f.step4done,
+                       &f.step5, &f.step5done, &f.step6, &f.step6done})
         c->visible = false;
     f.Label9.text = kProgressCaption;
     f.ProgressBar1.visible = false;
@@ -737,7 +740,7 @@ void Run::endOfRun()
     if (progress_)
         f.caption = caption_;
     SetRunActive(false);
-    ClearStop();   // the request was this run's
+    ClearStop(); // the request was this run's
     for (Control *c : FrozenControls(f))
         c->enabled = true;
     {
@@ -749,9 +752,9 @@ void Run::endOfRun()
     const std::string type = trimBlanks(f.encodeing_type.text);
     if (type == "VCD" || type == "XVCD") {
         const bool x = type == "XVCD";
-        for (Control *c : {&f.txvcd_cd_type, &f.xvcd_cd_type, &f.txvcd_cd_ammount, &f.xvcd_cd_ammount,
-                           &f.txvcd_video_bitrate, &f.xvcd_video_bitrate, &f.txvcd_audio_bitrate,
-                           &f.xvcd_audio_bitrate})
+        for (Control *c :
+             {&f.txvcd_cd_type, &f.xvcd_cd_type, &f.txvcd_cd_ammount, &f.xvcd_cd_ammount, &f.txvcd_video_bitrate,
+              &f.xvcd_video_bitrate, &f.txvcd_audio_bitrate, &f.xvcd_audio_bitrate})
             c->enabled = x;
         f.filesplit.enabled = !x;
     }

@@ -41,16 +41,16 @@ struct RunEvents {
 };
 
 enum class RunOutcome {
-    Refused,     // a check failed before anything was made (or the user would not replace files)
-    Failed,      // a step stopped the run
-    Stopped,     // the user (or a signal) stopped the run
-    Completed,   // the completion message was shown
+    Refused,   // a check failed before anything was made (or the user would not replace files)
+    Failed,    // a step stopped the run
+    Stopped,   // the user (or a signal) stopped the run
+    Completed, // the completion message was shown
 };
 
 struct RunResult {
     RunOutcome outcome = RunOutcome::Refused;
-    std::string message;   // the last message the run itself showed ("" when a part showed its own)
-    std::vector<std::string> kept;   // after a stop: the files the run wrote that stay
+    std::string message;           // the last message the run itself showed ("" when a part showed its own)
+    std::vector<std::string> kept; // after a stop: the files the run wrote that stay
 };
 
 // The whole run for the window's choices (the Click handler of Command1 calls it).

@@ -71,7 +71,7 @@ std::string UnreadableTitleSetLine(int titleSet, const std::string &ifoPath, con
             break;
         }
     if (reason.empty())
-        return {};   // vStrip read the title set and found no chain in it: nothing to name
+        return {}; // vStrip read the title set and found no chain in it: nothing to name
     char number[8];
     std::snprintf(number, sizeof number, "%02d", titleSet);
     return "Title set " + std::string(number) + " (" + ifoPath + "): " + reason;
@@ -89,20 +89,20 @@ int ScanChains(MainForm &form)
     const std::string discFolder = DiscFolder(platform, root);
 
     std::vector<std::string> entries;
-    std::string unreadable;   // one line per title set whose IFO gave no chains, with vStrip's reason
+    std::string unreadable; // one line per title set whose IFO gave no chains, with vStrip's reason
     for (int ts = 1; ts <= 99 && !discFolder.empty(); ++ts) {
         const auto ifo = FindOnDisc(discFolder, TitleSetIfoName(ts));
         if (!ifo)
             continue; // a gap in the numbering does not end the search
         Command cmd = ChainListingCommand(platform, *ifo, ts);
-        cmd.errorsToOutput = true;   // vStrip's reason for a title set it cannot read
+        cmd.errorsToOutput = true; // vStrip's reason for a title set it cannot read
         const CommandOutcome end = platform.runCommand(cmd);
         const auto lines = ReadTextLines(cmd.stdoutFile);
         const auto found = ChainEntriesFromListing(ts, lines);
         if (found.empty()) {
             // A vStrip that could not be started says nothing itself: its start error stands in.
-            const std::string why =
-                UnreadableTitleSetLine(ts, *ifo, end.started ? lines : std::vector<std::string>{"vStrip: " + end.startError});
+            const std::string why = UnreadableTitleSetLine(
+                ts, *ifo, end.started ? lines : std::vector<std::string>{"vStrip: " + end.startError});
             if (!why.empty())
                 unreadable += "\r" + why;
         }
@@ -127,7 +127,8 @@ int ScanChains(MainForm &form)
 
     if (form.Chain.items.empty()) {
         form.desktop.messageBox("There was a problem scanning the DVD Disc. Make sure that you have an ASPI "
-                            "Layer installed and try restarting your computer." + unreadable);
+                                "Layer installed and try restarting your computer." +
+                                unreadable);
         HideScanWindow(form);
         return 0;
     }

@@ -11,21 +11,17 @@ namespace {
 
 // The choices that stay locked while the first scan runs.
 constexpr Control MainForm::*kLockedDuringScan[] = {
-    &MainForm::Chain,    &MainForm::Text1,    &MainForm::Combo1,   &MainForm::Combo2,
-    &MainForm::Combo3,   &MainForm::Combo4,   &MainForm::Command1, &MainForm::Command2,
-    &MainForm::Command3, &MainForm::Command4, &MainForm::Command5, &MainForm::Command6,
-    &MainForm::Combo5,   &MainForm::filesplit,
+    &MainForm::Chain,    &MainForm::Text1,    &MainForm::Combo1,   &MainForm::Combo2,    &MainForm::Combo3,
+    &MainForm::Combo4,   &MainForm::Command1, &MainForm::Command2, &MainForm::Command3,  &MainForm::Command4,
+    &MainForm::Command5, &MainForm::Command6, &MainForm::Combo5,   &MainForm::filesplit,
 };
 
 } // namespace
 
 const RememberedKey kRememberedKeys[7] = {
-    {"MotionSearch", &MainForm::Combo3, true},
-    {"OutputTempFolder", &MainForm::Text2, true},
-    {"FileSplitvar", &MainForm::filesplit, true},
-    {"OutputType", &MainForm::Combo5, true},
-    {"EncodeingType", &MainForm::encodeing_type, false},
-    {"XVCDType", &MainForm::xvcd_cd_type, false},
+    {"MotionSearch", &MainForm::Combo3, true},           {"OutputTempFolder", &MainForm::Text2, true},
+    {"FileSplitvar", &MainForm::filesplit, true},        {"OutputType", &MainForm::Combo5, true},
+    {"EncodeingType", &MainForm::encodeing_type, false}, {"XVCDType", &MainForm::xvcd_cd_type, false},
     {"XVCDAmmount", &MainForm::xvcd_cd_ammount, false},
 };
 
@@ -48,8 +44,8 @@ void CheckInstallFolder(MainForm &form)
     Platform &platform = form.platform;
     if (platform.isInstalled())
         return;
-    form.desktop.messageBox("You Must Have Tarnwick installed in " + platform.installFolder() + " not "
-                        + platform.appFolder());
+    form.desktop.messageBox("You Must Have Tarnwick installed in " + platform.installFolder() + " not " +
+                            platform.appFolder());
     platform.closeAppByTitle("Tarnwick v1.14d");
 }
 

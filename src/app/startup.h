@@ -15,7 +15,7 @@ inline constexpr const char *kSettingsSection = "LastUsedSettings";
 struct RememberedKey {
     const char *key;
     Control MainForm::*control;
-    bool trimmed;     // saved without surrounding blanks
+    bool trimmed; // saved without surrounding blanks
 };
 extern const RememberedKey kRememberedKeys[7];
 

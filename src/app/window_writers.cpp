@@ -8,10 +8,9 @@
 
 namespace tw {
 
-EncoderBatchResult WriteEncoderBatch(MainForm &form, const std::string &videoFormat,
-                                     const std::string &videoSource, const std::string &audioSource,
-                                     const std::string &outputBase, const std::string &aspectRatio,
-                                     const std::string &motionSearchSpeed)
+EncoderBatchResult WriteEncoderBatch(MainForm &form, const std::string &videoFormat, const std::string &videoSource,
+                                     const std::string &audioSource, const std::string &outputBase,
+                                     const std::string &aspectRatio, const std::string &motionSearchSpeed)
 {
     EncoderBatchInput in;
     in.encodingType = form.encodeing_type.text;
@@ -29,10 +28,9 @@ EncoderBatchResult WriteEncoderBatch(MainForm &form, const std::string &videoFor
     return writeEncoderBatchFile(in, encoderBatchPath(form.platform.scratchFolder()));
 }
 
-EncoderBatchResult WriteDvdEncoderBatch(MainForm &form, const std::string &videoFormat,
-                                        const std::string &videoSource, const std::string &audioSource,
-                                        const std::string &outputFile, const std::string &aspectRatio,
-                                        const std::string &motionSearchSpeed)
+EncoderBatchResult WriteDvdEncoderBatch(MainForm &form, const std::string &videoFormat, const std::string &videoSource,
+                                        const std::string &audioSource, const std::string &outputFile,
+                                        const std::string &aspectRatio, const std::string &motionSearchSpeed)
 {
     EncoderBatchResult result;
     result.path = encoderBatchPath(form.platform.scratchFolder());
@@ -72,8 +70,8 @@ CellTimesResult ReadCellTimes(MainForm &form)
     return result;
 }
 
-VcdXmlResult WriteVcdImagerXml(MainForm &form, const std::string &firstMpegPath,
-                               const std::string &cellTimesPath, int volumeCount)
+VcdXmlResult WriteVcdImagerXml(MainForm &form, const std::string &firstMpegPath, const std::string &cellTimesPath,
+                               int volumeCount)
 {
     VcdXmlFiles files;
     files.videoFormat = form.Combo1.text;

@@ -14,17 +14,15 @@ namespace tw {
 
 // Reads encodeing_type, Chain, filesplit, xvcd_cd_ammount and the two bitrate labels of the
 // window (changing none of them) and writes <scratch folder>/CurrentBatch.tbe.
-EncoderBatchResult WriteEncoderBatch(MainForm &form, const std::string &videoFormat,
-                                     const std::string &videoSource, const std::string &audioSource,
-                                     const std::string &outputBase, const std::string &aspectRatio,
-                                     const std::string &motionSearchSpeed);
+EncoderBatchResult WriteEncoderBatch(MainForm &form, const std::string &videoFormat, const std::string &videoSource,
+                                     const std::string &audioSource, const std::string &outputBase,
+                                     const std::string &aspectRatio, const std::string &motionSearchSpeed);
 
 // Reads the video bitrate the DVD preparation showed in xvcd_video_bitrate (kbit/s) and writes
 // <scratch folder>/CurrentBatch.tbe with the DVD job (encoder_dvd_job.h); one part.
-EncoderBatchResult WriteDvdEncoderBatch(MainForm &form, const std::string &videoFormat,
-                                        const std::string &videoSource, const std::string &audioSource,
-                                        const std::string &outputFile, const std::string &aspectRatio,
-                                        const std::string &motionSearchSpeed);
+EncoderBatchResult WriteDvdEncoderBatch(MainForm &form, const std::string &videoFormat, const std::string &videoSource,
+                                        const std::string &audioSource, const std::string &outputFile,
+                                        const std::string &aspectRatio, const std::string &motionSearchSpeed);
 
 // Reads Text3, Chain and Text2 of the window, asks FindDvdDrive, and runs readCellTimes.
 CellTimesResult ReadCellTimes(MainForm &form);
@@ -33,8 +31,8 @@ CellTimesResult ReadCellTimes(MainForm &form);
 // for one volume, where the stem is the first MPEG path without "1.mpg" (without ".mpg" for
 // one volume). Reads Combo1, Chain and encodeing_type of the window. An unknown video format
 // shows "Could Not Detect Frame Rate". Either every description is written or none.
-VcdXmlResult WriteVcdImagerXml(MainForm &form, const std::string &firstMpegPath,
-                               const std::string &cellTimesPath, int volumeCount);
+VcdXmlResult WriteVcdImagerXml(MainForm &form, const std::string &firstMpegPath, const std::string &cellTimesPath,
+                               int volumeCount);
 
 // Carries the plan out: the bitrate becomes the caption of xvcd_video_bitrate, or the two
 // commands run.

@@ -1,8 +1,8 @@
 #include "app/work_folder_cleanup.h"
 #include "scan/chosen_discs.h"
 
-#include "base/text.h"
 #include "base/case_blind.h"
+#include "base/text.h"
 #include "encode/encoder_batch.h"
 #include "run/clean_work_folder.h"
 
@@ -10,7 +10,10 @@ namespace tw {
 
 namespace {
 
-bool inputIsDisc(const MainForm &form) { return InputIsDisc(form.Text3.text); }
+bool inputIsDisc(const MainForm &form)
+{
+    return InputIsDisc(form.Text3.text);
+}
 
 } // namespace
 

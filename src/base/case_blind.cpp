@@ -30,7 +30,7 @@ std::optional<std::string> findInFolderCaseBlind(const std::string &folder, cons
 {
     if (name.empty())
         return std::nullopt;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(joined(folder, name).c_str(), &st) == 0)
         return joined(folder, name);
     DIR *d = ::opendir(folder.empty() ? "." : withoutTrailingSlash(folder).c_str());
@@ -58,7 +58,7 @@ std::string pathCaseBlind(const std::string &path)
     if (slash == std::string::npos)
         return pathInFolderCaseBlind("", path);
     if (slash + 1 == path.size())
-        return path;   // a folder path: nothing to look up
+        return path; // a folder path: nothing to look up
     const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
     return pathInFolderCaseBlind(folder, path.substr(slash + 1));
 }

@@ -9,7 +9,7 @@ namespace tw {
 long long divRoundHalfEven(long long num, long long den)
 {
     long long q = num / den, r = num % den;
-    if (r < 0) {   // floor division
+    if (r < 0) { // floor division
         q -= 1;
         r += den;
     }

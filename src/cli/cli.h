@@ -15,7 +15,7 @@ namespace tw::cli {
 
 struct Subcommand {
     std::string name;
-    std::string summary;   // one line for the usage text
+    std::string summary; // one line for the usage text
     // Arguments after the subcommand's name; returns the exit status.
     std::function<int(const std::vector<std::string> &args)> run;
 };
@@ -32,7 +32,7 @@ public:
     std::string browseForFolder(const std::string &title, const std::string &startFolder) override;
     std::string openFileDialog(const std::string &title, const std::string &filter) override;
     void navigate(const std::string &target) override;
-    std::vector<std::string> messages;   // every message shown, in order
+    std::vector<std::string> messages; // every message shown, in order
 };
 
 } // namespace tw::cli

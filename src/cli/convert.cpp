@@ -3,15 +3,15 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <csignal>
 #include <unistd.h>
 
-#include "app/handlers.h"
 #include "app/file_name.h"
+#include "app/handlers.h"
 #include "app/info_file.h"
 #include "app/main_form.h"
 #include "app/run_conversion.h"
@@ -125,7 +125,7 @@ int runConvert(const std::vector<std::string> &args)
     const bool quiet = o.quiet;
     // A signal asks the run to stop; the runner ends the running tool and the run unwinds.
     ClearStop();
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = [](int sig) { RequestStop(sig); };
     sigemptyset(&sa.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP})
@@ -175,8 +175,10 @@ int runConvert(const std::vector<std::string> &args)
             std::string where;
             for (const auto &d : o.drives)
                 where += (where.empty() ? "\"" : ", \"") + d + "\"";
-            std::fprintf(stderr, "tarnwick-cli convert: --drive %s: no DVD-Video there (a VIDEO_TS folder with "
-                                 "VTS_nn_n.VOB files)\n", where.c_str());
+            std::fprintf(stderr,
+                         "tarnwick-cli convert: --drive %s: no DVD-Video there (a VIDEO_TS folder with "
+                         "VTS_nn_n.VOB files)\n",
+                         where.c_str());
         }
     }
     // A signal while the input was read: nothing was made yet.

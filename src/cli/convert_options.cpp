@@ -11,9 +11,8 @@
 
 namespace tw::cli {
 
-const char *const kConvertUsageHint =
-    "usage: tarnwick-cli convert [--drive FOLDER | --info FILE] [options]\n"
-    "'tarnwick-cli convert --help' lists the options and their values.\n";
+const char *const kConvertUsageHint = "usage: tarnwick-cli convert [--drive FOLDER | --info FILE] [options]\n"
+                                      "'tarnwick-cli convert --help' lists the options and their values.\n";
 
 namespace {
 
@@ -32,13 +31,16 @@ std::string trimmed(const std::string &s)
     return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-bool sameText(const std::string &a, const std::string &b) { return ::strcasecmp(a.c_str(), b.c_str()) == 0; }
+bool sameText(const std::string &a, const std::string &b)
+{
+    return ::strcasecmp(a.c_str(), b.c_str()) == 0;
+}
 
 // One option with a fixed set of values: short forms first, then the window's texts. A value
 // matches without regard to case and to outer blanks and is given back in the window's words.
 struct Choice {
-    std::string shortForm;   // "" when the option has none for this value
-    std::string text;        // the window's text
+    std::string shortForm; // "" when the option has none for this value
+    std::string text;      // the window's text
 };
 
 struct ChoiceOption {
@@ -100,7 +102,10 @@ std::string choiceList(const ChoiceOption &o)
     return s;
 }
 
-std::string usageError(const std::string &text) { return "tarnwick-cli convert: " + text + "\n" + kConvertUsageHint; }
+std::string usageError(const std::string &text)
+{
+    return "tarnwick-cli convert: " + text + "\n" + kConvertUsageHint;
+}
 
 std::string badValue(const std::string &option, const std::string &value, const std::string &choices)
 {
@@ -111,13 +116,14 @@ std::string badValue(const std::string &option, const std::string &value, const 
 
 bool ParseConvertOptions(const std::vector<std::string> &args, ConvertOptions &o, std::string &error)
 {
-    static const char *valued[] = {"--drive",     "--info",  "--chain",  "--audio",  "--format",
-                                   "--aspect",    "--quality", "--type", "--cd-type", "--cd-amount",
-                                   "--split",     "--folder", "--name",  "--output"};
+    static const char *valued[] = {"--drive",  "--info",    "--chain", "--audio",   "--format",
+                                   "--aspect", "--quality", "--type",  "--cd-type", "--cd-amount",
+                                   "--split",  "--folder",  "--name",  "--output"};
     static const char *flags[] = {"--keep-temp", "--verbose", "--quiet", "--overwrite", "--help", "-h"};
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
-        if (std::find_if(std::begin(flags), std::end(flags), [&](const char *f) { return a == f; }) != std::end(flags)) {
+        if (std::find_if(std::begin(flags), std::end(flags), [&](const char *f) { return a == f; }) !=
+            std::end(flags)) {
             if (a == "--keep-temp")
                 o.keepTemp = true;
             else if (a == "--verbose")
@@ -130,8 +136,8 @@ bool ParseConvertOptions(const std::vector<std::string> &args, ConvertOptions &o
                 o.help = true;
             continue;
         }
-        const bool takesValue =
-            std::find_if(std::begin(valued), std::end(valued), [&](const char *v) { return a == v; }) != std::end(valued);
+        const bool takesValue = std::find_if(std::begin(valued), std::end(valued),
+                                             [&](const char *v) { return a == v; }) != std::end(valued);
         if (!takesValue) {
             error = usageError((a.rfind("-", 0) == 0 ? "unknown option \"" : "unexpected argument \"") + a + "\"");
             return false;
@@ -145,19 +151,19 @@ bool ParseConvertOptions(const std::vector<std::string> &args, ConvertOptions &o
             o.drives.push_back(absolute(v));
             continue;
         }
-        std::optional<std::string> *slot = a == "--info"      ? &o.info
-                                           : a == "--chain"   ? &o.chain
-                                           : a == "--audio"   ? &o.audio
-                                           : a == "--format"  ? &o.format
-                                           : a == "--aspect"  ? &o.aspect
-                                           : a == "--quality" ? &o.quality
-                                           : a == "--type"    ? &o.type
-                                           : a == "--cd-type" ? &o.cdType
+        std::optional<std::string> *slot = a == "--info"        ? &o.info
+                                           : a == "--chain"     ? &o.chain
+                                           : a == "--audio"     ? &o.audio
+                                           : a == "--format"    ? &o.format
+                                           : a == "--aspect"    ? &o.aspect
+                                           : a == "--quality"   ? &o.quality
+                                           : a == "--type"      ? &o.type
+                                           : a == "--cd-type"   ? &o.cdType
                                            : a == "--cd-amount" ? &o.cdAmount
-                                           : a == "--split"   ? &o.split
-                                           : a == "--folder"  ? &o.folder
-                                           : a == "--name"    ? &o.name
-                                                              : &o.output;
+                                           : a == "--split"     ? &o.split
+                                           : a == "--folder"    ? &o.folder
+                                           : a == "--name"      ? &o.name
+                                                                : &o.output;
         if (slot->has_value()) {
             error = usageError(a + " is given twice");
             return false;
@@ -177,14 +183,14 @@ bool ParseConvertOptions(const std::vector<std::string> &args, ConvertOptions &o
 
     // Values with fixed choices.
     for (const ChoiceOption &co : choiceOptions()) {
-        std::optional<std::string> &slot = co.name == std::string("--format")    ? o.format
-                                           : co.name == std::string("--aspect")  ? o.aspect
-                                           : co.name == std::string("--quality") ? o.quality
-                                           : co.name == std::string("--type")    ? o.type
-                                           : co.name == std::string("--cd-type") ? o.cdType
+        std::optional<std::string> &slot = co.name == std::string("--format")      ? o.format
+                                           : co.name == std::string("--aspect")    ? o.aspect
+                                           : co.name == std::string("--quality")   ? o.quality
+                                           : co.name == std::string("--type")      ? o.type
+                                           : co.name == std::string("--cd-type")   ? o.cdType
                                            : co.name == std::string("--cd-amount") ? o.cdAmount
-                                           : co.name == std::string("--split")   ? o.split
-                                                                                 : o.output;
+                                           : co.name == std::string("--split")     ? o.split
+                                                                                   : o.output;
         if (!slot)
             continue;
         const std::string v = trimmed(*slot);
@@ -211,8 +217,9 @@ bool ParseConvertOptions(const std::vector<std::string> &args, ConvertOptions &o
         }
         // A name that is only too long is refused by the run's own file-name check, with its reason.
         if (!IsPlainFileName(n) && n.size() <= kMaxFileNameBytes) {
-            error = usageError("--name \"" + *o.name +
-                               "\": a name may not hold '/', '..' or control characters (give the folder with --folder)");
+            error =
+                usageError("--name \"" + *o.name +
+                           "\": a name may not hold '/', '..' or control characters (give the folder with --folder)");
             return false;
         }
     }
@@ -253,7 +260,8 @@ bool CheckListChoice(const std::string &option, const std::string &value, const 
     const bool number = !v.empty() && v.size() < 6 && v.find_first_not_of("0123456789") == std::string::npos;
     if (items.empty()) {
         if (number) {
-            error = usageError(option + " \"" + value + "\": the input has no list to pick from; give the entry itself");
+            error =
+                usageError(option + " \"" + value + "\": the input has no list to pick from; give the entry itself");
             return false;
         }
         resolved = value;

@@ -42,9 +42,18 @@ void CliDesktop::messageBox(const std::string &text, const std::string &)
     std::cerr << t << std::endl;
 }
 
-bool CliDesktop::askYesNo(const std::string &, const std::string &) { return false; }
-std::string CliDesktop::browseForFolder(const std::string &, const std::string &) { return {}; }
-std::string CliDesktop::openFileDialog(const std::string &, const std::string &) { return {}; }
+bool CliDesktop::askYesNo(const std::string &, const std::string &)
+{
+    return false;
+}
+std::string CliDesktop::browseForFolder(const std::string &, const std::string &)
+{
+    return {};
+}
+std::string CliDesktop::openFileDialog(const std::string &, const std::string &)
+{
+    return {};
+}
 void CliDesktop::navigate(const std::string &) {}
 
 } // namespace tw::cli

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/main_form.h"
-#include "cli/cli.h"
 #include "app/scan_controller.h"
+#include "cli/cli.h"
 #include "scan/chain_scan.h"
 
 namespace tw::cli {

@@ -18,7 +18,10 @@ namespace tw {
 
 namespace {
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
+QString q(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
 
 // The window a dialog belongs to: the active window, else the first visible top-level one.
 QWidget *dialogOwner()
@@ -41,7 +44,7 @@ public:
         : QFileDialog(owner, title, QDir::homePath(), filter), discFolders_(discFolders)
     {
         setObjectName(QStringLiteral("openFileDialog"));
-        setOption(QFileDialog::DontUseNativeDialog);   // the accept below is this dialog's own
+        setOption(QFileDialog::DontUseNativeDialog); // the accept below is this dialog's own
         setFileMode(QFileDialog::ExistingFile);
         setAcceptMode(QFileDialog::AcceptOpen);
     }
@@ -51,8 +54,8 @@ protected:
     void accept() override
     {
         const QStringList files = selectedFiles();
-        if (discFolders_ && files.size() == 1 && QFileInfo(files[0]).isDir()
-            && !discRootOf(files[0].toStdString()).empty()) {
+        if (discFolders_ && files.size() == 1 && QFileInfo(files[0]).isDir() &&
+            !discRootOf(files[0].toStdString()).empty()) {
             folder_ = files[0];
             QDialog::accept();
             return;
@@ -123,7 +126,7 @@ void QtDesktop::navigate(const std::string &target)
 {
     const QString t = q(target);
     QUrl url(t);
-    if (url.scheme().size() < 2)   // a document path, relative to the current folder
+    if (url.scheme().size() < 2) // a document path, relative to the current folder
         url = QUrl::fromLocalFile(QFileInfo(t).absoluteFilePath());
     if (QDesktopServices::openUrl(url))
         return;

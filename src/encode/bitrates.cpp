@@ -12,10 +12,17 @@ long long DiscCapacity(const std::string &cdType, const std::string &encodingTyp
     long long cap = 0;
     if (!cdType.empty()) {
         switch (cdType[0]) {
-        case '7': cap = 762570; break;
-        case '8': cap = 803790; break;
-        case '9': cap = 999585; break;
-        default: break;
+        case '7':
+            cap = 762570;
+            break;
+        case '8':
+            cap = 803790;
+            break;
+        case '9':
+            cap = 999585;
+            break;
+        default:
+            break;
         }
     }
     if (encodingType == "DVD")
@@ -37,9 +44,12 @@ Bitrates ComputeBitrates(const std::string &cdType, double cdAmount, const std::
     if (encodingType == "XVCD" || encodingType == "XSVCD") {
         const long long t = encodingType == "XVCD" ? 1150 : 2520;
         b.audio = 128;
-        if (rate - 160 >= t) b.audio = 160;
-        if (rate - 192 >= t) b.audio = 192;
-        if (rate - 224 >= t) b.audio = 224;
+        if (rate - 160 >= t)
+            b.audio = 160;
+        if (rate - 192 >= t)
+            b.audio = 192;
+        if (rate - 224 >= t)
+            b.audio = 224;
     }
     b.video = rate - b.audio;
     if (encodingType == "DVD") {

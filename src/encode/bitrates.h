@@ -10,7 +10,6 @@ struct Bitrates {
     long long audio = 0;
 };
 
-
 // Disc capacity in kilobytes for a CD type text and encoding type (DVD ignores the CD type).
 long long DiscCapacity(const std::string &cdType, const std::string &encodingType);
 
@@ -18,6 +17,5 @@ long long DiscCapacity(const std::string &cdType, const std::string &encodingTyp
 // `encodingType` is compared exactly (no trimming).
 Bitrates ComputeBitrates(const std::string &cdType, double cdAmount, const std::string &encodingType,
                          double chainSeconds);
-
 
 } // namespace tw

@@ -22,15 +22,21 @@ std::optional<SplitRule> splitRule(EncoderType type, char code)
 {
     if (type == EncoderType::VCD) {
         switch (code) {
-        case '7': return SplitRule{4320, 4};
-        case '8': return SplitRule{4680, 4};
-        case '9': return SplitRule{5820, 4};
+        case '7':
+            return SplitRule{4320, 4};
+        case '8':
+            return SplitRule{4680, 4};
+        case '9':
+            return SplitRule{5820, 4};
         }
     } else {
         switch (code) {
-        case '7': return SplitRule{2160, 6};
-        case '8': return SplitRule{2340, 6};
-        case '9': return SplitRule{2880, 5};
+        case '7':
+            return SplitRule{2160, 6};
+        case '8':
+            return SplitRule{2340, 6};
+        case '9':
+            return SplitRule{2880, 5};
         }
     }
     return std::nullopt;
@@ -50,10 +56,14 @@ EncoderBatchPlan planEncoderBatch(const EncoderBatchInput &in)
 {
     EncoderBatchPlan plan;
     const std::string type = trimBlanks(in.encodingType);
-    if (type == "VCD") plan.type = EncoderType::VCD;
-    else if (type == "XVCD") plan.type = EncoderType::XVCD;
-    else if (type == "SVCD") plan.type = EncoderType::SVCD;
-    else if (type == "XSVCD") plan.type = EncoderType::XSVCD;
+    if (type == "VCD")
+        plan.type = EncoderType::VCD;
+    else if (type == "XVCD")
+        plan.type = EncoderType::XVCD;
+    else if (type == "SVCD")
+        plan.type = EncoderType::SVCD;
+    else if (type == "XSVCD")
+        plan.type = EncoderType::XSVCD;
     else {
         plan.error = "The encoding type \"" + type + "\" has no encoder settings; no batch list was written.";
         return plan;
@@ -73,7 +83,7 @@ EncoderBatchPlan planEncoderBatch(const EncoderBatchInput &in)
         const char code = in.fileSplit.empty() ? '\0' : in.fileSplit[0];
         if (auto rule = splitRule(plan.type, code)) {
             const long long perDisc = rule->discSeconds * 100;
-            const long long need = (lengthCs + perDisc - 1) / perDisc;   // L <= k * disc time
+            const long long need = (lengthCs + perDisc - 1) / perDisc; // L <= k * disc time
             n = int(std::max(1LL, std::min<long long>(need, rule->maxParts)));
             d = divRoundHalfEven(lengthCs, 100LL * n);
         }
@@ -90,8 +100,7 @@ EncoderBatchPlan planEncoderBatch(const EncoderBatchInput &in)
         const auto audio = wholeNumber(in.audioBitrate);
         if (!video || *video <= 0 || !audio || *audio <= 0) {
             plan.error = "The video bitrate \"" + trimBlanks(in.videoBitrate) + "\" or the audio bitrate \"" +
-                         trimBlanks(in.audioBitrate) +
-                         "\" is not a whole number above 0; no batch list was written.";
+                         trimBlanks(in.audioBitrate) + "\" is not a whole number above 0; no batch list was written.";
             return plan;
         }
         plan.profile.videoBitrate = *video * 1000;

@@ -10,23 +10,22 @@
 
 namespace tw {
 
-
 // Everything the batch list is made of: the window's values, already read, and the six
 // arguments of WriteEncoderBatch.
 struct EncoderBatchInput {
-    std::string encodingType;            // text of encodeing_type (trimmed here)
-    std::optional<double> chainSeconds;  // seconds field of the chain entry; none when it has none
-    std::string fileSplit;               // text of filesplit (VCD, SVCD)
-    std::string cdAmount;                // text of xvcd_cd_ammount (XVCD, XSVCD)
-    std::string videoBitrate;            // caption of xvcd_video_bitrate, kbit/s (XVCD, XSVCD)
-    std::string audioBitrate;            // caption of xvcd_audio_bitrate, kbit/s (XVCD, XSVCD)
+    std::string encodingType;           // text of encodeing_type (trimmed here)
+    std::optional<double> chainSeconds; // seconds field of the chain entry; none when it has none
+    std::string fileSplit;              // text of filesplit (VCD, SVCD)
+    std::string cdAmount;               // text of xvcd_cd_ammount (XVCD, XSVCD)
+    std::string videoBitrate;           // caption of xvcd_video_bitrate, kbit/s (XVCD, XSVCD)
+    std::string audioBitrate;           // caption of xvcd_audio_bitrate, kbit/s (XVCD, XSVCD)
 
-    std::string videoFormat;             // "PAL" or "NTSC", compared exactly
-    std::string videoSource;             // frame-serving project
-    std::string audioSource;             // converted audio
-    std::string outputBase;              // output folder + file name, without extension
-    std::string aspectRatio;             // the encoder's number for the source aspect ratio, or ""
-    std::string motionSearchSpeed;       // MPEGVideoEncoder_MotionSearchSpeed_...
+    std::string videoFormat;       // "PAL" or "NTSC", compared exactly
+    std::string videoSource;       // frame-serving project
+    std::string audioSource;       // converted audio
+    std::string outputBase;        // output folder + file name, without extension
+    std::string aspectRatio;       // the encoder's number for the source aspect ratio, or ""
+    std::string motionSearchSpeed; // MPEGVideoEncoder_MotionSearchSpeed_...
 };
 
 // One job: the time range it takes from the sources as written (whole seconds, -1 = to the
@@ -38,14 +37,14 @@ struct BatchPart {
 };
 
 struct EncoderBatchPlan {
-    std::optional<int> parts;     // N; none when the encoding type is not one of the four or a
-                                  // value read from the window is not valid (see error)
-    long long partLength = 0;     // D, whole seconds; 0 when no split was asked for
-    std::vector<BatchPart> jobs;  // one per part, part 1 first
-    bool knownFormat = false;     // the video format is exactly "PAL" or "NTSC"
+    std::optional<int> parts;    // N; none when the encoding type is not one of the four or a
+                                 // value read from the window is not valid (see error)
+    long long partLength = 0;    // D, whole seconds; 0 when no split was asked for
+    std::vector<BatchPart> jobs; // one per part, part 1 first
+    bool knownFormat = false;    // the video format is exactly "PAL" or "NTSC"
     EncoderType type = EncoderType::VCD;
-    ProfileValues profile;        // the values every job's profile block carries
-    std::string error;            // why nothing can be written, or ""
+    ProfileValues profile; // the values every job's profile block carries
+    std::string error;     // why nothing can be written, or ""
 };
 
 // Works out the part count, the time ranges and the profile values; writes nothing.
@@ -55,11 +54,11 @@ EncoderBatchPlan planEncoderBatch(const EncoderBatchInput &in);
 std::string encoderBatchText(const EncoderBatchInput &in, const EncoderBatchPlan &plan);
 
 struct EncoderBatchResult {
-    std::optional<int> parts;     // N as the caller uses it; none: see error
-    std::vector<BatchPart> jobs;  // the time range and MPEG file of each part
-    bool written = false;         // the batch list was written (whole)
-    std::string path;             // the batch list's path
-    std::string error;            // why nothing was written, or ""
+    std::optional<int> parts;    // N as the caller uses it; none: see error
+    std::vector<BatchPart> jobs; // the time range and MPEG file of each part
+    bool written = false;        // the batch list was written (whole)
+    std::string path;            // the batch list's path
+    std::string error;           // why nothing was written, or ""
 };
 
 // Plans and writes the batch list at `path` (whole or not at all). An unknown video format
@@ -70,6 +69,5 @@ EncoderBatchResult writeEncoderBatchFile(const EncoderBatchInput &in, const std:
 // told as TARNWICK_SCRATCH): each run has its own list, and nothing goes into the application
 // folder, which may be read-only and shared by other runs.
 std::string encoderBatchPath(const std::string &runFolder);
-
 
 } // namespace tw

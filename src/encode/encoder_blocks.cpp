@@ -12,8 +12,14 @@ struct ProfileRow {
     const char *m1Pal, *m1Ntsc, *m2Pal, *m2Ntsc;
 };
 
-#define ALL(k, v) {k, v, v, v, v}
-#define FAM(k, a, b) {k, a, a, b, b}
+#define ALL(k, v)                                                                                                      \
+    {                                                                                                                  \
+        k, v, v, v, v                                                                                                  \
+    }
+#define FAM(k, a, b)                                                                                                   \
+    {                                                                                                                  \
+        k, a, a, b, b                                                                                                  \
+    }
 constexpr const char *NO = nullptr;
 
 const ProfileRow kProfile[] = {
@@ -165,8 +171,8 @@ constexpr const char *kStart = "\x03";
 constexpr const char *kEnd = "\x04";
 constexpr const char *kAspect = "\x05";
 constexpr const char *kOutput = "\x06";
-constexpr const char *kAutoType = "\x07";   // differs between PAL and NTSC
-constexpr const char *kNtscOnly = "\x08";   // Video.AutoForceIPict_NewGroupMode: MPEG-2 NTSC only
+constexpr const char *kAutoType = "\x07"; // differs between PAL and NTSC
+constexpr const char *kNtscOnly = "\x08"; // Video.AutoForceIPict_NewGroupMode: MPEG-2 NTSC only
 
 const BlockRow kSourceJob[] = {
     {9, "Job.SourceList", "<", 4, 4},
@@ -198,7 +204,8 @@ const BlockRow kSourceJob[] = {
     {13, "Video.DeinterlaceEx.FrameRate2", "5", 4, 4},
     {13, "Video.DeinterlaceEx.AutoProcess", "False", 3, 3},
     {13, "Video.DeinterlaceEx.AutoType", kAutoType, -1, 3},
-    {13, "Video.DeinterlaceEx.AutoDeinterlaceType", "MPEGEncodeJob_Source_Video_DeinterlaceEx_Auto_Deinterlace_Force", -1, 1},
+    {13, "Video.DeinterlaceEx.AutoDeinterlaceType", "MPEGEncodeJob_Source_Video_DeinterlaceEx_Auto_Deinterlace_Force",
+     -1, 1},
     {13, "Video.DeinterlaceEx.AutoForceDeinterlaceType", "VideoFilter_Deinterlace_None", -1, 3},
     {13, "Video.DeinterlaceEx.AutoDeinterlaceThreshold", "600", 4, 4},
     {13, "Video.DeinterlaceEx.List", "{0600000000000000}", 1, 1},
@@ -264,8 +271,14 @@ const BlockRow kSourceJob[] = {
     {9, "end", nullptr, 2, 2},
 };
 
-bool isMpeg2(EncoderType t) { return t == EncoderType::SVCD || t == EncoderType::XSVCD; }
-bool isXType(EncoderType t) { return t == EncoderType::XVCD || t == EncoderType::XSVCD; }
+bool isMpeg2(EncoderType t)
+{
+    return t == EncoderType::SVCD || t == EncoderType::XSVCD;
+}
+bool isXType(EncoderType t)
+{
+    return t == EncoderType::XVCD || t == EncoderType::XSVCD;
+}
 
 } // namespace
 

@@ -13,10 +13,10 @@ enum class EncoderType { VCD, XVCD, SVCD, XSVCD };
 struct ProfileValues {
     EncoderType type = EncoderType::VCD;
     bool ntsc = false;
-    std::string motionSearchSpeed;   // a value name such as MPEGVideoEncoder_MotionSearchSpeed_Normal
-    long long videoBitrate = 0;      // bits per second, X types only
-    int channelMode = 0;             // X types only
-    long long audioBitrate = 0;      // bits per second, X types only
+    std::string motionSearchSpeed; // a value name such as MPEGVideoEncoder_MotionSearchSpeed_Normal
+    long long videoBitrate = 0;    // bits per second, X types only
+    int channelMode = 0;           // X types only
+    long long audioBitrate = 0;    // bits per second, X types only
 };
 
 // 114 lines for VCD and XVCD, 123 for SVCD and XSVCD.
@@ -25,12 +25,12 @@ std::vector<std::string> profileBlock(const ProfileValues &v);
 struct SourceJobValues {
     EncoderType type = EncoderType::VCD;
     bool ntsc = false;
-    std::string videoSource;         // full path, quoted here
-    std::string audioSource;         // full path, quoted here
-    std::string aspectRatio;         // the encoder's number for the source aspect ratio, or ""
-    long long startTime = 0;         // whole seconds
-    long long endTime = -1;          // whole seconds, -1 = to the end
-    std::string outputFile;          // full path, quoted here
+    std::string videoSource; // full path, quoted here
+    std::string audioSource; // full path, quoted here
+    std::string aspectRatio; // the encoder's number for the source aspect ratio, or ""
+    long long startTime = 0; // whole seconds
+    long long endTime = -1;  // whole seconds, -1 = to the end
+    std::string outputFile;  // full path, quoted here
 };
 
 // From "Job.SourceList = <" to the job's closing "end": 87 lines for the MPEG-1 family,

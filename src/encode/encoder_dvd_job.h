@@ -17,13 +17,13 @@ inline constexpr long long kDvdMaxVideoBitrate = 9000000;
 
 struct DvdJobValues {
     bool ntsc = false;
-    bool wide = false;                 // 16:9 source (MPEG-2 aspect code 3), else 4:3 (code 2)
-    long long videoBitrate = 0;        // average, bit/s
+    bool wide = false;          // 16:9 source (MPEG-2 aspect code 3), else 4:3 (code 2)
+    long long videoBitrate = 0; // average, bit/s
     std::string motionSearchSpeed;
-    std::string videoSource;           // frame-serving project
-    std::string audioSource;           // the AC3 sound (named for the record; it is not re-encoded)
-    std::string aspectRatio;           // the encoder's number for the source aspect ratio, or ""
-    std::string outputFile;            // the video elementary stream to write (.m2v)
+    std::string videoSource; // frame-serving project
+    std::string audioSource; // the AC3 sound (named for the record; it is not re-encoded)
+    std::string aspectRatio; // the encoder's number for the source aspect ratio, or ""
+    std::string outputFile;  // the video elementary stream to write (.m2v)
 };
 
 // True for the aspect ratio numbers of the 16:9 texts (3, 6, 14).

@@ -94,7 +94,7 @@ CellTimesResult readCellTimes(Platform &platform, const CellTimesInput &in)
 
     std::string bytes;
     const std::string found = pathCaseBlind(toolOutput);
-    readWholeFile(found, bytes);   // no file: no chapters
+    readWholeFile(found, bytes); // no file: no chapters
     std::error_code ec;
     std::filesystem::remove(found, ec);
 

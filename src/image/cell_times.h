@@ -17,17 +17,17 @@ std::string cellTimesText(const std::string &toolOutput);
 
 // What the chapter run needs, read from the window and the drive search.
 struct CellTimesInput {
-    std::string appFolder;     // the application folder
-    std::string driveRoot;     // root of the drive with the disc (trailing '/'), or "-" for none
-    bool inputIsDisc = true;   // Text3 names a disc (scan/chosen_discs.h: InputIsDisc)
-    std::string chainEntry;    // text of Chain
-    std::string outputFolder;  // text of Text2
+    std::string appFolder;    // the application folder
+    std::string driveRoot;    // root of the drive with the disc (trailing '/'), or "-" for none
+    bool inputIsDisc = true;  // Text3 names a disc (scan/chosen_discs.h: InputIsDisc)
+    std::string chainEntry;   // text of Chain
+    std::string outputFolder; // text of Text2
 };
 
 struct CellTimesResult {
     bool ok = false;
-    std::string path;          // the cell times file written
-    std::string error;         // why it was not written, or ""
+    std::string path;  // the cell times file written
+    std::string error; // why it was not written, or ""
 };
 
 // The chapter tool's command for that chain, IFO and tool output file.
@@ -39,6 +39,5 @@ Command chapterToolCommand(Platform &platform, const std::string &appFolder, con
 // With the disc as input and no disc found: the error "could not find a DVD disc", nothing
 // written.
 CellTimesResult readCellTimes(Platform &platform, const CellTimesInput &in);
-
 
 } // namespace tw

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/platform.h"
 #include "base/case_blind.h"
 #include "base/numbers.h"
 #include "base/text.h"
 #include "base/whole_file.h"
+#include "platform/platform.h"
 #include "scan/entries.h"
 
 namespace tw {
@@ -66,11 +66,20 @@ std::string xmlEscaped(const std::string &text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -115,7 +124,8 @@ VcdXmlTexts vcdImagerXmlTexts(const VcdXmlInput &in)
                 frames = frames * 10 + (c - '0');
         }
         if (!digits) {
-            out.error = "The cell times file holds \"" + t + "\", which is not a frame number; no disc description was written.";
+            out.error = "The cell times file holds \"" + t +
+                        "\", which is not a frame number; no disc description was written.";
             return out;
         }
         chapters.push_back(ntsc ? divRoundHalfEven(frames * 100000, 2997) : frames * 40);
@@ -126,13 +136,16 @@ VcdXmlTexts vcdImagerXmlTexts(const VcdXmlInput &in)
     size_t next = 0;
     for (long long i = 1; i <= count; ++i) {
         std::string x;
-        auto line = [&x](const std::string &l) { x += l; x += "\r\n"; };
+        auto line = [&x](const std::string &l) {
+            x += l;
+            x += "\r\n";
+        };
         line("<?xml version=\"1.0\"?>");
         line(std::string("<!DOCTYPE videocd PUBLIC \"-//GNU//DTD VideoCD//EN\" \"") + kVcdDtdSystemId + "\">");
         line("<!-- Made by Tarnwick v1.15a -->");
         line("<!-- The XML structure is documented with VCDImager: http://www.gnu.org/software/vcdimager/ -->");
-        line(std::string("<videocd xmlns=\"") + kVcdNamespace + (vcd ? "\" class=\"vcd\" version=\"2.0\">"
-                                                                     : "\" class=\"svcd\" version=\"1.0\">"));
+        line(std::string("<videocd xmlns=\"") + kVcdNamespace +
+             (vcd ? "\" class=\"vcd\" version=\"2.0\">" : "\" class=\"svcd\" version=\"1.0\">"));
         line("  <option name=\"relaxed aps\" value=\"false\"/>");
         line("  <info>");
         line("    <album-id></album-id>");
@@ -250,14 +263,14 @@ VcdXmlResult writeVcdImagerXml(Platform &platform, const VcdXmlFiles &files)
         const std::string number = volumeCount == 1 ? std::string() : std::to_string(i);
         const std::string mpeg = platform.shortPath(pathCaseBlind(stem + number + ".mpg"));
         if (mpeg.empty()) {
-            result.error = "The MPEG file \"" + stem + number + ".mpg\" does not exist; no disc description was written.";
+            result.error =
+                "The MPEG file \"" + stem + number + ".mpg\" does not exist; no disc description was written.";
             return result;
         }
         std::string src = mpeg;
         if (!isAscii(mpeg)) {
             const std::filesystem::path target(mpeg);
-            const std::filesystem::path link =
-                target.parent_path() / (".tarnwick-vcd-" + std::to_string(i) + ".mpg");
+            const std::filesystem::path link = target.parent_path() / (".tarnwick-vcd-" + std::to_string(i) + ".mpg");
             std::error_code ec;
             std::filesystem::remove(link, ec);
             std::filesystem::create_symlink(target.filename(), link, ec);

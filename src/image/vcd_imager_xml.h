@@ -17,17 +17,17 @@ inline constexpr const char *kVcdVolumeLabel = "TARNWICK";
 
 // What the descriptions are made of, already read.
 struct VcdXmlInput {
-    std::string videoFormat;              // text of Combo1 (trimmed here): "PAL" or "NTSC"
-    std::string encodingType;             // text of encodeing_type (trimmed here)
-    std::optional<double> chainSeconds;   // seconds field of the chain entry
-    std::string cellTimes;                // the cell times file's contents
-    std::vector<std::string> mpegFiles;   // the MPEG file of each volume, as the src to write
+    std::string videoFormat;            // text of Combo1 (trimmed here): "PAL" or "NTSC"
+    std::string encodingType;           // text of encodeing_type (trimmed here)
+    std::optional<double> chainSeconds; // seconds field of the chain entry
+    std::string cellTimes;              // the cell times file's contents
+    std::vector<std::string> mpegFiles; // the MPEG file of each volume, as the src to write
 };
 
 struct VcdXmlTexts {
     bool ok = false;
-    std::vector<std::string> texts;       // one description per volume, CR LF line ends
-    std::string error;                    // why none can be written, or ""
+    std::vector<std::string> texts; // one description per volume, CR LF line ends
+    std::string error;              // why none can be written, or ""
 };
 
 // The descriptions' bytes; none when a value is not valid (unknown video format or encoding
@@ -38,9 +38,9 @@ VcdXmlTexts vcdImagerXmlTexts(const VcdXmlInput &in);
 std::string xmlEscaped(const std::string &text);
 
 struct VcdXmlResult {
-    int result = 0;                       // 1 when every description was written, else 0
-    std::vector<std::string> files;       // the descriptions written, volume 1 first
-    std::string error;                    // why nothing was written, or ""
+    int result = 0;                 // 1 when every description was written, else 0
+    std::vector<std::string> files; // the descriptions written, volume 1 first
+    std::string error;              // why nothing was written, or ""
     // vcdxbuild cannot open a source path with bytes beyond ASCII (it re-encodes the UTF-8 of the
     // description as if it were Latin-1): such an MPEG file is named in the description through
     // a link with an ASCII name beside it (".tarnwick-vcd-<i>.mpg", relative to the description's
@@ -48,17 +48,16 @@ struct VcdXmlResult {
     std::vector<std::string> links;
 };
 
-
 // The message of a description whose video format is neither "PAL" nor "NTSC".
 inline constexpr const char *kNoFrameRateMessage = "Could Not Detect Frame Rate";
 
 // What the descriptions are made from: the choices of the run and the files they go beside.
 struct VcdXmlFiles {
-    std::string videoFormat;              // "PAL" or "NTSC" (trimmed here)
-    std::string encodingType;             // "VCD", "XVCD", "SVCD", "XSVCD" (trimmed here)
-    std::optional<double> chainSeconds;   // seconds field of the chain entry
-    std::string firstMpegPath;            // the MPEG file of volume 1
-    std::string cellTimesPath;            // the cell times file
+    std::string videoFormat;            // "PAL" or "NTSC" (trimmed here)
+    std::string encodingType;           // "VCD", "XVCD", "SVCD", "XSVCD" (trimmed here)
+    std::optional<double> chainSeconds; // seconds field of the chain entry
+    std::string firstMpegPath;          // the MPEG file of volume 1
+    std::string cellTimesPath;          // the cell times file
     int volumeCount = 0;
 };
 

@@ -8,11 +8,11 @@
 namespace tw {
 
 struct Command {
-    std::string program;              // full path of the program
-    std::vector<std::string> args;    // each reaches the program as one argument, as it stands
-    std::string stdoutFile;           // when not empty: standard output is written to this file
-    std::string workingFolder;        // when not empty: the program starts there
-    bool hidden = false;              // a console-less helper run (the scans' output capture)
+    std::string program;           // full path of the program
+    std::vector<std::string> args; // each reaches the program as one argument, as it stands
+    std::string stdoutFile;        // when not empty: standard output is written to this file
+    std::string workingFolder;     // when not empty: the program starts there
+    bool hidden = false;           // a console-less helper run (the scans' output capture)
     // When true, what the program says on standard error goes where its standard output goes
     // (the line callback or the stdoutFile), so a caller can keep a tool's own last words.
     bool errorsToOutput = false;
@@ -27,11 +27,11 @@ struct Command {
 
 // How a command ended.
 struct CommandOutcome {
-    bool started = true;                 // false: the program could not be started at all
-    std::string startError;              // then: "could not start <tool>: <reason>"
-    int exitStatus = 0;                  // the exit status of a program that ended by itself
-    int signal = 0;                      // the signal that ended it, or 0
-    std::vector<std::string> lastLines;  // the last lines it printed (to the line callback)
+    bool started = true;                // false: the program could not be started at all
+    std::string startError;             // then: "could not start <tool>: <reason>"
+    int exitStatus = 0;                 // the exit status of a program that ended by itself
+    int signal = 0;                     // the signal that ended it, or 0
+    std::vector<std::string> lastLines; // the last lines it printed (to the line callback)
 
     // Started, not ended by a signal, exit status 0.
     bool succeeded() const { return started && signal == 0 && exitStatus == 0; }

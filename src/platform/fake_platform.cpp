@@ -60,8 +60,14 @@ void FakePlatform::onProgram(const std::string &fileName, ProgramHandler handler
     handlers_[toUpperAscii(fileName)] = std::move(handler);
 }
 
-std::string FakePlatform::appFolder() const { return appFolderValue; }
-std::string FakePlatform::scratchFolder() { return scratchValue; }
+std::string FakePlatform::appFolder() const
+{
+    return appFolderValue;
+}
+std::string FakePlatform::scratchFolder()
+{
+    return scratchValue;
+}
 
 std::string FakePlatform::shortPath(const std::string &path)
 {
@@ -71,8 +77,14 @@ std::string FakePlatform::shortPath(const std::string &path)
     return path;
 }
 
-bool FakePlatform::isInstalled() const { return installed; }
-std::string FakePlatform::installFolder() const { return installFolderValue; }
+bool FakePlatform::isInstalled() const
+{
+    return installed;
+}
+std::string FakePlatform::installFolder() const
+{
+    return installFolderValue;
+}
 
 void FakePlatform::messageBox(const std::string &text, const std::string &title)
 {
@@ -113,9 +125,15 @@ std::string FakePlatform::openFileDialog(const std::string &title, const std::st
     return a;
 }
 
-void FakePlatform::navigate(const std::string &target) { navigated.push_back(target); }
+void FakePlatform::navigate(const std::string &target)
+{
+    navigated.push_back(target);
+}
 
-std::vector<Drive> FakePlatform::drives() { return driveList; }
+std::vector<Drive> FakePlatform::drives()
+{
+    return driveList;
+}
 
 std::string FakePlatform::volumeLabel(const std::string &root)
 {
@@ -191,15 +209,15 @@ bool FakePlatform::powerOff()
     return powerOffResult;
 }
 
-std::string FakePlatform::getSetting(const std::string &app, const std::string &section,
-                                     const std::string &key, const std::string &fallback)
+std::string FakePlatform::getSetting(const std::string &app, const std::string &section, const std::string &key,
+                                     const std::string &fallback)
 {
     auto it = settings.find(app + "/" + section + "/" + key);
     return it == settings.end() ? fallback : it->second;
 }
 
-void FakePlatform::saveSetting(const std::string &app, const std::string &section,
-                               const std::string &key, const std::string &value)
+void FakePlatform::saveSetting(const std::string &app, const std::string &section, const std::string &key,
+                               const std::string &value)
 {
     settings[app + "/" + section + "/" + key] = value;
 }

@@ -21,17 +21,17 @@ public:
     ~FakePlatform() override;
 
     // --- what the logic did ------------------------------------------------------------------
-    std::vector<Command> commands;                 // every runCommand, in order
-    std::vector<std::string> messages;             // every messageBox text, in order
-    std::vector<std::string> messageTitles;        // their titles
-    std::vector<std::string> questions;            // every askYesNo text, in order
-    std::vector<std::string> browseTitles;         // titles of browseForFolder calls
-    std::vector<std::string> browseStarts;         // their start folders
-    std::vector<std::pair<std::string, std::string>> openDialogs;   // (title, filter)
-    std::vector<std::string> navigated;            // every navigate target
-    std::vector<std::string> closedTitles;         // every closeAppByTitle pattern
-    std::vector<std::string> windowSearches;       // every findTopWindow pattern
-    int powerOffRequests = 0;                      // never powers anything off
+    std::vector<Command> commands;                                // every runCommand, in order
+    std::vector<std::string> messages;                            // every messageBox text, in order
+    std::vector<std::string> messageTitles;                       // their titles
+    std::vector<std::string> questions;                           // every askYesNo text, in order
+    std::vector<std::string> browseTitles;                        // titles of browseForFolder calls
+    std::vector<std::string> browseStarts;                        // their start folders
+    std::vector<std::pair<std::string, std::string>> openDialogs; // (title, filter)
+    std::vector<std::string> navigated;                           // every navigate target
+    std::vector<std::string> closedTitles;                        // every closeAppByTitle pattern
+    std::vector<std::string> windowSearches;                      // every findTopWindow pattern
+    int powerOffRequests = 0;                                     // never powers anything off
 
     // Texts of the commands run so far (Command::text()).
     std::vector<std::string> commandTexts() const;
@@ -43,21 +43,21 @@ public:
     // The exit status a program ends with, by its upper-cased file name (0 when not given).
     std::map<std::string, int> exitStatuses;
 
-    std::string appFolderValue;                    // default: a fresh temp folder
-    std::string scratchValue;                      // default: a fresh temp folder
+    std::string appFolderValue; // default: a fresh temp folder
+    std::string scratchValue;   // default: a fresh temp folder
     bool installed = true;
     std::string installFolderValue = "/usr/local/lib/tarnwick";
     std::vector<Drive> driveList;
-    std::map<std::string, std::string> labels;     // drive root -> volume label
+    std::map<std::string, std::string> labels; // drive root -> volume label
     // fileInUse answers by path; a missing entry answers from the file system
     // ("No File" when the file does not exist, else "False").
     std::map<std::string, std::string> fileInUseAnswers;
-    std::vector<std::string> windowTitles;         // visible top-level windows, first match wins
-    std::deque<std::string> folderAnswers;         // answers of browseForFolder; "" when empty
-    std::deque<std::string> fileAnswers;           // answers of openFileDialog; "" when empty
-    std::map<std::string, std::string> settings;   // key "app/section/key"
+    std::vector<std::string> windowTitles;       // visible top-level windows, first match wins
+    std::deque<std::string> folderAnswers;       // answers of browseForFolder; "" when empty
+    std::deque<std::string> fileAnswers;         // answers of openFileDialog; "" when empty
+    std::map<std::string, std::string> settings; // key "app/section/key"
     bool powerOffResult = true;
-    std::deque<bool> yesNoAnswers;                 // answers of askYesNo; No when empty
+    std::deque<bool> yesNoAnswers; // answers of askYesNo; No when empty
     // Called at each messageBox, after it is recorded (e.g. to check the window state then).
     std::function<void(const std::string &text)> onMessage;
 
@@ -86,14 +86,14 @@ public:
 
     bool powerOff() override;
 
-    std::string getSetting(const std::string &app, const std::string &section,
-                           const std::string &key, const std::string &fallback) override;
-    void saveSetting(const std::string &app, const std::string &section,
-                     const std::string &key, const std::string &value) override;
+    std::string getSetting(const std::string &app, const std::string &section, const std::string &key,
+                           const std::string &fallback) override;
+    void saveSetting(const std::string &app, const std::string &section, const std::string &key,
+                     const std::string &value) override;
 
 private:
-    std::map<std::string, ProgramHandler> handlers_;   // upper-cased file name -> handler
-    std::vector<std::string> madeFolders_;             // temp folders to remove at the end
+    std::map<std::string, ProgramHandler> handlers_; // upper-cased file name -> handler
+    std::vector<std::string> madeFolders_;           // temp folders to remove at the end
 };
 
 } // namespace tw

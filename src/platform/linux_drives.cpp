@@ -15,8 +15,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace tw {
@@ -46,8 +46,8 @@ std::vector<std::string> opticalDevices()
     std::error_code ec;
     for (const auto &e : fs::directory_iterator("/sys/block", ec)) {
         const std::string name = e.path().filename().string();
-        if (name.size() > 2 && name.compare(0, 2, "sr") == 0
-            && std::all_of(name.begin() + 2, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (name.size() > 2 && name.compare(0, 2, "sr") == 0 &&
+            std::all_of(name.begin() + 2, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
             found.emplace_back(std::atoi(name.c_str() + 2), "/dev/" + name);
     }
     std::sort(found.begin(), found.end());
@@ -88,8 +88,11 @@ std::vector<std::string> driveFolders()
         const std::string item = all.substr(start, end - start);
         if (!item.empty()) {
             const std::string root = discRootOf(item);
-            out.push_back(!root.empty() ? root
-                                        : withSlash(QDir::cleanPath(QFileInfo(QString::fromStdString(item)).absoluteFilePath()).toStdString()));
+            out.push_back(
+                !root.empty()
+                    ? root
+                    : withSlash(
+                          QDir::cleanPath(QFileInfo(QString::fromStdString(item)).absoluteFilePath()).toStdString()));
         }
         start = end + 1;
     }

@@ -16,7 +16,10 @@ namespace tw {
 
 namespace {
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
+QString q(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
 
 // The folder of the running executable.
 std::string executableFolder()
@@ -47,7 +50,10 @@ LinuxPlatform::~LinuxPlatform()
     }
 }
 
-std::string LinuxPlatform::appFolder() const { return appFolder_; }
+std::string LinuxPlatform::appFolder() const
+{
+    return appFolder_;
+}
 
 std::string LinuxPlatform::scratchFolder()
 {
@@ -75,14 +81,17 @@ bool LinuxPlatform::isInstalled() const
         return true;
     // An installed copy under another prefix (a package's, or a staging DESTDIR): the program in
     // <prefix>/lib/tarnwick beside the prefix's desktop entry.
-    if (app.filename() == "tarnwick" && app.parent_path().filename() == "lib"
-        && fs::exists(app.parent_path().parent_path() / "share/applications/org.tarnwick.Tarnwick.desktop", ec))
+    if (app.filename() == "tarnwick" && app.parent_path().filename() == "lib" &&
+        fs::exists(app.parent_path().parent_path() / "share/applications/org.tarnwick.Tarnwick.desktop", ec))
         return true;
     // The build tree's application folder: "app" beside the build's CMakeCache.txt.
     return app.filename() == "app" && fs::exists(app.parent_path() / "CMakeCache.txt", ec);
 }
 
-std::string LinuxPlatform::installFolder() const { return TARNWICK_INSTALL_DIR; }
+std::string LinuxPlatform::installFolder() const
+{
+    return TARNWICK_INSTALL_DIR;
+}
 
 std::string LinuxPlatform::getSetting(const std::string &app, const std::string &section, const std::string &key,
                                       const std::string &fallback)

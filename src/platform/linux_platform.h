@@ -28,10 +28,10 @@ public:
 
     bool powerOff() override;
 
-    std::string getSetting(const std::string &app, const std::string &section,
-                           const std::string &key, const std::string &fallback) override;
-    void saveSetting(const std::string &app, const std::string &section,
-                     const std::string &key, const std::string &value) override;
+    std::string getSetting(const std::string &app, const std::string &section, const std::string &key,
+                           const std::string &fallback) override;
+    void saveSetting(const std::string &app, const std::string &section, const std::string &key,
+                     const std::string &value) override;
 
     // Why scratchFolder() is empty: the places tried (see scratch_folder.h); "" when it is not.
     std::string scratchError() const { return scratchError_; }

@@ -20,8 +20,8 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -139,8 +139,7 @@ CommandOutcome LinuxPlatform::runCommand(const Command &cmd,
             outcome.lastLines.erase(outcome.lastLines.begin());
     };
     if (toFile)
-        proc.setStandardOutputFile(QString::fromStdString(pathCaseBlind(cmd.stdoutFile)),
-                                   QIODevice::Truncate);
+        proc.setStandardOutputFile(QString::fromStdString(pathCaseBlind(cmd.stdoutFile)), QIODevice::Truncate);
     else if (!toCallback)
         proc.setStandardOutputFile(QProcess::nullDevice());
 
@@ -229,7 +228,7 @@ CommandOutcome LinuxPlatform::runCommand(const Command &cmd,
 std::string LinuxPlatform::fileInUse(const std::string &path)
 {
     const std::string real = pathCaseBlind(path);
-    struct stat st{};
+    struct stat st {};
     // Only a file counts: a folder of that name is no file at all.
     if (path.empty() || ::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return "No File";

@@ -20,7 +20,10 @@ namespace tw {
 namespace {
 
 // Windows may vanish while we look at them: such errors are expected and ignored.
-int ignoreXErrors(Display *, XErrorEvent *) { return 0; }
+int ignoreXErrors(Display *, XErrorEvent *)
+{
+    return 0;
+}
 
 class XConnection {
 public:
@@ -54,9 +57,9 @@ bool windowListProperty(Display *dpy, const char *name, std::vector<Window> &out
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
-    if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), prop, 0, 1L << 20, False, XA_WINDOW, &type,
-                           &format, &count, &after, &data) != Success
-        || type != XA_WINDOW || format != 32) {
+    if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), prop, 0, 1L << 20, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data) != Success ||
+        type != XA_WINDOW || format != 32) {
         if (data)
             XFree(data);
         return false;
@@ -71,8 +74,8 @@ bool windowListProperty(Display *dpy, const char *name, std::vector<Window> &out
 std::vector<Window> topLevelWindows(Display *dpy)
 {
     std::vector<Window> list;
-    if (windowListProperty(dpy, "_NET_CLIENT_LIST_STACKING", list)
-        || windowListProperty(dpy, "_NET_CLIENT_LIST", list)) {
+    if (windowListProperty(dpy, "_NET_CLIENT_LIST_STACKING", list) ||
+        windowListProperty(dpy, "_NET_CLIENT_LIST", list)) {
         return {list.rbegin(), list.rend()};
     }
     Window root = 0, parent = 0, *children = nullptr;
@@ -94,9 +97,9 @@ std::string windowTitle(Display *dpy, Window w)
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char *data = nullptr;
-        if (XGetWindowProperty(dpy, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after,
-                               &data) == Success
-            && data && type == utf8 && format == 8)
+        if (XGetWindowProperty(dpy, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+                Success &&
+            data && type == utf8 && format == 8)
             title.assign(reinterpret_cast<const char *>(data), count);
         if (data)
             XFree(data);

@@ -67,10 +67,10 @@ public:
     virtual bool powerOff() = 0;
 
     // --- settings store (application, section, key) ----------------------------------------
-    virtual std::string getSetting(const std::string &app, const std::string &section,
-                                   const std::string &key, const std::string &fallback) = 0;
-    virtual void saveSetting(const std::string &app, const std::string &section,
-                             const std::string &key, const std::string &value) = 0;
+    virtual std::string getSetting(const std::string &app, const std::string &section, const std::string &key,
+                                   const std::string &fallback) = 0;
+    virtual void saveSetting(const std::string &app, const std::string &section, const std::string &key,
+                             const std::string &value) = 0;
 };
 
 // The window-title match of the window search: '*' any run, '?' any one character, '#' one

@@ -21,7 +21,7 @@ std::string env(const char *name)
 
 std::string MakeScratchFolder(const std::string &prefix, std::string &error)
 {
-    std::vector<std::pair<std::string, std::string>> places;   // folder, what it is
+    std::vector<std::pair<std::string, std::string>> places; // folder, what it is
     const std::string tmp = env("TMPDIR");
     places.push_back({tmp.empty() ? "/tmp" : tmp, tmp.empty() ? "/tmp" : "TMPDIR"});
     places.push_back({env("XDG_RUNTIME_DIR"), "XDG_RUNTIME_DIR"});
@@ -39,7 +39,7 @@ std::string MakeScratchFolder(const std::string &prefix, std::string &error)
             ::mkdir(folder.c_str(), 0700);
         }
         std::string templ = folder + (folder.back() == '/' ? "" : "/") + prefix + "XXXXXX";
-        if (::mkdtemp(templ.data()))   // mode 0700
+        if (::mkdtemp(templ.data())) // mode 0700
             return templ;
         tried += std::string(tried.empty() ? "" : "; ") + folder + " (" + what + "): " + std::strerror(errno);
     }

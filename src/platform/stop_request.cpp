@@ -19,12 +19,27 @@ void RequestStop(int signal)
     gStop.store(true);
 }
 
-bool StopRequested() { return gStop.load(); }
-int StopSignal() { return gSignal.load(); }
+bool StopRequested()
+{
+    return gStop.load();
+}
+int StopSignal()
+{
+    return gSignal.load();
+}
 
-void ClearStop() { gStop.store(false); }
+void ClearStop()
+{
+    gStop.store(false);
+}
 
-void SetRunActive(bool active) { gActive.store(active); }
-bool RunActive() { return gActive.load(); }
+void SetRunActive(bool active)
+{
+    gActive.store(active);
+}
+bool RunActive()
+{
+    return gActive.load();
+}
 
 } // namespace tw

@@ -28,16 +28,23 @@ struct Token {
     bool matches(QChar c) const
     {
         switch (kind) {
-        case One: return true;
-        case Digit: return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        case Literal: return c == ch;
+        case One:
+            return true;
+        case Digit:
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        case Literal:
+            return c == ch;
         case Set: {
             bool in = false;
             for (const auto &[lo, hi] : ranges)
-                if (c >= lo && c <= hi) { in = true; break; }
+                if (c >= lo && c <= hi) {
+                    in = true;
+                    break;
+                }
             return in != negated;
         }
-        default: return false;
+        default:
+            return false;
         }
     }
 };
@@ -106,8 +113,10 @@ bool matchTitlePattern(const std::string &pattern, const std::string &title)
     if (!pat.isEmpty() && pat.back() == QLatin1Char('*')) {
         // Blanks only, the way the title's surrounding spaces are dropped.
         qsizetype b = 0, e = text.size();
-        while (b < e && text[b] == QLatin1Char(' ')) ++b;
-        while (e > b && text[e - 1] == QLatin1Char(' ')) --e;
+        while (b < e && text[b] == QLatin1Char(' '))
+            ++b;
+        while (e > b && text[e - 1] == QLatin1Char(' '))
+            --e;
         text = text.mid(b, e - b);
     }
     const auto tokens = parse(pat);

@@ -17,9 +17,17 @@ namespace tw {
 
 const std::vector<std::string> &FullCleanList()
 {
-    static const std::vector<std::string> list = {"riped*.idx", "riped*.d2v", "riped*.lst", "riped*.wav",
-                                                  "riped*.ac3", "riped*.vob", "riped*.m2v", "riped*.mp2",
-                                                  "riped*.ifo", "riped*.txt", ""};
+    static const std::vector<std::string> list = {"riped*.idx",
+                                                  "riped*.d2v",
+                                                  "riped*.lst",
+                                                  "riped*.wav",
+                                                  "riped*.ac3",
+                                                  "riped*.vob",
+                                                  "riped*.m2v",
+                                                  "riped*.mp2",
+                                                  "riped*.ifo",
+                                                  "riped*.txt",
+                                                  ""};
     return list;
 }
 
@@ -37,7 +45,7 @@ std::vector<std::string> CleanFolder(const std::string &folder, const std::vecto
     for (const auto &pattern : list) {
         if (pattern.empty()) {
             const std::string batch = pathCaseBlind(batchList);
-            struct stat st{};
+            struct stat st {};
             if (::lstat(batch.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(batch.c_str()) == 0)
                 deleted.push_back(batch);
             continue;
@@ -52,7 +60,7 @@ std::vector<std::string> CleanFolder(const std::string &folder, const std::vecto
         std::sort(names.begin(), names.end());
         for (const auto &n : names) {
             const std::string path = folder + n;
-            struct stat st{};
+            struct stat st {};
             if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
                 continue;
             if (::unlink(path.c_str()) == 0)

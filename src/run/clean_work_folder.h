@@ -13,13 +13,10 @@ class Platform;
 const std::vector<std::string> &FullCleanList();
 const std::vector<std::string> &InputSetCleanList();
 
-
-
 // Deletes, in `folder` (ending with '/'), every regular file or link matching an entry of the
 // list (letter case ignored; "*" any run of characters, "?" any one), and the batch list at
 // `batchList` for its entry. Returns the paths deleted, in order.
 std::vector<std::string> CleanFolder(const std::string &folder, const std::vector<std::string> &list,
                                      const std::string &batchList);
-
 
 } // namespace tw

@@ -7,7 +7,10 @@
 
 namespace tw {
 
-bool AudioNeedsJoin(const std::string &audioEntry) { return AudioIsLpcm(audioEntry) || AudioIsMpeg(audioEntry); }
+bool AudioNeedsJoin(const std::string &audioEntry)
+{
+    return AudioIsLpcm(audioEntry) || AudioIsMpeg(audioEntry);
+}
 
 std::string AudioOutputFile(const StageValues &v)
 {
@@ -21,8 +24,8 @@ Command BeSweetCommand(const StageValues &v, const std::string &input)
     const std::vector<std::string> options =
         v.encodingType == "DVD"
             ? std::vector<std::string>{")", "-ac3enc(", "-b", "384", ")", "-ota(", "-d", "auto", ")"}
-            : std::vector<std::string>{"-2ch", ")", "-ssrc(", "--rate", "44100", "--normalize", ")",
-                                       "-ota(", "-d", "auto", ")"};
+            : std::vector<std::string>{"-2ch", ")",     "-ssrc(", "--rate", "44100", "--normalize",
+                                       ")",    "-ota(", "-d",     "auto",   ")"};
     Command cmd;
     cmd.program = v.appFolder + "/BeSweet/besweet";
     cmd.args = {"-core(", "-input", input, "-substream", stream, "-output", output};

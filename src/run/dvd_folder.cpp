@@ -8,9 +8,15 @@ namespace fs = std::filesystem;
 
 namespace tw {
 
-std::string DvdVideoStream(const StageValues &v) { return v.setFolder + "Riped.m2v"; }
+std::string DvdVideoStream(const StageValues &v)
+{
+    return v.setFolder + "Riped.m2v";
+}
 
-std::string DvdImagePath(const StageValues &v) { return v.workFolder + "/" + v.fileName + ".iso"; }
+std::string DvdImagePath(const StageValues &v)
+{
+    return v.workFolder + "/" + v.fileName + ".iso";
+}
 
 Command DvdImageCommand(const StageValues &v)
 {

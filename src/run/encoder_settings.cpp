@@ -10,9 +10,9 @@ namespace tw {
 EncoderSettings ChooseEncoderSettings(const std::string &aspectText, const std::string &qualityText)
 {
     static const std::pair<const char *, const char *> aspects[] = {
-        {"1:1 (VGA)", "0"},           {"16:9 625 line (PAL)", "3"}, {"16:9 525 line (NTSC)", "6"},
-        {"4:3 625 line (PAL)", "8"},  {"4:3 525 line (NTSC)", "12"}, {"4:3 Display", "13"},
-        {"16:9 Display", "14"},       {"2.11:1 Display", "15"},
+        {"1:1 (VGA)", "0"},          {"16:9 625 line (PAL)", "3"},  {"16:9 525 line (NTSC)", "6"},
+        {"4:3 625 line (PAL)", "8"}, {"4:3 525 line (NTSC)", "12"}, {"4:3 Display", "13"},
+        {"16:9 Display", "14"},      {"2.11:1 Display", "15"},
     };
     static const std::pair<const char *, const char *> speeds[] = {
         {"Lowest Quality (Very Fast)", "MPEGVideoEncoder_MotionSearchSpeed_Fast"},

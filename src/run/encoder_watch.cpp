@@ -2,10 +2,12 @@
 
 #include "platform/platform.h"
 
-
 namespace tw {
 
-std::string FileInUse(Platform &platform, const std::string &path) { return platform.fileInUse(path); }
+std::string FileInUse(Platform &platform, const std::string &path)
+{
+    return platform.fileInUse(path);
+}
 
 EncoderDone CheckEncoderDone(Platform &platform, const std::string &path)
 {

@@ -17,15 +17,13 @@ inline constexpr const char *kEncoderWindowTitle = "TMPGEnc";
 std::string FileInUse(Platform &platform, const std::string &path);
 
 enum class EncoderDone {
-    NotYet,     // the file is missing or still being written
-    Closed,     // complete; the encoder's window was found and asked to close
-    NotClosed,  // complete; no encoder window was found (or it refused)
+    NotYet,    // the file is missing or still being written
+    Closed,    // complete; the encoder's window was found and asked to close
+    NotClosed, // complete; no encoder window was found (or it refused)
 };
 
 // Not done while FileInUse is not "False"; otherwise asks the window titled "TMPGEnc" to close
 // and answers whether that worked.
 EncoderDone CheckEncoderDone(Platform &platform, const std::string &path);
-
-
 
 } // namespace tw

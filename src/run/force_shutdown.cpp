@@ -4,6 +4,9 @@
 
 namespace tw {
 
-void ForceShutdown(Platform &platform) { platform.powerOff(); }
+void ForceShutdown(Platform &platform)
+{
+    platform.powerOff();
+}
 
 } // namespace tw

@@ -21,8 +21,14 @@ Command FrameServerCommand(const StageValues &v)
     const bool field = (v.encodingType == "SVCD" || v.encodingType == "XSVCD") && v.videoFormat == "NTSC";
     Command cmd;
     cmd.program = v.appFolder + "/dvd2avi/dvd2avi";
-    cmd.args = {"-ia=1", std::string("-fo=") + (field ? "1" : "0"), "-cs=2", "-yr=2", "-tn=0",
-                "-if=" + BracketedList(v.vobFiles), "-of=[" + v.setFolder + "Riped]", "-exit"};
+    cmd.args = {"-ia=1",
+                std::string("-fo=") + (field ? "1" : "0"),
+                "-cs=2",
+                "-yr=2",
+                "-tn=0",
+                "-if=" + BracketedList(v.vobFiles),
+                "-of=[" + v.setFolder + "Riped]",
+                "-exit"};
     return cmd;
 }
 

@@ -63,13 +63,13 @@ std::map<std::string, FolderSnapshot::Stamp> FolderSnapshot::read(const std::str
     std::map<std::string, Stamp> files;
     std::error_code ec;
     for (const auto &e : fs::directory_iterator(folder, ec)) {
-        struct stat st{};
+        struct stat st {};
         if (::stat(e.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
-        files[e.path().filename().string()] = {
-            static_cast<long long>(st.st_size),
-            static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
-            static_cast<unsigned long long>(st.st_ino)};
+        files[e.path().filename().string()] = {static_cast<long long>(st.st_size),
+                                               static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL +
+                                                   st.st_mtim.tv_nsec,
+                                               static_cast<unsigned long long>(st.st_ino)};
     }
     return files;
 }

@@ -26,7 +26,7 @@ private:
         long long mtimeNs = 0;
         unsigned long long ino = 0;
     };
-    std::map<std::string, std::map<std::string, Stamp>> folders_;   // folder -> name -> stamp
+    std::map<std::string, std::map<std::string, Stamp>> folders_; // folder -> name -> stamp
     static std::map<std::string, Stamp> read(const std::string &folder);
 };
 

@@ -52,9 +52,15 @@ long long DvdDiscBytes()
     return kDvdDiscBytes;
 }
 
-long long DvdVobBudget(long long discBytes) { return discBytes - kDvdFileSystemReserve - kDvdIfoReserve; }
+long long DvdVobBudget(long long discBytes)
+{
+    return discBytes - kDvdFileSystemReserve - kDvdIfoReserve;
+}
 
-DvdStreamPlan PlanDvdStreams(const StageValues &v) { return PlanDvdStreams(v, DvdDiscBytes()); }
+DvdStreamPlan PlanDvdStreams(const StageValues &v)
+{
+    return PlanDvdStreams(v, DvdDiscBytes());
+}
 
 DvdStreamPlan PlanDvdStreams(const StageValues &v, long long discBytes)
 {
@@ -106,7 +112,8 @@ DvdStreamPlan PlanDvdStreams(const StageValues &v, long long discBytes)
         plan.videoCapped = true;
     }
     if (kbits < 64) {
-        plan.error = "The film (" + std::to_string(whole) + " s) is too long for one single-layer DVD: it would leave " +
+        plan.error = "The film (" + std::to_string(whole) +
+                     " s) is too long for one single-layer DVD: it would leave " +
                      std::to_string(std::max(0LL, kbits)) + " kbit/s for the picture.";
         return plan;
     }

@@ -27,8 +27,8 @@ Command RipCommand(const std::string &appFolder, const std::string &vobList, con
 {
     Command cmd;
     cmd.program = appFolder + "/vStrip";
-    cmd.args = {"@" + vobList, "-i" + ifoPath, "-o" + outputFolder + name + ".vob", "-$1024",
-                "-2!p" + chainNumber, "0xE0"};
+    cmd.args = {"@" + vobList, "-i" + ifoPath,       "-o" + outputFolder + name + ".vob",
+                "-$1024",      "-2!p" + chainNumber, "0xE0"};
     for (auto &a : AudioStreamArgs(audioEntry))
         cmd.args.push_back(a);
     return cmd;

@@ -13,7 +13,6 @@ class Platform;
 
 inline constexpr const char *kNoDvdDiscMessage = "Could Not Find A DVD Disc";
 
-
 // The name of the source list in the scratch folder.
 inline constexpr const char *kVobListName = "vob.lst";
 
@@ -28,6 +27,5 @@ std::vector<std::string> AudioStreamArgs(const std::string &audioEntry);
 Command RipCommand(const std::string &appFolder, const std::string &vobList, const std::string &ifoPath,
                    const std::string &outputFolder, const std::string &name, const std::string &chainNumber,
                    const std::string &audioEntry);
-
 
 } // namespace tw

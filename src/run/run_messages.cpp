@@ -39,8 +39,10 @@ std::string DvdCompletionMessage(const std::string &videoTsFolder, long long ree
     else
         m += "The film fits a single-layer DVD as it is, so it was not re-encoded.\r";
     if (!image.empty())
-        return m + "Burn the image to a DVD-R with your burning software's 'Burn Image' choice,\r"
-                   "or from a terminal: growisofs -dvd-compat -Z /dev/sr0=" + image;
+        return m +
+               "Burn the image to a DVD-R with your burning software's 'Burn Image' choice,\r"
+               "or from a terminal: growisofs -dvd-compat -Z /dev/sr0=" +
+               image;
     return m + "Burn the VIDEO_TS folder (with the AUDIO_TS folder beside it) to a DVD-R\r"
                "with your burning software's DVD-Video choice.";
 }
@@ -73,7 +75,8 @@ int ProgressPercent(const std::string &line)
     };
     if (t.rfind("progress: ", 0) == 0 && t.size() > 10 && t.back() == '%' && t.find('%') == t.size() - 1)
         return digitsBefore(t.size() - 1);
-    if ((t.rfind("#scan[", 0) == 0 || t.rfind("#write[", 0) == 0) && t.size() > 3 && t.compare(t.size() - 2, 2, "%)") == 0)
+    if ((t.rfind("#scan[", 0) == 0 || t.rfind("#write[", 0) == 0) && t.size() > 3 &&
+        t.compare(t.size() - 2, 2, "%)") == 0)
         return digitsBefore(t.size() - 2);
     return -1;
 }

@@ -12,12 +12,18 @@ double RunStepWeight(RunStepKind kind, const std::string &quality)
     switch (kind) {
     // Measured with bench/progress_bench.sh (a 3-minute PAL disc, VCD image, Normal quality):
     // the encode takes about three quarters of a run.
-    case RunStepKind::Rip: return 0.004;
-    case RunStepKind::FrameServer: return 0.0015;
-    case RunStepKind::Audio: return 0.012;
-    case RunStepKind::BatchList: return 0.0;
-    case RunStepKind::Image: return 0.008;
-    case RunStepKind::Encode: break;
+    case RunStepKind::Rip:
+        return 0.004;
+    case RunStepKind::FrameServer:
+        return 0.0015;
+    case RunStepKind::Audio:
+        return 0.012;
+    case RunStepKind::BatchList:
+        return 0.0;
+    case RunStepKind::Image:
+        return 0.008;
+    case RunStepKind::Encode:
+        break;
     }
     // The encoder's cost follows its motion-search effort (cheapest first).
     static const std::pair<const char *, double> byQuality[] = {
@@ -115,7 +121,10 @@ double RunProgress::fraction() const
     return (part_ + partPercent_ / 100.0) / parts_;
 }
 
-double RunProgress::elapsedInStep() const { return current_ < 0 ? 0 : std::max(0.0, clock_() - stepStart_); }
+double RunProgress::elapsedInStep() const
+{
+    return current_ < 0 ? 0 : std::max(0.0, clock_() - stepStart_);
+}
 
 RunFigures RunProgress::figures() const
 {
@@ -163,8 +172,8 @@ RunFigures RunProgress::figures() const
         doneUnits += running * frac;
         doneSeconds += elapsed;
     }
-    f.runPercent = total > 0 ? std::clamp(static_cast<int>(std::floor(doneUnits / total * 100 + 1e-9)), 0, 100)
-                             : f.stepPercent;
+    f.runPercent =
+        total > 0 ? std::clamp(static_cast<int>(std::floor(doneUnits / total * 100 + 1e-9)), 0, 100) : f.stepPercent;
     if (anyFinished && doneUnits > 0) {
         const double secondsPerUnit = doneSeconds / doneUnits;
         double left = toCome * secondsPerUnit;

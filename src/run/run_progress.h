@@ -24,12 +24,12 @@ enum class RunStepKind { Rip, FrameServer, Audio, BatchList, Encode, Image };
 double RunStepWeight(RunStepKind kind, const std::string &quality = "Normal");
 
 struct RunFigures {
-    int stepPercent = 0;                  // the running step, 0 to 100
-    std::optional<double> framesPerSecond;   // the encoder's speed
-    std::optional<double> realTime;          // seconds of film per second of work (other tools)
+    int stepPercent = 0;                   // the running step, 0 to 100
+    std::optional<double> framesPerSecond; // the encoder's speed
+    std::optional<double> realTime;        // seconds of film per second of work (other tools)
     std::optional<double> stepSecondsLeft;
     int runPercent = 0;                   // the whole run, 0 to 100
-    std::optional<double> runSecondsLeft;    // once a first step has finished
+    std::optional<double> runSecondsLeft; // once a first step has finished
 };
 
 class RunProgress {
@@ -62,10 +62,10 @@ private:
     struct Step {
         RunStepKind kind;
         double weight;
-        double seconds = 0;   // how long it took, once done
+        double seconds = 0; // how long it took, once done
         bool done = false;
     };
-    double fraction() const;      // of the running step
+    double fraction() const; // of the running step
     double elapsedInStep() const;
 
     std::vector<Step> steps_;
@@ -76,7 +76,7 @@ private:
     int part_ = 0;
     int partPercent_ = 0;
     double stepStart_ = 0;
-    double anchorTime_ = -1;      // the running step's first report of work done, or -1
+    double anchorTime_ = -1; // the running step's first report of work done, or -1
     double anchorFraction_ = 0;
 };
 

@@ -21,17 +21,17 @@ using ToolLineHandler = std::function<void(const std::string &line)>;
 
 // The values of a run that the stages use.
 struct StageValues {
-    std::string appFolder;               // A, without a trailing '/'
-    std::string workFolder;              // W, without a trailing '/' ("" for the root folder)
-    std::string setFolder;               // S, ending with '/'
-    std::string setName;                 // B ("riped", or the info file's stem)
-    std::vector<std::string> vobFiles;   // the set's VOB files that exist, in rising number (L)
-    int vobCount = 0;                    // V: the highest number found; 0 when there is none
-    std::string fileName;                // N
-    std::string encodingType;            // text of encodeing_type, trimmed
-    std::string videoFormat;             // text of Combo1, trimmed
-    std::string audioEntry;              // text of Combo4, unchanged
-    std::string chainEntry;              // text of Chain
+    std::string appFolder;             // A, without a trailing '/'
+    std::string workFolder;            // W, without a trailing '/' ("" for the root folder)
+    std::string setFolder;             // S, ending with '/'
+    std::string setName;               // B ("riped", or the info file's stem)
+    std::vector<std::string> vobFiles; // the set's VOB files that exist, in rising number (L)
+    int vobCount = 0;                  // V: the highest number found; 0 when there is none
+    std::string fileName;              // N
+    std::string encodingType;          // text of encodeing_type, trimmed
+    std::string videoFormat;           // text of Combo1, trimmed
+    std::string audioEntry;            // text of Combo4, unchanged
+    std::string chainEntry;            // text of Chain
 };
 
 // L: the set's VOB paths joined by "," between "[" and "]"; "[]" without any.
@@ -62,10 +62,10 @@ std::vector<Command> ConvertAudioCommands(const StageValues &v);
 // (about 1.6 % at DVD rates; planned at 2.5 %) plus a navigation pack per VOBU (a VOBU lasts about
 // 0.5 s; planned at four packs a second).
 inline constexpr long long kDvdDiscBytes = 4700000000LL;
-inline constexpr long long kDvdFileSystemReserve = 2LL * 1024 * 1024;   // ISO 9660 + UDF, padding
-inline constexpr long long kDvdIfoReserve = 1024LL * 1024;              // VIDEO_TS and VTS IFO/BUP
+inline constexpr long long kDvdFileSystemReserve = 2LL * 1024 * 1024; // ISO 9660 + UDF, padding
+inline constexpr long long kDvdIfoReserve = 1024LL * 1024;            // VIDEO_TS and VTS IFO/BUP
 inline constexpr long long kDvdNavBytesPerSecond = 4 * 2048;
-inline constexpr long long kDvdPackPerMille = 1025;                     // streams -> VOB bytes
+inline constexpr long long kDvdPackPerMille = 1025; // streams -> VOB bytes
 // The encoder's rate control may miss the average by a little: the video is planned 1 % below.
 inline constexpr long long kDvdRatePerMille = 990;
 // The highest average the DVD job is given (its peak rate, kbit/s).
@@ -114,8 +114,8 @@ long long FolderBytes(const std::string &folder);
 
 // --- step 4: encoder settings ---------------------------------------------------------------------
 struct EncoderSettings {
-    std::string aspectRatio;    // the encoder's aspect ratio number, or "" for an unknown text
-    std::string motionSearch;   // MPEGVideoEncoder_MotionSearchSpeed_..., or ""
+    std::string aspectRatio;  // the encoder's aspect ratio number, or "" for an unknown text
+    std::string motionSearch; // MPEGVideoEncoder_MotionSearchSpeed_..., or ""
 };
 // From the texts of Combo2 and Combo3 (each trimmed).
 EncoderSettings ChooseEncoderSettings(const std::string &aspectText, const std::string &qualityText);

@@ -26,7 +26,7 @@ namespace {
 StepRunner::Stamp stampOf(const std::string &path)
 {
     StepRunner::Stamp s;
-    struct stat st{};
+    struct stat st {};
     if (::stat(pathCaseBlind(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return s;
     s.exists = true;
@@ -39,8 +39,8 @@ StepRunner::Stamp stampOf(const std::string &path)
 
 bool changedSince(const StepRunner::Stamp &before, const StepRunner::Stamp &now)
 {
-    return now.exists && (!before.exists || now.dev != before.dev || now.ino != before.ino ||
-                          now.size != before.size || now.mtimeNs != before.mtimeNs);
+    return now.exists && (!before.exists || now.dev != before.dev || now.ino != before.ino || now.size != before.size ||
+                          now.mtimeNs != before.mtimeNs);
 }
 
 std::string seconds1(double s)
@@ -58,8 +58,9 @@ std::string lengthProblem(const ExpectedOutput &out)
     const std::string real = pathCaseBlind(out.path);
     const std::optional<double> measured =
         out.kind == OutputKind::RipProject ? RipProjectSeconds(real) : MediaSeconds(real);
-    const char *what = out.kind == OutputKind::Mpeg ? "an MPEG file" : out.kind == OutputKind::Wav ? "a WAV file"
-                                                                                                  : "a rip's project";
+    const char *what = out.kind == OutputKind::Mpeg  ? "an MPEG file"
+                       : out.kind == OutputKind::Wav ? "a WAV file"
+                                                     : "a rip's project";
     if (!measured)
         return out.path + " cannot be read as " + what + ".";
     const double tolerance = LengthTolerance(*out.seconds);
@@ -71,7 +72,10 @@ std::string lengthProblem(const ExpectedOutput &out)
 
 } // namespace
 
-double LengthTolerance(double expectedSeconds) { return std::max(1.0, 0.02 * expectedSeconds); }
+double LengthTolerance(double expectedSeconds)
+{
+    return std::max(1.0, 0.02 * expectedSeconds);
+}
 
 std::optional<double> MediaSeconds(const std::string &path)
 {
@@ -108,8 +112,7 @@ std::string DiscImageProblem(const std::string &line)
 
 StepRunner::StepRunner(Platform &platform, std::function<void(const std::string &line)> onLine)
     : platform_(platform), onLine_(std::move(onLine))
-{
-}
+{}
 
 StepRunner::Snapshot StepRunner::snapshot(const std::vector<ExpectedOutput> &outputs) const
 {
@@ -119,7 +122,10 @@ StepRunner::Snapshot StepRunner::snapshot(const std::vector<ExpectedOutput> &out
     return s;
 }
 
-bool StepRunner::stopRequested() const { return stop_ || StopRequested(); }
+bool StepRunner::stopRequested() const
+{
+    return stop_ || StopRequested();
+}
 
 void StepRunner::removeWritten(const Snapshot &before) const
 {
@@ -189,7 +195,8 @@ StepVerdict StepRunner::judge(const std::string &tool, const Snapshot &before, c
             continue;
         const Stamp now = stampOf(out.path);
         if (!changedSince(stamp, now) || now.size == 0)
-            return fail(tool + " left no usable " + (before.shownOutputs.empty() ? out.path : before.shownOutputs) + ".");
+            return fail(tool + " left no usable " + (before.shownOutputs.empty() ? out.path : before.shownOutputs) +
+                        ".");
     }
     if (!outcome.succeeded())
         return fail(outcome.problem(tool));

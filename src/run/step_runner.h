@@ -30,44 +30,42 @@ namespace tw {
 class Platform;
 
 enum class OutputKind {
-    File,          // present, not empty, written by the step
-    Mpeg,          // and of `seconds` length (an MPEG program stream)
-    Wav,           // and of `seconds` length (a WAV file)
-    RipProject,    // and holding `seconds` of frames (the rip's .d2v project)
+    File,       // present, not empty, written by the step
+    Mpeg,       // and of `seconds` length (an MPEG program stream)
+    Wav,        // and of `seconds` length (a WAV file)
+    RipProject, // and holding `seconds` of frames (the rip's .d2v project)
 };
 
 struct ExpectedOutput {
     ExpectedOutput(std::string path, OutputKind kind = OutputKind::File, std::optional<double> seconds = {},
                    bool required = true)
         : path(std::move(path)), kind(kind), seconds(seconds), required(required)
-    {
-    }
+    {}
     std::string path;
     OutputKind kind = OutputKind::File;
-    std::optional<double> seconds;   // the length it must have; none: not judged
-    bool required = true;            // false: the tool may or may not write it (a rip's later
-                                     // pieces); removed with the rest when the step fails
+    std::optional<double> seconds; // the length it must have; none: not judged
+    bool required = true;          // false: the tool may or may not write it (a rip's later
+                                   // pieces); removed with the rest when the step fails
 };
 
 struct Step {
     Step(Command command, std::vector<ExpectedOutput> outputs)
         : command(std::move(command)), outputs(std::move(outputs))
-    {
-    }
+    {}
     Command command;
     std::vector<ExpectedOutput> outputs;
-    bool discImageTool = false;      // judge the tool's lines for a broken disc (vcdxbuild)
-    std::string subject;             // what the disc image tool makes, for its error message
-    std::string shownOutputs;        // how a message names the outputs ("" : each by its path)
-    double weight = 1;               // the step's expected share of the run's time
+    bool discImageTool = false; // judge the tool's lines for a broken disc (vcdxbuild)
+    std::string subject;        // what the disc image tool makes, for its error message
+    std::string shownOutputs;   // how a message names the outputs ("" : each by its path)
+    double weight = 1;          // the step's expected share of the run's time
 };
 
 struct StepVerdict {
     bool ok = true;
-    bool stopped = false;                 // the run was asked to stop
-    std::string tool;                     // the tool's name as messages give it
-    std::string problem;                  // what is wrong ("" when ok)
-    std::vector<std::string> lastWords;   // the tool's last lines
+    bool stopped = false;               // the run was asked to stop
+    std::string tool;                   // the tool's name as messages give it
+    std::string problem;                // what is wrong ("" when ok)
+    std::vector<std::string> lastWords; // the tool's last lines
 };
 
 // How far a measured length may lie from the asked one: 1 s, or 2 % of the asked length when
@@ -116,7 +114,7 @@ public:
         bool discImageTool = false;
         std::string subject;
         std::string shownOutputs;
-        bool discImageError = false;     // the tool printed an ERROR line
+        bool discImageError = false; // the tool printed an ERROR line
         std::vector<std::string> discImageProblems;
     };
 
@@ -124,7 +122,6 @@ public:
     void removeWritten(const Snapshot &before) const;
 
 private:
-
     Platform &platform_;
     std::function<void(const std::string &line)> onLine_;
     std::atomic<bool> stop_{false};

@@ -12,11 +12,17 @@ namespace tw {
 
 namespace {
 
-bool contains(const std::string &s, const char *what) { return s.find(what) != std::string::npos; }
+bool contains(const std::string &s, const char *what)
+{
+    return s.find(what) != std::string::npos;
+}
 
 } // namespace
 
-std::string ChainDetailFile(Platform &platform) { return platform.scratchFolder() + "/temp.txt"; }
+std::string ChainDetailFile(Platform &platform)
+{
+    return platform.scratchFolder() + "/temp.txt";
+}
 
 Command ChainDescriptionCommand(Platform &platform, const std::string &ifoPath, const std::string &chain)
 {

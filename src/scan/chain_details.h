@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
 #include "platform/command.h"
+#include "platform/platform.h"
 
 namespace tw {
-
 
 // The chain description:  <A>/vStrip <ifo> -i<ifo> -p<chain> >[scratch]/temp.txt
 Command ChainDescriptionCommand(Platform &platform, const std::string &ifoPath, const std::string &chain);

@@ -20,7 +20,10 @@ std::string twoDigits(int n)
     return buf;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // hh:mm:ss.ff
 bool isLengthText(const std::string &t)
@@ -37,7 +40,10 @@ bool isLengthText(const std::string &t)
 
 } // namespace
 
-std::string TitleSetIfoName(int titleSet) { return "vts_" + twoDigits(titleSet) + "_0.ifo"; }
+std::string TitleSetIfoName(int titleSet)
+{
+    return "vts_" + twoDigits(titleSet) + "_0.ifo";
+}
 
 std::vector<std::string> ReadTextLines(const std::string &path)
 {

@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
 #include "platform/command.h"
+#include "platform/platform.h"
 
 namespace tw {
-
 
 // The chain listing of one title set:  <A>/vStrip <ifo> -i<ifo> >[scratch]/tempNN.txt
 Command ChainListingCommand(Platform &platform, const std::string &ifoPath, int titleSet);

@@ -19,7 +19,10 @@ std::string &chosen()
     return root;
 }
 
-std::string key(int i) { return "Disc" + std::to_string(i); }
+std::string key(int i)
+{
+    return "Disc" + std::to_string(i);
+}
 
 std::string trimmed(const std::string &s)
 {
@@ -48,9 +51,15 @@ void ChooseDisc(Platform &platform, const std::string &root)
         platform.saveSetting(kApp, kGroup, key(i), i <= int(list.size()) ? list[i - 1] : std::string());
 }
 
-std::string ChosenDisc() { return chosen(); }
+std::string ChosenDisc()
+{
+    return chosen();
+}
 
-void ClearChosenDisc() { chosen().clear(); }
+void ClearChosenDisc()
+{
+    chosen().clear();
+}
 
 std::vector<std::string> RememberedDiscs(Platform &platform)
 {

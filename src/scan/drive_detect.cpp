@@ -5,8 +5,8 @@
 #include "common/disc_image.h"
 #include "scan/chosen_discs.h"
 
-#include <dirent.h>
 #include <cstring>
+#include <dirent.h>
 #include <strings.h>
 
 namespace tw {
@@ -16,7 +16,8 @@ namespace {
 bool isVtsVob(const std::string &n)
 {
     // vts*.vob, letter case ignored
-    return n.size() >= 7 && ::strncasecmp(n.c_str(), "vts", 3) == 0 && ::strcasecmp(n.c_str() + n.size() - 4, ".vob") == 0;
+    return n.size() >= 7 && ::strncasecmp(n.c_str(), "vts", 3) == 0 &&
+           ::strcasecmp(n.c_str() + n.size() - 4, ".vob") == 0;
 }
 
 bool hasVtsVob(const std::string &videoTs)
@@ -33,8 +34,8 @@ bool hasVtsVob(const std::string &videoTs)
     while (const dirent *e = ::readdir(d)) {
         const std::string n = e->d_name;
         // vts*.vob, letter case ignored
-        if (n.size() >= 7 && ::strncasecmp(n.c_str(), "vts", 3) == 0
-            && ::strcasecmp(n.c_str() + n.size() - 4, ".vob") == 0) {
+        if (n.size() >= 7 && ::strncasecmp(n.c_str(), "vts", 3) == 0 &&
+            ::strcasecmp(n.c_str() + n.size() - 4, ".vob") == 0) {
             found = true;
             break;
         }

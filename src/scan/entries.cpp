@@ -13,7 +13,10 @@ namespace tw {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 int twoDigits(const std::string &s, size_t at)
 {
@@ -58,9 +61,16 @@ std::optional<double> ParseNumber(const std::string &text)
     double sign = 1, value = 0, scale = 1;
     bool frac = false;
     for (char c : t) {
-        if (c == '-') { sign = -1; continue; }
-        if (c == '+') continue;
-        if (c == '.') { frac = true; continue; }
+        if (c == '-') {
+            sign = -1;
+            continue;
+        }
+        if (c == '+')
+            continue;
+        if (c == '.') {
+            frac = true;
+            continue;
+        }
         if (frac) {
             scale /= 10;
             value += (c - '0') * scale;
@@ -124,7 +134,10 @@ std::optional<double> ChainLengthSeconds(const std::string &entry)
     return RoundHalfEven(*v, 2);
 }
 
-bool IsNoChain(const std::string &chainText) { return chainText.empty() || chainText == "No DVD/VOB"; }
+bool IsNoChain(const std::string &chainText)
+{
+    return chainText.empty() || chainText == "No DVD/VOB";
+}
 
 std::string AudioDescription(const std::string &vstripLine)
 {
@@ -166,9 +179,18 @@ std::string AudioStreamId(const std::string &entry)
     return entry.substr(p, 4);
 }
 
-bool AudioIsPrivateStream(const std::string &entry) { return entry.find("0xBD") != std::string::npos; }
-bool AudioIsLpcm(const std::string &entry) { return entry.find("LPCM") != std::string::npos; }
-bool AudioIsMpeg(const std::string &entry) { return entry.find("MPEG") != std::string::npos; }
+bool AudioIsPrivateStream(const std::string &entry)
+{
+    return entry.find("0xBD") != std::string::npos;
+}
+bool AudioIsLpcm(const std::string &entry)
+{
+    return entry.find("LPCM") != std::string::npos;
+}
+bool AudioIsMpeg(const std::string &entry)
+{
+    return entry.find("MPEG") != std::string::npos;
+}
 
 bool IsNoAudio(const std::string &audioText)
 {

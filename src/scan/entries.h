@@ -52,9 +52,9 @@ std::string MakeAudioEntry(const std::string &vstripLine);
 // Readers: the 4 characters from the last "0x" of the entry (the stream identifier, e.g.
 // "0x82"); "" when it holds none.
 std::string AudioStreamId(const std::string &entry);
-bool AudioIsPrivateStream(const std::string &entry);   // holds "0xBD"
-bool AudioIsLpcm(const std::string &entry);            // holds "LPCM"
-bool AudioIsMpeg(const std::string &entry);            // holds "MPEG"
+bool AudioIsPrivateStream(const std::string &entry); // holds "0xBD"
+bool AudioIsLpcm(const std::string &entry);          // holds "LPCM"
+bool AudioIsMpeg(const std::string &entry);          // holds "MPEG"
 
 // True when the Combo4 text means "no audio track chosen": empty, "No Audio" or "No DVD/VOB".
 bool IsNoAudio(const std::string &audioText);

@@ -96,7 +96,10 @@ AboutWindow::AboutWindow(MainForm &form, QWidget *owner) : QDialog(owner), form_
     connect(donate, &ClickableLabel::clicked, this, [this] { About_Picture2_Click(form_); });
 
     label(this, "Label3", caption("Label3"), pxRect(120, 2400, 4455, 255), 8.25, true, false);
-    const struct { const char *name; int top; } tools[] = {
+    const struct {
+        const char *name;
+        int top;
+    } tools[] = {
         {"Label4", 2640}, {"Label6", 2880}, {"Label7", 3120}, {"Label8", 3360}, {"Label9", 3600}, {"Label10", 3840},
     };
     for (const auto &t : tools)

@@ -15,8 +15,8 @@ int main(int argc, char **argv)
 {
     // Without a desktop session Qt would stop with a message about its platform plug-in: say
     // what is missing and what works without a window.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         std::fputs("tarnwick: no desktop session (neither DISPLAY nor WAYLAND_DISPLAY is set), so the window "
                    "cannot open; tarnwick-cli does the same work without a window (tarnwick-cli --help)\n",
                    stderr);

@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -7,13 +8,12 @@
 #include <QFocusEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QAbstractItemView>
 #include <QScreen>
-#include <QKeyEvent>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTimer>
@@ -29,13 +29,19 @@
 
 // The pictures are compiled into this static library; make sure they are registered even when
 // the linker would drop the library's resource initialiser.
-static void initPictures() { Q_INIT_RESOURCE(resources); }
+static void initPictures()
+{
+    Q_INIT_RESOURCE(resources);
+}
 
 namespace tw {
 
 namespace {
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
+QString q(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
 
 QStringList toList(const std::vector<std::string> &items)
 {
@@ -49,7 +55,7 @@ QStringList toList(const std::vector<std::string> &items)
 void applyFont(QWidget *w, const Control &c)
 {
     QFont f = controlFont();
-    f.setBold(c.bold);   // set either way: an unset weight would be taken from the frame
+    f.setBold(c.bold); // set either way: an unset weight would be taken from the frame
     if (c.fontSize > 0)
         f.setPointSizeF(c.fontSize);
     w->setFont(f);
@@ -246,7 +252,6 @@ void MainWindow::bindHandlers()
     widgets_.at("Text1")->installEventFilter(this);
 
     connect(timer1_, &QTimer::timeout, this, [this] { run(&Timer1_Timer); });
-
 }
 
 void MainWindow::run(void (*handler)(MainForm &))
@@ -322,7 +327,7 @@ void MainWindow::push()
                 changed = true;
             }
             if (changed && !b->hasFocus())
-                b->lineEdit()->setCursorPosition(0);   // show the start of a long entry
+                b->lineEdit()->setCursorPosition(0); // show the start of a long entry
         } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
             // A name being typed reaches the state when the focus leaves the box; until then a
             // refresh (a timer tick, say) must not overwrite it.
@@ -389,7 +394,8 @@ void MainWindow::fitTexts()
             opt.initFrom(box);
             opt.editable = true;
             opt.frame = true;
-            const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+            const QRect field =
+                box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
             const int overhead = box->width() - field.width();
             need = widest + 2 * 2 + 1 + overhead;
             box->view()->setMinimumWidth(widest + 2 * box->view()->frameWidth() +
@@ -426,7 +432,7 @@ void MainWindow::syncSecondaryWindows()
         AboutWindow *w = about_;
         about_ = nullptr;
         w->close();
-        w->deleteLater();   // it may be the sender of the click that closed it
+        w->deleteLater(); // it may be the sender of the click that closed it
     }
     if (form_.Scan.visible && !scan_) {
         scan_ = new ScanWindow(this);

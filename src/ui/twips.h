@@ -5,8 +5,14 @@
 
 namespace tw {
 
-inline int px(int twips) { return (twips + 7) / 15; }
-inline QRect pxRect(int l, int t, int w, int h) { return QRect(px(l), px(t), px(w), px(h)); }
+inline int px(int twips)
+{
+    return (twips + 7) / 15;
+}
+inline QRect pxRect(int l, int t, int w, int h)
+{
+    return QRect(px(l), px(t), px(w), px(h));
+}
 
 // The font of the ordinary controls: small and narrow, so captions fit the fixed places.
 inline QFont controlFont()

@@ -11,9 +11,11 @@ using namespace tw;
 
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour)
 {
-    struct { double in, out; } cases[] = {
-        {2.5, 2}, {3.5, 4}, {0.5, 0}, {1.5, 2}, {964.82, 965}, {2033.95, 2034}, {3794.09, 3794},
-        {6323.5, 6324}, {6322.5, 6322}, {2.4999, 2}, {2.5001, 3}, {0, 0},
+    struct {
+        double in, out;
+    } cases[] = {
+        {2.5, 2},        {3.5, 4},       {0.5, 0},       {1.5, 2},    {964.82, 965}, {2033.95, 2034},
+        {3794.09, 3794}, {6323.5, 6324}, {6322.5, 6322}, {2.4999, 2}, {2.5001, 3},   {0, 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(RoundHalfEven(c.in), c.out) << c.in;
@@ -41,7 +43,7 @@ TEST(ComputeBitrates, WorkedExamplesAndEdges)
         {"80min 700MB CD-R", 2, "XVCD", 6323.12, 224, 1810},
         {"99min 870MB CD-R", 3, "XSVCD", 6323.12, 224, 2520},
         {"74min 650MB CD-R", 1, "DVD", 6323.12, 384, 5790},
-        {"99min 870MB CD-R", 1, "DVD", 6323.12, 384, 5790},   // DVD ignores the CD type
+        {"99min 870MB CD-R", 1, "DVD", 6323.12, 384, 5790}, // DVD ignores the CD type
         {"74min 650MB CD-R", 1, "VCD", 6323.12, 224, 1150},
         {"99min 870MB CD-R", 5, "SVCD", 6323.12, 224, 2520},
         // XVCD steps: 762570*8/s; s = 4657 gives 1309.97 -> 1310; s = 4661 gives 1308.85 -> 1309
@@ -92,14 +94,16 @@ TEST(UpdateBitrates, SetsBothLabelsFromTheWindow)
     // the type is compared without trimming: " XVCD" is "any other text"
     f.encodeing_type.text = " XVCD";
     UpdateBitrates(f);
-    EXPECT_EQ(f.xvcd_video_bitrate.text, "1810");   // 2034 - 224
+    EXPECT_EQ(f.xvcd_video_bitrate.text, "1810"); // 2034 - 224
     EXPECT_EQ(f.xvcd_audio_bitrate.text, "224");
 
     // One 74 min CD gives 965 in all: XVCD takes the audio step (128) and VCD its fixed rates,
     // while a blank around the type makes it "any other text", 965 - 224 without a ceiling.
     f.xvcd_cd_type.text = "74min 650MB CD-R";
     f.xvcd_cd_ammount.text = "1";
-    const struct { const char *type, *video, *audio; } cases[] = {
+    const struct {
+        const char *type, *video, *audio;
+    } cases[] = {
         {"XVCD", "837", "128"}, {" XVCD", "741", "224"}, {"XVCD ", "741", "224"},
         {"VCD", "1150", "224"}, {" VCD", "741", "224"},  {"DVD ", "741", "224"},
     };

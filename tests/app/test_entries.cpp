@@ -6,7 +6,12 @@ using namespace tw;
 
 TEST(ChainEntry, Builds)
 {
-    struct { int ts; const char *chain; const char *length; const char *entry; } cases[] = {
+    struct {
+        int ts;
+        const char *chain;
+        const char *length;
+        const char *entry;
+    } cases[] = {
         {1, "1", "00:10:05.12", "VTS(01) PRG(1) 00:10:05.12 {605.12}"},
         {10, "12", "01:45:23.12", "VTS(10) PRG(12) 01:45:23.12 {6323.12}"},
         {2, "3", "00:10:05.00", "VTS(02) PRG(3) 00:10:05.00 {605}"},
@@ -20,13 +25,18 @@ TEST(ChainEntry, Builds)
 
 TEST(ChainEntry, Reads)
 {
-    struct { const char *entry; const char *ts; const char *chain; double seconds; } cases[] = {
+    struct {
+        const char *entry;
+        const char *ts;
+        const char *chain;
+        double seconds;
+    } cases[] = {
         {"VTS(01) PRG(1) 00:10:05.12 {605.12}", "01", "1", 605.12},
         {"  VTS(10) PRG(12) 01:45:23.12 {6323.12}  ", "10", "12", 6323.12},
         {"VTS(02) PRG(3) 00:10:05.00 {605}", "02", "3", 605},
-        {"VTS(02) PRG(3) 00:10:05.50 {605,5}", "02", "3", 605.5},   // either separator is read
+        {"VTS(02) PRG(3) 00:10:05.50 {605,5}", "02", "3", 605.5}, // either separator is read
         {"VTS(02) PRG(3) 00:00:00.00 {0}", "02", "3", 0},
-        {"VTS(02) PRG(3) x {1.125}", "02", "3", 1.12},                // 2 decimals, half to even
+        {"VTS(02) PRG(3) x {1.125}", "02", "3", 1.12}, // 2 decimals, half to even
         {"VTS(02) PRG(3) x {1.135}", "02", "3", 1.14},
     };
     for (const auto &c : cases) {
@@ -51,12 +61,16 @@ TEST(ChainEntry, MalformedAndPlaceholders)
 
 TEST(AudioEntry, BuildsFromVStripLines)
 {
-    struct { const char *line; int track; const char *entry; } cases[] = {
+    struct {
+        const char *line;
+        int track;
+        const char *entry;
+    } cases[] = {
         {"  0:0xBD 0x80 AC3 2ch 48kHz en", 1, "1. 0xBD 0x80 AC3 2ch 48kHz en"},
         {"  2:0xBD 0x82 AC3 6ch 48kHz fr", 3, "3. 0xBD 0x82 AC3 6ch 48kHz fr"},
         {"  1:0xC0 MPEG 2ch 48kHz de", 2, "2. 0xC0 MPEG 2ch 48kHz de"},
         {"  2:0xBD 0xA2 LPCM 2ch 48kHz fr", 3, "3. 0xBD 0xA2 LPCM 2ch 48kHz fr"},
-        {" 4:0xC4 MPEG 2ch 48kHz", 5, "5. 0xC4 MPEG 2ch 48kHz"},  // third character not a digit
+        {" 4:0xC4 MPEG 2ch 48kHz", 5, "5. 0xC4 MPEG 2ch 48kHz"}, // third character not a digit
     };
     for (const auto &c : cases) {
         EXPECT_EQ(AudioTrackNumber(c.line), c.track) << c.line;
@@ -66,7 +80,11 @@ TEST(AudioEntry, BuildsFromVStripLines)
 
 TEST(AudioEntry, Reads)
 {
-    struct { const char *entry; const char *id; bool bd, lpcm, mpeg; } cases[] = {
+    struct {
+        const char *entry;
+        const char *id;
+        bool bd, lpcm, mpeg;
+    } cases[] = {
         {"3. 0xBD 0x82 AC3 6ch 48kHz fr", "0x82", true, false, false},
         {"2. 0xC0 MPEG 2ch 48kHz de", "0xC0", false, false, true},
         {"3. 0xBD 0xA2 LPCM 2ch 48kHz fr", "0xA2", true, true, false},

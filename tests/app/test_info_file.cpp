@@ -28,7 +28,10 @@ std::string slurp(const fs::path &p)
     return ss.str();
 }
 
-void write(const fs::path &p, const std::string &bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+void write(const fs::path &p, const std::string &bytes)
+{
+    std::ofstream(p, std::ios::binary) << bytes;
+}
 
 // Every text Command7 may change, with the two lists.
 std::string snapshot(const MainForm &f)
@@ -92,8 +95,8 @@ TEST(InfoFile, Command7LoadsTheRipBack)
     EXPECT_EQ(form.Text2.text, dir.string() + "/");
     EXPECT_EQ(form.Chain.text, kChain);
     EXPECT_TRUE(form.Chain.items.empty());
-    EXPECT_EQ(form.Combo1.text, "  PAL");           // taken as it is, blanks included
-    EXPECT_EQ(form.Combo2.text, "4:3");             // a partial aspect text is accepted
+    EXPECT_EQ(form.Combo1.text, "  PAL"); // taken as it is, blanks included
+    EXPECT_EQ(form.Combo2.text, "4:3");   // a partial aspect text is accepted
     EXPECT_EQ(form.Combo4.text, kAudio);
     EXPECT_TRUE(form.Combo4.items.empty());
     EXPECT_EQ(form.Text1.text, " Movie");
@@ -130,7 +133,10 @@ TEST(InfoFile, AcceptedLineEndsAndLastLineWithoutEnd)
 TEST(InfoFile, RefusedFilesChangeNothing)
 {
     const std::string ok2to4 = "PAL\r\n4:3 Display\r\n";
-    struct Case { const char *what; std::string bytes; } cases[] = {
+    struct Case {
+        const char *what;
+        std::string bytes;
+    } cases[] = {
         {"empty", ""},
         {"four lines", std::string(kChain) + "\r\n" + ok2to4 + kAudio + "\r\n"},
         {"placeholder chain", "No DVD/VOB\r\n" + ok2to4 + kAudio + "\r\nMovie\r\n"},

@@ -26,7 +26,12 @@ TEST(MainForm, InitialTextsAndLists)
 {
     FakePlatform p;
     MainForm f(p);
-    struct { const char *name; const char *text; size_t items; int l, t, w, h; } cases[] = {
+    struct {
+        const char *name;
+        const char *text;
+        size_t items;
+        int l, t, w, h;
+    } cases[] = {
         {"Text3", "DVD-ROM DRIVE", 0, 1800, 1320, 2775, 285},
         {"Chain", "No DVD/VOB", 0, 1680, 600, 3015, 315},
         {"Combo1", "No DVD/VOB", 2, 1680, 960, 3015, 315},

@@ -18,10 +18,13 @@ namespace {
 
 // Enabled states of the controls the two rules touch, as one string of 0/1 in this order.
 const char *const kRuled[] = {
-    "txvcd_cd_type", "xvcd_cd_type", "txvcd_cd_ammount", "xvcd_cd_ammount",          // CD
-    "txvcd_video_bitrate", "xvcd_video_bitrate", "txvcd_audio_bitrate", "xvcd_audio_bitrate",  // rates
-    "filesplit", "tfile_split",                                                         // split
-    "tencoding_quality", "tencodeing_type", "Combo3", "encodeing_type",                 // quality, type
+    "txvcd_cd_type",       "xvcd_cd_type",       "txvcd_cd_ammount",
+    "xvcd_cd_ammount", // CD
+    "txvcd_video_bitrate", "xvcd_video_bitrate", "txvcd_audio_bitrate",
+    "xvcd_audio_bitrate",                 // rates
+    "filesplit",           "tfile_split", // split
+    "tencoding_quality",   "tencodeing_type",    "Combo3",
+    "encodeing_type", // quality, type
 };
 
 std::string states(MainForm &f)
@@ -46,14 +49,19 @@ void setAll(MainForm &f, bool enabled)
 TEST(OutputTypeRule, EveryOutputTypeAndEncodingType)
 {
     // CD(4) rates(4) split(2) quality/type(4); "=" means as before the rule (all 1 or all 0)
-    struct { const char *output; const char *type; const char *fromOn; const char *fromOff; } cases[] = {
+    struct {
+        const char *output;
+        const char *type;
+        const char *fromOn;
+        const char *fromOff;
+    } cases[] = {
         {"Make MPEG Files", "VCD", "0000 1111 11 1111", "0000 1111 11 1111"},
         {"Make MPEG Files", "SVCD", "0000 1111 11 1111", "0000 1111 11 1111"},
         {"Make MPEG Files", "XVCD", "1111 1111 00 1111", "1111 1111 00 1111"},
         {"Make MPEG Files", "XSVCD", "1111 1111 00 1111", "1111 1111 00 1111"},
         {"Make MPEG Files", "DVD", "0000 1111 00 1111", "0000 1111 00 1111"},
         {"Make MPEG Files", " DVD ", "0000 1111 00 1111", "0000 1111 00 1111"},
-        {"Make MPEG Files", "dvd", "1111 1111 11 1111", "0000 0000 00 1111"},   // unknown: untouched
+        {"Make MPEG Files", "dvd", "1111 1111 11 1111", "0000 0000 00 1111"}, // unknown: untouched
         {"Make Bin/Cue Image", "XVCD", "1111 1111 00 1111", "1111 1111 00 1111"},
         {"Make Bin/Cue Image", "VCD", "0000 1111 11 1111", "0000 1111 11 1111"},
         {"anything typed", "SVCD", "0000 1111 11 1111", "0000 1111 11 1111"},
@@ -76,9 +84,12 @@ TEST(OutputTypeRule, EveryOutputTypeAndEncodingType)
 
 TEST(EncodingTypeRule, EveryType)
 {
-    struct { const char *type; const char *expected; } cases[] = {
-        {"VCD", "0000 1111 11"}, {"SVCD", "0000 1111 11"}, {"XVCD", "1111 1111 00"},
-        {"XSVCD", "1111 1111 00"}, {"DVD", "0000 1111 00"}, {"  XVCD ", "1111 1111 00"},
+    struct {
+        const char *type;
+        const char *expected;
+    } cases[] = {
+        {"VCD", "0000 1111 11"},   {"SVCD", "0000 1111 11"}, {"XVCD", "1111 1111 00"},
+        {"XSVCD", "1111 1111 00"}, {"DVD", "0000 1111 00"},  {"  XVCD ", "1111 1111 00"},
     };
     for (const auto &c : cases) {
         FakePlatform p;
@@ -86,7 +97,7 @@ TEST(EncodingTypeRule, EveryType)
         f.encodeing_type.text = c.type;
         encodeing_type_Click(f);
         EXPECT_EQ(states(f).substr(0, 12), c.expected) << c.type;
-        EXPECT_EQ(states(f).substr(13), "1111") << c.type;   // quality and type untouched
+        EXPECT_EQ(states(f).substr(13), "1111") << c.type; // quality and type untouched
     }
 }
 
@@ -126,10 +137,12 @@ protected:
 
 TEST_F(FileNameCheck, DropsMpegExtensions)
 {
-    struct { const char *typed, *name; } cases[] = {
-        {"Movie.Mpeg", "Movie"}, {"clip.MPG", "clip"}, {"clip.mpeg", "clip"}, {"clip.mpeg.mpg", "clip"},
-        {"  clip  ", "clip"}, {"clip.mpg.mpeg", "clip.mpg"}, {"clip.avi", "clip.avi"},
-        {"My Film", "My Film"}, {"a.b", "a.b"},
+    struct {
+        const char *typed, *name;
+    } cases[] = {
+        {"Movie.Mpeg", "Movie"},   {"clip.MPG", "clip"},   {"clip.mpeg", "clip"},
+        {"clip.mpeg.mpg", "clip"}, {"  clip  ", "clip"},   {"clip.mpg.mpeg", "clip.mpg"},
+        {"clip.avi", "clip.avi"},  {"My Film", "My Film"}, {"a.b", "a.b"},
     };
     for (const auto &c : cases) {
         form.Text1.text = c.typed;
@@ -172,9 +185,9 @@ TEST_F(FileNameCheck, FolderWithoutTrailingSeparator)
 
 TEST_F(FileNameCheck, RefusesNamesThatAreNotPlainNames)
 {
-    for (const std::string &typed : std::vector<std::string>{"../escape", "a/b", "sub/Movie.mpg", "a\\b", "..", "x..y", "tab\there",
-                              "new\nline", "bell\x07", "   ", ".mpg", ".", ".MPG",
-                              std::string(239, 'n')}) {
+    for (const std::string &typed :
+         std::vector<std::string>{"../escape", "a/b", "sub/Movie.mpg", "a\\b", "..", "x..y", "tab\there", "new\nline",
+                                  "bell\x07", "   ", ".mpg", ".", ".MPG", std::string(239, 'n')}) {
         p.messages.clear();
         form.Text1.text = typed;
         Text1_Validate(form, "Before");
@@ -197,12 +210,12 @@ TEST(OutputFolder, PickerAndCancel)
     FakePlatform p;
     MainForm f(p);
     const std::string before = f.Text2.text;
-    Command5_Click(f);   // cancelled: no answer queued
+    Command5_Click(f); // cancelled: no answer queued
     EXPECT_EQ(f.Text2.text, before);
     p.folderAnswers.push_back(dir.string());
     Command5_Click(f);
     EXPECT_EQ(f.Text2.text, dir.string());
-    p.folderAnswers.push_back((dir / "gone").string());   // a folder without a path now
+    p.folderAnswers.push_back((dir / "gone").string()); // a folder without a path now
     Command5_Click(f);
     EXPECT_EQ(f.Text2.text, dir.string());
     ASSERT_EQ(p.browseTitles.size(), 3u);
@@ -232,7 +245,7 @@ TEST(HelpAndAbout, NavigateAndWindows)
     EXPECT_EQ(p.navigated[1], kDefaultWebAddress);
     EXPECT_EQ(p.navigated[2], std::string(kDefaultPaymentAddress) + "/cgi-bin/webscr?cmd=_xclick&business=" +
                                   kDefaultPaymentAccount + "&item_name=Tarnwick Donation");
-    EXPECT_TRUE(f.About.visible);   // links leave it open
+    EXPECT_TRUE(f.About.visible); // links leave it open
     About_Command1_Click(f);
     EXPECT_FALSE(f.About.visible);
     EXPECT_TRUE(f.visible);

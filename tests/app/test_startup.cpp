@@ -18,10 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char *kKeys[] = {"MotionSearch", "OutputTempFolder", "FileSplitvar", "OutputType",
-                       "EncodeingType", "XVCDType", "XVCDAmmount"};
+const char *kKeys[] = {"MotionSearch",  "OutputTempFolder", "FileSplitvar", "OutputType",
+                       "EncodeingType", "XVCDType",         "XVCDAmmount"};
 
-std::string key(const char *k) { return std::string("Tarnwick108/LastUsedSettings/") + k; }
+std::string key(const char *k)
+{
+    return std::string("Tarnwick108/LastUsedSettings/") + k;
+}
 
 // A window on the fake platform with one disc whose single chain vStrip describes.
 class StartUp : public ::testing::Test {
@@ -46,7 +49,7 @@ protected:
     std::vector<tw::Control *> locked()
     {
         auto &f = form;
-        return {&f.Chain, &f.Text1, &f.Combo1, &f.Combo2, &f.Combo3, &f.Combo4, &f.Command1,
+        return {&f.Chain,    &f.Text1,    &f.Combo1,   &f.Combo2,   &f.Combo3,   &f.Combo4, &f.Command1,
                 &f.Command2, &f.Command3, &f.Command4, &f.Command5, &f.Command6, &f.Combo5, &f.filesplit};
     }
 
@@ -76,17 +79,20 @@ TEST_F(StartUp, WithoutStoredSettingsTheInitialTextsStayAndTheDiscIsScanned)
     EXPECT_EQ(form.Combo4.text, "1. 0xBD 0x80 AC3 2ch 48kHz en");
     EXPECT_EQ(form.Text1.text, "THE_DISC");
     for (auto *c : locked())
-        EXPECT_TRUE(c->enabled) << c->name;   // filesplit: enabled again by the rule for VCD
+        EXPECT_TRUE(c->enabled) << c->name; // filesplit: enabled again by the rule for VCD
     EXPECT_FALSE(form.Scan.visible);
 }
 
 TEST_F(StartUp, StoredTextsAreRestoredAsTheyAre)
 {
     const std::map<std::string, std::string> stored = {
-        {"MotionSearch", "High Quality (Slow)"}, {"OutputTempFolder", "/data/out/"},
-        {"FileSplitvar", "80min 700MB CD-R"},    {"OutputType", "Make Bin/Cue Image"},
-        {"EncodeingType", "SVCD "},              {"XVCDType", "not in the list"},
-        {"XVCDAmmount", ""},   // empty counts as missing
+        {"MotionSearch", "High Quality (Slow)"},
+        {"OutputTempFolder", "/data/out/"},
+        {"FileSplitvar", "80min 700MB CD-R"},
+        {"OutputType", "Make Bin/Cue Image"},
+        {"EncodeingType", "SVCD "},
+        {"XVCDType", "not in the list"},
+        {"XVCDAmmount", ""}, // empty counts as missing
     };
     for (const auto &[k, v] : stored)
         fake.settings[key(k.c_str())] = v;
@@ -137,7 +143,8 @@ TEST_F(StartUp, OutsideTheInstallFolderOneMessageThenStartsNormally)
     fake.windowTitles = {"Tarnwick v1.14d", "Tarnwick v1.15a"};
     tw::MainForm_Load(form);
     ASSERT_EQ(fake.messages.size(), 1u);
-    EXPECT_EQ(fake.messages[0], "You Must Have Tarnwick installed in /usr/local/lib/tarnwick not " + fake.appFolderValue);
+    EXPECT_EQ(fake.messages[0],
+              "You Must Have Tarnwick installed in /usr/local/lib/tarnwick not " + fake.appFolderValue);
     EXPECT_EQ(fake.closedTitles, std::vector<std::string>{"Tarnwick v1.14d"});
     EXPECT_EQ(fake.windowTitles, std::vector<std::string>{"Tarnwick v1.15a"});
     EXPECT_EQ(form.Text1.text, "THE_DISC") << "the start-up goes on";
@@ -155,9 +162,12 @@ TEST_F(StartUp, UnloadSavesTheSevenKeysTrimmedWhereTheyAreTrimmed)
     form.About.visible = form.Scan.visible = true;
     tw::MainForm_Unload(form);
     const std::map<std::string, std::string> expected = {
-        {key("MotionSearch"), "High Quality (Slow)"}, {key("OutputTempFolder"), "/data/out/"},
-        {key("FileSplitvar"), "74min 650MB CD-R"},    {key("OutputType"), "Make MPEG Files"},
-        {key("EncodeingType"), " XVCD "},             {key("XVCDType"), "80min 700MB CD-R "},
+        {key("MotionSearch"), "High Quality (Slow)"},
+        {key("OutputTempFolder"), "/data/out/"},
+        {key("FileSplitvar"), "74min 650MB CD-R"},
+        {key("OutputType"), "Make MPEG Files"},
+        {key("EncodeingType"), " XVCD "},
+        {key("XVCDType"), "80min 700MB CD-R "},
         {key("XVCDAmmount"), " 2"},
     };
     EXPECT_EQ(fake.settings, expected);

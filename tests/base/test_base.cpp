@@ -17,25 +17,30 @@ using namespace tw;
 
 TEST(BaseText, Table)
 {
-    struct { std::string in, trimmed, upper, lower; } cases[] = {
+    struct {
+        std::string in, trimmed, upper, lower;
+    } cases[] = {
         {"", "", "", ""},
         {"   ", "", "   ", "   "},
         {"  Riped.d2v ", "Riped.d2v", "  RIPED.D2V ", "  riped.d2v "},
-        {"\tTab\t", "\tTab\t", "\tTAB\t", "\ttab\t"},      // only blanks are trimmed
-        {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9", "\xc3\xa9T\xc3\xa9", "\xc3\xa9t\xc3\xa9"},   // ASCII only
+        {"\tTab\t", "\tTab\t", "\tTAB\t", "\ttab\t"},                                         // only blanks are trimmed
+        {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9", "\xc3\xa9T\xc3\xa9", "\xc3\xa9t\xc3\xa9"}, // ASCII only
     };
     for (const auto &c : cases) {
         EXPECT_EQ(trimBlanks(c.in), c.trimmed) << c.in;
         EXPECT_EQ(toUpperAscii(c.in), c.upper) << c.in;
         EXPECT_EQ(toLowerAscii(c.in), c.lower) << c.in;
     }
-    struct { std::string a, b; bool equal, endsWith; } pairs[] = {
+    struct {
+        std::string a, b;
+        bool equal, endsWith;
+    } pairs[] = {
         {"vStrip.exe", "VSTRIP.EXE", true, true},
         {"Movie.MPG", ".mpg", false, true},
         {"Movie.mpeg", ".mpg", false, false},
         {"riped_", "Riped_", true, true},
         {"a", "", false, true},
-        {"\xc3\xa9", "\xc3\x89", false, false},            // no case folding beyond ASCII
+        {"\xc3\xa9", "\xc3\x89", false, false}, // no case folding beyond ASCII
     };
     for (const auto &p : pairs) {
         EXPECT_EQ(equalsCaseBlind(p.a, p.b), p.equal) << p.a << " / " << p.b;
@@ -45,20 +50,36 @@ TEST(BaseText, Table)
 
 TEST(BaseNumbers, Table)
 {
-    struct { long long num, den, q; } divs[] = {
+    struct {
+        long long num, den, q;
+    } divs[] = {
         {5, 2, 2}, {7, 2, 4}, {-5, 2, -2}, {-7, 2, -4}, {10, 4, 2}, {14, 4, 4}, {1, 3, 0}, {2, 3, 1}, {0, 7, 0},
     };
     for (const auto &d : divs)
         EXPECT_EQ(divRoundHalfEven(d.num, d.den), d.q) << d.num << "/" << d.den;
-    struct { double in; int decimals; double out; } rounds[] = {
-        {2.5, 0, 2}, {3.5, 0, 4}, {-2.5, 0, -2}, {2.4, 0, 2}, {2.6, 0, 3},
+    struct {
+        double in;
+        int decimals;
+        double out;
+    } rounds[] = {
+        {2.5, 0, 2},          {3.5, 0, 4},          {-2.5, 0, -2},    {2.4, 0, 2},           {2.6, 0, 3},
         {605.125, 2, 605.12}, {605.135, 2, 605.14}, {0.125, 2, 0.12}, {12.345678, 2, 12.35},
     };
     for (const auto &r : rounds)
         EXPECT_DOUBLE_EQ(r.decimals ? RoundHalfEven(r.in, r.decimals) : RoundHalfEven(r.in), r.out) << r.in;
-    struct { std::string in; std::optional<long long> out; } wholes[] = {
-        {"42", 42}, {"  7 ", 7}, {"007", 7}, {"", std::nullopt}, {"4 2", std::nullopt}, {"-1", std::nullopt},
-        {"1.5", std::nullopt}, {"999999999999", 999999999999LL}, {"1000000000000", std::nullopt},
+    struct {
+        std::string in;
+        std::optional<long long> out;
+    } wholes[] = {
+        {"42", 42},
+        {"  7 ", 7},
+        {"007", 7},
+        {"", std::nullopt},
+        {"4 2", std::nullopt},
+        {"-1", std::nullopt},
+        {"1.5", std::nullopt},
+        {"999999999999", 999999999999LL},
+        {"1000000000000", std::nullopt},
     };
     for (const auto &w : wholes)
         EXPECT_EQ(wholeNumber(w.in), w.out) << w.in;
@@ -72,13 +93,17 @@ TEST(BaseCaseBlind, OneMeaningOfNotFound)
     std::ofstream(dir / "movie.mpg") << "x";
     std::ofstream(dir / "MOVIE.MPG") << "y";
     const std::string d = dir.string();
-    struct { std::string folder, name; std::optional<std::string> found; std::string path; } cases[] = {
-        {d, "riped.d2v", d + "/Riped.d2v", d + "/Riped.d2v"},          // another spelling is found
-        {d + "/", "RIPED.D2V", d + "/Riped.d2v", d + "/Riped.d2v"},    // a trailing separator changes nothing
-        {d, "MOVIE.MPG", d + "/MOVIE.MPG", d + "/MOVIE.MPG"},          // an exact match wins
-        {d, "video_ts", d + "/VIDEO_TS", d + "/VIDEO_TS"},             // folders are entries too
-        {d, "CellTimes.txt", std::nullopt, d + "/CellTimes.txt"},      // not found: written as named
-        {d + "/missing", "x", std::nullopt, d + "/missing/x"},         // an unreadable folder: not found
+    struct {
+        std::string folder, name;
+        std::optional<std::string> found;
+        std::string path;
+    } cases[] = {
+        {d, "riped.d2v", d + "/Riped.d2v", d + "/Riped.d2v"},       // another spelling is found
+        {d + "/", "RIPED.D2V", d + "/Riped.d2v", d + "/Riped.d2v"}, // a trailing separator changes nothing
+        {d, "MOVIE.MPG", d + "/MOVIE.MPG", d + "/MOVIE.MPG"},       // an exact match wins
+        {d, "video_ts", d + "/VIDEO_TS", d + "/VIDEO_TS"},          // folders are entries too
+        {d, "CellTimes.txt", std::nullopt, d + "/CellTimes.txt"},   // not found: written as named
+        {d + "/missing", "x", std::nullopt, d + "/missing/x"},      // an unreadable folder: not found
         {d, "", std::nullopt, d + "/"},
     };
     for (const auto &c : cases) {
@@ -105,7 +130,7 @@ TEST(BaseWholeFile, WrittenWholeOrNotAtAll)
     size_t entries = 0;
     for ([[maybe_unused]] const auto &e : fs::directory_iterator(dir))
         ++entries;
-    EXPECT_EQ(entries, 1u);   // no temporary file left beside it
+    EXPECT_EQ(entries, 1u); // no temporary file left beside it
     EXPECT_FALSE(writeWholeFile((dir / "missing" / "x").string(), "x", error));
     EXPECT_NE(error.find("Cannot create"), std::string::npos) << error;
     EXPECT_FALSE(readWholeFile((dir / "missing" / "x").string(), bytes));

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
-#include <sys/stat.h>
 
 #include "support/test_env.h"
 
@@ -122,11 +122,20 @@ inline std::vector<std::string> names(const fs::path &dir)
     return n;
 }
 
-inline QString q(const fs::path &p) { return QString::fromStdString(p.string()); }
+inline QString q(const fs::path &p)
+{
+    return QString::fromStdString(p.string());
+}
 
 // The start of a conversion from one of the generated discs.
-inline QStringList from(const std::string &discName) { return {"convert", "--drive", q(testenv::disc(discName))}; }
+inline QStringList from(const std::string &discName)
+{
+    return {"convert", "--drive", q(testenv::disc(discName))};
+}
 
-inline bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+inline bool has(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 } // namespace e2e

@@ -27,7 +27,8 @@ const fs::path &app()
 TEST(CliConvert, MpegVcdPalShowsTheStepsAndLeavesOnlyWhatStays)
 {
     const fs::path out = testenv::freshDir("cli-mpeg");
-    const auto r = cli(app(), from("pal169") << "--folder" << q(out) << "--name" << "Film");
+    const auto r = cli(app(), from("pal169") << "--folder" << q(out) << "--name"
+                                             << "Film");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string steps[] = {"Step 1: Ripping Files With vStrip", "Step 2: Frame Serving with DVD2AVI",
                                  "Step 3: Normalise and SRC with BeSweet", "Step 4: Create a TMPGEnc .tbe File",
@@ -59,14 +60,20 @@ TEST(CliConvert, SvcdNtscImageWithChaptersAndAHostileName)
     const fs::path out = base / "out $(touch pwned) `touch pwned2` 'q' & ; \"z\" *";
     fs::create_directories(out);
     const std::string name = "it's a & b; $(touch pwned3) <x>";
-    const auto r = cli(app(), from("ntsc43") << "--chain" << "2" << "--type" << "SVCD" << "--output" << "image"
-                                            << "--folder" << q(out) << "--name" << QString::fromStdString(name),
+    const auto r = cli(app(),
+                       from("ntsc43") << "--chain"
+                                      << "2"
+                                      << "--type"
+                                      << "SVCD"
+                                      << "--output"
+                                      << "image"
+                                      << "--folder" << q(out) << "--name" << QString::fromStdString(name),
                        base);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(has(r.out, "Step 6: Creating Bin/Cue Files: DONE\n"));
     EXPECT_TRUE(has(r.out, "Process Complete, Your new Bin/Cue Image(s) are located in " + out.string() + "/\n"));
-    EXPECT_EQ(names(out), (std::vector<std::string>{"CellTimes.txt", "Riped_1.twk", name + ".bin", name + ".cue",
-                                                    name + ".mpg"}));
+    EXPECT_EQ(names(out),
+              (std::vector<std::string>{"CellTimes.txt", "Riped_1.twk", name + ".bin", name + ".cue", name + ".mpg"}));
     EXPECT_EQ(videoOf(out / (name + ".mpg")), "mpeg2video,480,480,30000/1001");
     // Chapters at 0, 6 and 12 s: three entry points.
     EXPECT_EQ(entryCount(out / (name + ".cue")), 3);
@@ -78,14 +85,22 @@ TEST(CliConvert, SvcdNtscImageWithChaptersAndAHostileName)
 TEST(CliConvert, XvcdOnTwoCdsGivesTwoFilesDescriptionsAndImages)
 {
     const fs::path out = testenv::freshDir("cli-xvcd");
-    const auto r = cli(app(), from("pal169") << "--type" << "XVCD" << "--cd-amount" << "2" << "--output" << "image"
-                                            << "--folder" << q(out) << "--name" << "N" << "--keep-temp");
+    const auto r = cli(app(), from("pal169") << "--type"
+                                             << "XVCD"
+                                             << "--cd-amount"
+                                             << "2"
+                                             << "--output"
+                                             << "image"
+                                             << "--folder" << q(out) << "--name"
+                                             << "N"
+                                             << "--keep-temp");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     for (const char *f : {"N_1.mpg", "N_2.mpg", "N_1.xml", "N_2.xml", "N_Disc_1.bin", "N_Disc_1.cue", "N_Disc_2.bin",
                           "N_Disc_2.cue", "riped_1.vob", "Riped.lst"})
         EXPECT_TRUE(fs::exists(out / f)) << f;
     EXPECT_FALSE(fs::exists(out / "N.mpg"));
-    EXPECT_TRUE(has(readFile(out / "N_2.xml"), "    <volume-count>2</volume-count>\r\n    <volume-number>2</volume-number>"));
+    EXPECT_TRUE(
+        has(readFile(out / "N_2.xml"), "    <volume-count>2</volume-count>\r\n    <volume-number>2</volume-number>"));
     // Chapters at 4.8, 10.2 and 15 s (snapped to GOPs), cut at 10 s: one in volume 1, two in 2.
     EXPECT_EQ(readFile(out / "CellTimes.txt"), "120\r\n255\r\n375\r\n");
     EXPECT_EQ(entryCount(out / "N_Disc_1.cue"), 2);
@@ -111,10 +126,14 @@ TEST(CliConvert, XvcdOnTwoCdsGivesTwoFilesDescriptionsAndImages)
 TEST(CliConvert, OnlyRipVobsThenEncodeFromItsInfoFile)
 {
     const fs::path out = testenv::freshDir("cli-rip");
-    auto r = cli(app(), from("pal169") << "--output" << "rip" << "--folder" << q(out) << "--name" << "Saved");
+    auto r = cli(app(), from("pal169") << "--output"
+                                       << "rip"
+                                       << "--folder" << q(out) << "--name"
+                                       << "Saved");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(has(r.out, "Step 1: Ripping Files With vStrip: DONE\nProcess Complete, Your new Vob File(s) are "
-                           "located in " + out.string() + "/\n"))
+                           "located in " +
+                               out.string() + "/\n"))
         << r.out;
     EXPECT_EQ(names(out), (std::vector<std::string>{"CellTimes.txt", "Saved.d2v", "Saved_1.twk", "Saved_1.vob"}));
 
@@ -122,8 +141,8 @@ TEST(CliConvert, OnlyRipVobsThenEncodeFromItsInfoFile)
     r = cli(app(), {"convert", "--info", "Saved_1.twk", "--output", "image"}, out);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_FALSE(has(r.out, "Step 1"));
-    EXPECT_EQ(names(out), (std::vector<std::string>{"CellTimes.txt", "Saved.bin", "Saved.cue", "Saved.d2v",
-                                                    "Saved.mpg", "Saved_1.twk", "Saved_1.vob"}));
+    EXPECT_EQ(names(out), (std::vector<std::string>{"CellTimes.txt", "Saved.bin", "Saved.cue", "Saved.d2v", "Saved.mpg",
+                                                    "Saved_1.twk", "Saved_1.vob"}));
     EXPECT_EQ(entryCount(out / "Saved.cue"), 4);
 }
 
@@ -136,7 +155,10 @@ TEST(CliConvert, RefusalsExitWithTheirMessage)
         std::string message;
     } cases[] = {
         {{"convert", "--drive", q(empty), "--folder", q(out)}, "There is no Program Chain Selected\n"},
-        {from("pal169") << "--chain" << " " << "--folder" << q(out), "There is no Program Chain Selected\n"},
+        {from("pal169") << "--chain"
+                        << " "
+                        << "--folder" << q(out),
+         "There is no Program Chain Selected\n"},
         {from("noaudio") << "--folder" << q(out),
          "There is no audio track with this program chain or no audio track has been selected\n"},
         {from("pal169") << "--folder" << q(out / "gone"), "does not exist."},
@@ -160,22 +182,26 @@ TEST(CliConvert, AToolThatLeavesNothingStopsTheRunAtItsStep)
 {
     struct Case {
         std::string tool, script, step;
-        std::vector<std::string> gone;   // outputs that must not be there
+        std::vector<std::string> gone; // outputs that must not be there
     } cases[] = {
         // vStrip also lists the chains for the scan: only the rip (-o...) gives up.
         {"vStrip",
          // It leaves a first piece but no project file.
          "for a in \"$@\"; do case $a in -o*) o=${a#-o}; printf 'half a piece' > \"${o%.vob}_1.vob\"; "
          "echo 'stand-in: cannot go on, giving up' >&2; exit 3;; esac; done\nexec \"$0.real\" \"$@\"\n",
-         "Step 1: Ripping Files With vStrip", {"riped_1.vob", "Riped_1.twk"}},
+         "Step 1: Ripping Files With vStrip",
+         {"riped_1.vob", "Riped_1.twk"}},
         {"dvd2avi/dvd2avi", kGivesUp, "Step 2: Frame Serving with DVD2AVI", {"Riped.d2v"}},
         {"BeSweet/besweet", kGivesUp, "Step 3: Normalise and SRC with BeSweet", {"riped.wav"}},
-        {"TMPGEnc/TMPGEnc", "printf 'half' > \"$(dirname \"$0\")/../../out/F.mpg\"\n" + std::string(kGivesUp),
-         "Step 5: Encodeing Video With TMPGEnc", {"F.mpg"}},
+        {"TMPGEnc/TMPGEnc",
+         "printf 'half' > \"$(dirname \"$0\")/../../out/F.mpg\"\n" + std::string(kGivesUp),
+         "Step 5: Encodeing Video With TMPGEnc",
+         {"F.mpg"}},
         {"vcdimager/vcdxbuild",
          "for a in \"$@\"; do case $a in -b*) printf 'partial' > \"${a#-b}\";; esac; done\n"
          "echo '**ERROR: stand-in: cannot go on, giving up' >&2\nexit 1\n",
-         "Step 6: Creating Bin/Cue Files", {"F.bin", "F.cue"}},
+         "Step 6: Creating Bin/Cue Files",
+         {"F.bin", "F.cue"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tool);
@@ -184,8 +210,11 @@ TEST(CliConvert, AToolThatLeavesNothingStopsTheRunAtItsStep)
         fs::copy(app(), a, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
         fs::create_directories(base / "out");
         standIn(a, c.tool, c.script);
-        const auto r = cli(a, from("pal169") << "--output" << "image" << "--folder" << q(base / "out") << "--name"
-                                             << "F" << "--keep-temp");
+        const auto r = cli(a, from("pal169") << "--output"
+                                             << "image"
+                                             << "--folder" << q(base / "out") << "--name"
+                                             << "F"
+                                             << "--keep-temp");
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(has(r.err, "ERROR: " + c.step + " stopped.\n")) << r.err;
         EXPECT_TRUE(has(r.err, "stand-in: cannot go on, giving up\n")) << r.err;
@@ -207,32 +236,46 @@ TEST(CliConvert, AStepIsJudgedByHowItsToolEndedAndWhatItWrote)
     const std::string film = "\"$(dirname \"$0\")/../../out/F.mpg\"";
     struct Case {
         std::string name, tool, script, step;
-        std::vector<std::string> says;   // in the message, in order
+        std::vector<std::string> says; // in the message, in order
         std::vector<std::string> gone, kept;
     } cases[] = {
-        {"killed", "TMPGEnc/TMPGEnc",
-         "printf 'half a film' > " + film + "\necho 'progress: 40%'\necho 'stand-in: encoding picture 200'\nkill -9 $$\n",
+        {"killed",
+         "TMPGEnc/TMPGEnc",
+         "printf 'half a film' > " + film +
+             "\necho 'progress: 40%'\necho 'stand-in: encoding picture 200'\nkill -9 $$\n",
          "Step 5: Encodeing Video With TMPGEnc",
          {"TMPGEnc was ended by signal 9 (Killed).", "The last words of TMPGEnc:", "stand-in: encoding picture 200"},
-         {"F.mpg"}, {"Riped.d2v", "riped.wav"}},
-        {"exit-1", "BeSweet/besweet",
+         {"F.mpg"},
+         {"Riped.d2v", "riped.wav"}},
+        {"exit-1",
+         "BeSweet/besweet",
          outputArg + "printf 'RIFF and a little' > \"$out\"\necho 'write error: No space left on device' >&2\nexit 1\n",
          "Step 3: Normalise and SRC with BeSweet",
-         {"besweet ended with exit status 1.", "write error: No space left on device"}, {"riped.wav"}, {"Riped.d2v"}},
-        {"short-mpeg", "TMPGEnc/TMPGEnc",
-         "ffmpeg -nostdin -v error -f lavfi -i testsrc=size=64x64:rate=25 -t 2 -c:v mpeg1video -g 12 -f mpeg -y " + film +
-             "\n",
-         "Step 5: Encodeing Video With TMPGEnc", {"/F.mpg holds ", " s where 20.0 s were asked (give or take 1.0 s)."},
-         {"F.mpg"}, {"Riped.d2v", "riped.wav"}},
-        {"short-wav", "BeSweet/besweet",
-         outputArg + "ffmpeg -nostdin -v error -f lavfi -i sine=d=2:r=44100 -ac 2 -y \"$out\"\n",
-         "Step 3: Normalise and SRC with BeSweet", {"/riped.wav holds 2.0 s where 20.0 s were asked"}, {"riped.wav"},
+         {"besweet ended with exit status 1.", "write error: No space left on device"},
+         {"riped.wav"},
          {"Riped.d2v"}},
-        {"truncated", "vcdimager/vcdxbuild",
+        {"short-mpeg",
+         "TMPGEnc/TMPGEnc",
+         "ffmpeg -nostdin -v error -f lavfi -i testsrc=size=64x64:rate=25 -t 2 -c:v mpeg1video -g 12 -f mpeg -y " +
+             film + "\n",
+         "Step 5: Encodeing Video With TMPGEnc",
+         {"/F.mpg holds ", " s where 20.0 s were asked (give or take 1.0 s)."},
+         {"F.mpg"},
+         {"Riped.d2v", "riped.wav"}},
+        {"short-wav",
+         "BeSweet/besweet",
+         outputArg + "ffmpeg -nostdin -v error -f lavfi -i sine=d=2:r=44100 -ac 2 -y \"$out\"\n",
+         "Step 3: Normalise and SRC with BeSweet",
+         {"/riped.wav holds 2.0 s where 20.0 s were asked"},
+         {"riped.wav"},
+         {"Riped.d2v"}},
+        {"truncated",
+         "vcdimager/vcdxbuild",
          "\"$0.real\" \"$@\" || exit $?\necho ' ++ WARN: packet length beyond buffer (pos = 8 + size = 3000 > buflen = "
          "2324) -- stream may be truncated or packet length > 2324 bytes!' >&2\n",
          "Step 6: Creating Bin/Cue Files",
-         {"vcdxbuild cannot be trusted with this disc: it warned that a stream may be truncated"}, {"F.bin", "F.cue"},
+         {"vcdxbuild cannot be trusted with this disc: it warned that a stream may be truncated"},
+         {"F.bin", "F.cue"},
          {"F.mpg"}},
     };
     for (const auto &c : cases) {
@@ -242,8 +285,11 @@ TEST(CliConvert, AStepIsJudgedByHowItsToolEndedAndWhatItWrote)
         fs::copy(app(), a, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
         fs::create_directories(base / "out");
         standIn(a, c.tool, c.script);
-        const auto r = cli(a, from("pal169") << "--output" << "image" << "--folder" << q(base / "out") << "--name"
-                                             << "F" << "--keep-temp");
+        const auto r = cli(a, from("pal169") << "--output"
+                                             << "image"
+                                             << "--folder" << q(base / "out") << "--name"
+                                             << "F"
+                                             << "--keep-temp");
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(has(r.err, "ERROR: " + c.step + " stopped.\n")) << r.err;
         size_t at = 0;
@@ -256,7 +302,7 @@ TEST(CliConvert, AStepIsJudgedByHowItsToolEndedAndWhatItWrote)
         EXPECT_FALSE(has(r.out + r.err, "Process Complete"));
         for (const auto &g : c.gone)
             EXPECT_FALSE(fs::exists(base / "out" / g)) << g;
-        for (const auto &k : c.kept)   // names as the program writes them, found without regard to case
+        for (const auto &k : c.kept) // names as the program writes them, found without regard to case
             EXPECT_TRUE(tw::findInFolderCaseBlind((base / "out").string(), k)) << k;
         fs::remove_all(base);
     }
@@ -272,28 +318,37 @@ TEST(CliConvert, EveryValueIsCheckedBeforeAnyWork)
         QStringList extra;
         int status;
         std::string message;
-        bool fromDisc = true;   // with --drive of the test disc and --folder of the test
+        bool fromDisc = true; // with --drive of the test disc and --folder of the test
     } cases[] = {
         {{"--type", "FOO"}, 2, "--type \"FOO\": not one of \"VCD\", \"XVCD\", \"SVCD\", \"XSVCD\" or \"DVD\"\n"},
         {{"--cd-amount", "9"}, 2, "--cd-amount \"9\": not one of \"1\", \"2\", \"3\", \"4\" or \"5\"\n"},
         {{"--cd-type", "90"}, 2, "--cd-type \"90\": not one of \"74\", \"80\" or \"99\" (or the window's text)\n"},
-        {{"--split", "50"}, 2, "--split \"50\": not one of \"none\", \"74\", \"80\" or \"99\" (or the window's text)\n"},
+        {{"--split", "50"},
+         2,
+         "--split \"50\": not one of \"none\", \"74\", \"80\" or \"99\" (or the window's text)\n"},
         {{"--format", "SECAM"}, 2, "--format \"SECAM\": not one of \"PAL\" or \"NTSC\"\n"},
         {{"--aspect", "5:4"}, 2, "--aspect \"5:4\": not one of \"1:1 (VGA)\", \"16:9 625 line (PAL)\""},
-        {{"--quality", "best"}, 2,
+        {{"--quality", "best"},
+         2,
          "--quality \"best\": not one of \"lowest\", \"low\", \"normal\", \"high\", \"highest\" or \"motion\" (or "
          "the window's text)\n"},
-        {{"--output", "iso"}, 2, "--output \"iso\": not one of \"mpeg\", \"image\" or \"rip\" (or the window's text)\n"},
+        {{"--output", "iso"},
+         2,
+         "--output \"iso\": not one of \"mpeg\", \"image\" or \"rip\" (or the window's text)\n"},
         {{"--chain", "7"}, 2, "--chain \"7\": not one of 1 to 3:\n  1  VTS(01) PRG(1) 00:00:20.00 {20}\n"},
-        {{"--chain", "VTS(09) PRG(1) 00:00:20.00 {20}"}, 2, "--chain \"VTS(09) PRG(1) 00:00:20.00 {20}\": not one of 1 to 3:"},
+        {{"--chain", "VTS(09) PRG(1) 00:00:20.00 {20}"},
+         2,
+         "--chain \"VTS(09) PRG(1) 00:00:20.00 {20}\": not one of 1 to 3:"},
         {{"--audio", "3"}, 2, "--audio \"3\": not one of 1 to 2:\n  1  1. 0xBD 0x80 AC3 2ch 48kHz en\n"},
         {{"--name", "a/b"}, 2, "--name \"a/b\": a name may not hold '/'"},
         {{"--colour", "red"}, 2, "unknown option \"--colour\"\n"},
         {{"--type"}, 2, "--type needs a value\n"},
         {{"--quiet", "--verbose"}, 2, "give --quiet or --verbose, not both\n"},
         {{"--drive", "/nonexistent"}, 1, "--drive \"/nonexistent\": the folder does not exist.\n", false},
-        {{"--drive", q(out), "--folder", q(out)}, 1,
-         "--drive \"" + out.string() + "\": no DVD-Video there (a VIDEO_TS folder with VTS_nn_n.VOB files)\n", false},
+        {{"--drive", q(out), "--folder", q(out)},
+         1,
+         "--drive \"" + out.string() + "\": no DVD-Video there (a VIDEO_TS folder with VTS_nn_n.VOB files)\n",
+         false},
         {from("pal169").mid(1) << "--folder" << q(out / "gone"), 1,
          "--folder \"" + (out / "gone").string() + "\": the folder does not exist.\n", false},
     };
@@ -321,7 +376,10 @@ TEST(CliConvert, ExistingOutputsAreReplacedOnlyWithOverwrite)
 {
     const fs::path out = testenv::freshDir("cli-overwrite");
     auto rip = [&](QStringList extra) {
-        return cli(app(), from("pal169") << "--output" << "RIP" << "--folder" << q(out) << "--name" << "Saved" << extra);
+        return cli(app(), from("pal169") << "--output"
+                                         << "RIP"
+                                         << "--folder" << q(out) << "--name"
+                                         << "Saved" << extra);
     };
     auto r = rip({});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -331,15 +389,16 @@ TEST(CliConvert, ExistingOutputsAreReplacedOnlyWithOverwrite)
     r = rip({});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(has(r.err, "tarnwick-cli convert: these files exist and would be replaced (give --overwrite to replace "
-                           "them):\n    " + (out / "Saved_1.vob").string() + "\n    " + (out / "Saved.d2v").string() +
-                               "\n    " + (out / "Saved_1.twk").string() + "\n"))
+                           "them):\n    " +
+                               (out / "Saved_1.vob").string() + "\n    " + (out / "Saved.d2v").string() + "\n    " +
+                               (out / "Saved_1.twk").string() + "\n"))
         << r.err;
     EXPECT_FALSE(has(r.out, "Step 1")) << r.out;
     EXPECT_EQ(fs::last_write_time(out / "Saved_1.vob"), stamp);
 
     r = rip({"--overwrite", "--quiet"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_FALSE(has(r.out, "Step 1")) << r.out;   // --quiet: only the final message
+    EXPECT_FALSE(has(r.out, "Step 1")) << r.out; // --quiet: only the final message
     EXPECT_TRUE(has(r.out, "Process Complete, Your new Vob File(s) are located in")) << r.out;
     EXPECT_EQ(readFile(out / "Saved_1.vob"), vob);
 
@@ -393,8 +452,8 @@ TEST(CliConvert, ASignalStopsTheRunAndLeavesNothingPartial)
 {
     struct Case {
         std::string tool, script, step;
-        std::vector<std::string> gone;   // must not be there after the stop
-        std::vector<std::string> kept;   // must be there, and be listed as kept
+        std::vector<std::string> gone; // must not be there after the stop
+        std::vector<std::string> kept; // must be there, and be listed as kept
     };
     // A stand-in writes its partial outputs into $STOP_TEST/out, then starts a helper process of
     // its group, notes both pids in $STOP_TEST and waits.
@@ -408,19 +467,29 @@ TEST(CliConvert, ASignalStopsTheRunAndLeavesNothingPartial)
         {"vStrip",
          "rip=\nfor a in \"$@\"; do case $a in -o*) rip=1;; esac; done\n[ -n \"$rip\" ] || exec \"$0.real\" \"$@\"\n" +
              standInScript("printf 'half' > \"$o/riped_1.vob.part\"; printf 'half' > \"$o/riped_1.vob\"\n"),
-         "Step 1: Ripping Files With vStrip", {"riped_1.vob", "riped_1.vob.part", "Riped_1.twk", "riped.d2v"}, {}},
-        {"dvd2avi/dvd2avi", standInScript("printf 'half' > \"$o/Riped.d2v\"; printf 'half' > \"$o/Riped.d2v.part4242\"\n"),
-         "Step 2: Frame Serving with DVD2AVI", {"Riped.d2v", "Riped.d2v.part4242"}, {"Riped_1.twk", "riped_1.vob"}},
+         "Step 1: Ripping Files With vStrip",
+         {"riped_1.vob", "riped_1.vob.part", "Riped_1.twk", "riped.d2v"},
+         {}},
+        {"dvd2avi/dvd2avi",
+         standInScript("printf 'half' > \"$o/Riped.d2v\"; printf 'half' > \"$o/Riped.d2v.part4242\"\n"),
+         "Step 2: Frame Serving with DVD2AVI",
+         {"Riped.d2v", "Riped.d2v.part4242"},
+         {"Riped_1.twk", "riped_1.vob"}},
         {"BeSweet/besweet",
          standInScript("printf 'half' > \"$o/riped.wav\"; printf 'half' > \"$o/.riped.wav.besweet-4242.part\"\n"),
-         "Step 3: Normalise and SRC with BeSweet", {"riped.wav", ".riped.wav.besweet-4242.part"},
+         "Step 3: Normalise and SRC with BeSweet",
+         {"riped.wav", ".riped.wav.besweet-4242.part"},
          {"Riped_1.twk", "riped_1.vob"}},
-        {"TMPGEnc/TMPGEnc", "", "Step 5: Encodeing Video With TMPGEnc", {"F.mpg", "F.mpg.part"},
+        {"TMPGEnc/TMPGEnc",
+         "",
+         "Step 5: Encodeing Video With TMPGEnc",
+         {"F.mpg", "F.mpg.part"},
          {"Riped_1.twk", "riped_1.vob", "riped.wav"}},
         // (it writes where it is told: -b and -c name the image's temporary files)
         {"vcdimager/vcdxbuild",
          standInScript("for a in \"$@\"; do case $a in -b*|-c*) printf 'half' > \"${a#-?}\";; esac; done\n"),
-         "Step 6: Creating Bin/Cue Files", {"F.bin", "F.cue", "F.bin.part", "F.cue.part"},
+         "Step 6: Creating Bin/Cue Files",
+         {"F.bin", "F.cue", "F.bin.part", "F.cue.part"},
          {"Riped_1.twk", "riped_1.vob", "F.mpg"}},
     };
     for (const auto &c : cases) {
@@ -440,9 +509,13 @@ TEST(CliConvert, ASignalStopsTheRunAndLeavesNothingPartial)
             env.insert("STOP_TEST", q(base));
             p.setProcessEnvironment(env);
             // The slowest quality keeps the real encoder busy long enough to be stopped half-way.
-            p.start(q(a / "tarnwick-cli"), from("pal169") << "--output" << "image" << "--folder" << q(base / "out")
-                                                        << "--name" << "F" << "--keep-temp" << "--quality"
-                                                        << "highest");
+            p.start(q(a / "tarnwick-cli"), from("pal169") << "--output"
+                                                          << "image"
+                                                          << "--folder" << q(base / "out") << "--name"
+                                                          << "F"
+                                                          << "--keep-temp"
+                                                          << "--quality"
+                                                          << "highest");
             ASSERT_TRUE(p.waitForStarted());
             std::string out;
             const std::string label = c.step + "\n";
@@ -450,8 +523,9 @@ TEST(CliConvert, ASignalStopsTheRunAndLeavesNothingPartial)
             for (int i = 0; i < 6000 && p.state() != QProcess::NotRunning; ++i) {
                 p.waitForReadyRead(10);
                 out += p.readAllStandardOutput().toStdString();
-                const bool toolBusy = c.script.empty() ? has(out, "    TMPGEnc 10%") : fs::exists(base / "tool.pid") &&
-                                                                                          fs::exists(base / "helper.pid");
+                const bool toolBusy = c.script.empty()
+                                          ? has(out, "    TMPGEnc 10%")
+                                          : fs::exists(base / "tool.pid") && fs::exists(base / "helper.pid");
                 if (has(out, label) && toolBusy) {
                     ::kill(static_cast<pid_t>(p.processId()), sig);
                     sent = true;

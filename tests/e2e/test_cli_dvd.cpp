@@ -53,15 +53,15 @@ std::vector<std::string> titles(const fs::path &disc)
 // The video rate of the first video stream of a VOB: its packets' bytes over its duration.
 double videoKbits(const fs::path &vob)
 {
-    const std::string sizes = run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=size",
-                                              "-of", "csv=p=0", q(vob)});
+    const std::string sizes = run(
+        "ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=size", "-of", "csv=p=0", q(vob)});
     long long bytes = 0;
     std::istringstream in(sizes);
     for (std::string l; std::getline(in, l);)
         if (!l.empty())
             bytes += std::stoll(l);
-    const std::string frames = run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
-                                               "stream=nb_read_frames", "-of", "csv=p=0", q(vob)});
+    const std::string frames = run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_frames",
+                                               "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", q(vob)});
     return bytes * 8.0 / (std::stod(frames) / 25.0) / 1000.0;
 }
 
@@ -80,12 +80,17 @@ std::string streamOf(const fs::path &file, const std::string &which, const std::
 TEST(CliDvd, FilmTooBigIsReencodedToFillTheDiscAuthoredWithItsChaptersAndImaged)
 {
     const fs::path out = testenv::freshDir("cli-dvd-big");
-    const auto r = cli(app(), from("dense") << "--type" << "DVD" << "--output" << "image" << "--folder" << q(out)
-                                            << "--name" << "Dense",
+    const auto r = cli(app(),
+                       from("dense") << "--type"
+                                     << "DVD"
+                                     << "--output"
+                                     << "image"
+                                     << "--folder" << q(out) << "--name"
+                                     << "Dense",
                        {}, {{"TARNWICK_DVD_CAPACITY", QString::number(kSmallDisc)}});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    for (const char *step : {"Step 4: Create a TMPGEnc .tbe File: DONE\n", "Step 5: Encodeing Video With TMPGEnc: DONE\n",
-                             "Step 6: Creating Bin/Cue Files: DONE\n"})
+    for (const char *step : {"Step 4: Create a TMPGEnc .tbe File: DONE\n",
+                             "Step 5: Encodeing Video With TMPGEnc: DONE\n", "Step 6: Creating Bin/Cue Files: DONE\n"})
         EXPECT_TRUE(has(r.out, step)) << step << r.out;
     EXPECT_TRUE(has(r.out, "Process Complete, Your new DVD-Video Folder is located in " + out.string() +
                                "/VIDEO_TS\nand its disc image is " + out.string() + "/Dense.iso\n"))
@@ -112,7 +117,11 @@ TEST(CliDvd, FilmTooBigIsReencodedToFillTheDiscAuthoredWithItsChaptersAndImaged)
 
     // "Make MPEG Files" leaves the folder alone, no image.
     const fs::path out2 = testenv::freshDir("cli-dvd-big-mpeg");
-    const auto r2 = cli(app(), from("dense") << "--type" << "DVD" << "--folder" << q(out2) << "--name" << "Dense",
+    const auto r2 = cli(app(),
+                        from("dense") << "--type"
+                                      << "DVD"
+                                      << "--folder" << q(out2) << "--name"
+                                      << "Dense",
                         {}, {{"TARNWICK_DVD_CAPACITY", QString::number(kSmallDisc)}});
     ASSERT_EQ(r2.status, 0) << r2.out << r2.err;
     EXPECT_FALSE(has(r2.out, "Step 6"));
@@ -126,8 +135,12 @@ TEST(CliDvd, FilmTooBigIsReencodedToFillTheDiscAuthoredWithItsChaptersAndImaged)
 TEST(CliDvd, FilmThatFitsIsAuthoredAsItIsAndImaged)
 {
     const fs::path out = testenv::freshDir("cli-dvd-fits");
-    const auto r = cli(app(), from("pal169") << "--type" << "DVD" << "--output" << "image" << "--folder" << q(out)
-                                             << "--name" << "Film");
+    const auto r = cli(app(), from("pal169") << "--type"
+                                             << "DVD"
+                                             << "--output"
+                                             << "image"
+                                             << "--folder" << q(out) << "--name"
+                                             << "Film");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_FALSE(has(r.out, "Step 4")) << r.out;
     EXPECT_TRUE(has(r.out, "Step 6: Creating Bin/Cue Files: DONE\n")) << r.out;

@@ -33,16 +33,21 @@ double streamSeconds(const fs::path &file, const char *kind)
 // The colour of the picture at `seconds` of the solid-colour clips: red, green, blue or yellow.
 std::string colourAt(const fs::path &file, int seconds)
 {
-    const std::string px = run("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-i", q(file), "-ss",
-                                          QString::number(seconds), "-frames:v", "1", "-vf", "scale=1:1", "-f",
-                                          "rawvideo", "-pix_fmt", "rgb24", "-"});
-    if (px.size() < 3) return "none";
+    const std::string px =
+        run("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-i", q(file), "-ss", QString::number(seconds),
+                       "-frames:v", "1", "-vf", "scale=1:1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    if (px.size() < 3)
+        return "none";
     const int r = static_cast<unsigned char>(px[0]), g = static_cast<unsigned char>(px[1]),
               b = static_cast<unsigned char>(px[2]);
-    if (r > 128 && g > 128) return "yellow";
-    if (r > 128) return "red";
-    if (b > 128) return "blue";
-    if (g > 64) return "green";
+    if (r > 128 && g > 128)
+        return "yellow";
+    if (r > 128)
+        return "red";
+    if (b > 128)
+        return "blue";
+    if (g > 64)
+        return "green";
     return "other";
 }
 
@@ -54,10 +59,15 @@ TEST(CommercialDiscs, MenusSplitVobsCellOrderAndAnglesConvertEndToEnd)
     // The menu's VOB lies beside the title's two VOB files and is never ripped.
     ASSERT_TRUE(fs::exists(testenv::disc("shapes") / "VIDEO_TS/VTS_01_0.VOB"));
     ASSERT_TRUE(fs::exists(testenv::disc("shapes") / "VIDEO_TS/VTS_01_2.VOB"));
-    struct Case { QString chain; double seconds; int entries; std::vector<std::string> colours; } cases[] = {
-        {"1", 16, 4, {"red", "green", "blue", "yellow"}},   // crosses from VTS_01_1 to VTS_01_2 in cell 2
-        {"2", 12, 3, {"green", "red", "blue"}},             // cells 2, 1, 3
-        {"3", 8, 2, {"red", "green"}},                      // first angle of the block only
+    struct Case {
+        QString chain;
+        double seconds;
+        int entries;
+        std::vector<std::string> colours;
+    } cases[] = {
+        {"1", 16, 4, {"red", "green", "blue", "yellow"}}, // crosses from VTS_01_1 to VTS_01_2 in cell 2
+        {"2", 12, 3, {"green", "red", "blue"}},           // cells 2, 1, 3
+        {"3", 8, 2, {"red", "green"}},                    // first angle of the block only
     };
     for (const auto &c : cases) {
         SCOPED_TRACE("chain " + c.chain.toStdString());
@@ -87,9 +97,11 @@ TEST(CommercialDiscs, ScrambledDiscStopsAtTheRipWithTheEncryptionMessage)
     std::string bytes = readFile(vob);
     for (size_t at = 0; at + 2048 <= bytes.size(); at += 2048) {
         auto *p = reinterpret_cast<unsigned char *>(&bytes[at]);
-        if (p[0] != 0 || p[1] != 0 || p[2] != 1 || p[3] != 0xBA) continue;
+        if (p[0] != 0 || p[1] != 0 || p[2] != 1 || p[3] != 0xBA)
+            continue;
         const size_t pes = 14 + (p[13] & 7);
-        if (p[pes] == 0 && p[pes + 1] == 0 && p[pes + 2] == 1 && p[pes + 3] == 0xE0) p[pes + 6] |= 0x10;
+        if (p[pes] == 0 && p[pes + 1] == 0 && p[pes + 2] == 1 && p[pes + 3] == 0xE0)
+            p[pes + 6] |= 0x10;
     }
     fs::permissions(vob, fs::perms::owner_write, fs::perm_options::add);
     writeFile(vob, bytes);

@@ -23,7 +23,8 @@ const fs::path &app()
 
 double durationOf(const fs::path &file)
 {
-    const std::string s = run("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", q(file)});
+    const std::string s =
+        run("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", q(file)});
     return s.empty() ? -1 : std::stod(s);
 }
 
@@ -33,7 +34,7 @@ TEST(DamagedDiscs, EachConvertsWholeOrStopsWithItsMessage)
 {
     struct Case {
         std::string disc;
-        std::string message;   // empty: the film converts whole; else what standard error says
+        std::string message; // empty: the film converts whole; else what standard error says
     } cases[] = {
         // held before: a title over several VOB files, a VOB file cut short
         {"split", ""},

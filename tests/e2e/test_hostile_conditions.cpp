@@ -31,16 +31,20 @@ TEST(HostileConditions, NamesAndFoldersBeyondAsciiGiveImages)
     struct Case {
         std::string name;
         QStringList extra;
-        std::vector<std::string> images;   // cue files, each with the chapters' entry points
+        std::vector<std::string> images; // cue files, each with the chapters' entry points
         std::vector<int> entries;
     } cases[] = {
         {"Amélie", {}, {"Amélie.cue"}, {4}},
-        {"Трон — 東京", {"--type", "XVCD", "--cd-amount", "2"}, {"Трон — 東京_Disc_1.cue", "Трон — 東京_Disc_2.cue"}, {2, 3}},
+        {"Трон — 東京",
+         {"--type", "XVCD", "--cd-amount", "2"},
+         {"Трон — 東京_Disc_1.cue", "Трон — 東京_Disc_2.cue"},
+         {2, 3}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto r = cli(app(), from("pal169") << c.extra << "--output" << "image" << "--folder" << q(out) << "--name"
-                                                 << QString::fromStdString(c.name));
+        const auto r = cli(app(), from("pal169") << c.extra << "--output"
+                                                 << "image"
+                                                 << "--folder" << q(out) << "--name" << QString::fromStdString(c.name));
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_TRUE(has(r.out, "Process Complete")) << r.out;
         for (size_t i = 0; i < c.images.size(); ++i) {
@@ -61,7 +65,12 @@ TEST(HostileConditions, LongestNameGivesImagesAndOneByteMoreIsRefused)
 {
     const fs::path out = testenv::freshDir("hostile-long");
     const std::string name(238, 'L');
-    auto r = cli(app(), from("pal169") << "--type" << "XVCD" << "--cd-amount" << "2" << "--output" << "image"
+    auto r = cli(app(), from("pal169") << "--type"
+                                       << "XVCD"
+                                       << "--cd-amount"
+                                       << "2"
+                                       << "--output"
+                                       << "image"
                                        << "--folder" << q(out) << "--name" << QString::fromStdString(name));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(entryCount(out / (name + "_Disc_1.cue")), 2);
@@ -69,8 +78,9 @@ TEST(HostileConditions, LongestNameGivesImagesAndOneByteMoreIsRefused)
     fs::remove_all(out);
     fs::create_directories(out);
 
-    r = cli(app(), from("pal169") << "--output" << "image" << "--folder" << q(out) << "--name"
-                                  << QString::fromStdString(name + "L"));
+    r = cli(app(), from("pal169") << "--output"
+                                  << "image"
+                                  << "--folder" << q(out) << "--name" << QString::fromStdString(name + "L"));
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(has(r.err, "may have at most 238 bytes")) << r.err;
     EXPECT_FALSE(has(r.out, "Step 1")) << r.out;
@@ -89,12 +99,14 @@ TEST(HostileConditions, ScratchFolderFallsBackOrStopsNamingThePlaces)
         std::string what;
         std::vector<std::pair<QString, QString>> env;
         QStringList unset;
-        std::string message;   // empty: the rip is made
+        std::string message; // empty: the rip is made
     } cases[] = {
         {"missing TMPDIR", {{"TMPDIR", q(base / "gone")}, {"XDG_RUNTIME_DIR", q(runtime)}}, {}, ""},
         {"TMPDIR where nothing can be made", {{"TMPDIR", "/proc"}, {"XDG_RUNTIME_DIR", q(runtime)}}, {}, ""},
         {"only the cache folder", {{"TMPDIR", "/proc"}, {"XDG_CACHE_HOME", q(cache)}}, {"XDG_RUNTIME_DIR"}, ""},
-        {"no usable place", {{"TMPDIR", "/proc"}, {"HOME", "/proc"}}, {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME"},
+        {"no usable place",
+         {{"TMPDIR", "/proc"}, {"HOME", "/proc"}},
+         {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME"},
          "Tarnwick cannot make its scratch folder. Tried /proc (TMPDIR): "},
     };
     for (const auto &c : cases) {
@@ -102,8 +114,12 @@ TEST(HostileConditions, ScratchFolderFallsBackOrStopsNamingThePlaces)
         const fs::path out = base / "out";
         fs::remove_all(out);
         fs::create_directories(out);
-        const auto r = cli(app(), from("pal169") << "--output" << "rip" << "--folder" << q(out) << "--name" << "R", {},
-                           c.env, c.unset);
+        const auto r = cli(app(),
+                           from("pal169") << "--output"
+                                          << "rip"
+                                          << "--folder" << q(out) << "--name"
+                                          << "R",
+                           {}, c.env, c.unset);
         if (c.message.empty()) {
             EXPECT_EQ(r.status, 0) << r.out << r.err;
             EXPECT_TRUE(fs::exists(out / "R_1.vob"));

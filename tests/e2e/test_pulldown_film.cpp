@@ -26,7 +26,8 @@ const fs::path &app()
 double number(const std::string &s, const std::string &key)
 {
     std::smatch m;
-    if (!std::regex_search(s, m, std::regex(key + "=([0-9.]+)"))) return -1;
+    if (!std::regex_search(s, m, std::regex(key + "=([0-9.]+)")))
+        return -1;
     return std::stod(m[1]);
 }
 
@@ -48,11 +49,11 @@ fs::path frameAt(const fs::path &file, double seconds, const fs::path &png)
 
 double psnr(const fs::path &a, const fs::path &b)
 {
-    const std::string s = run("ffmpeg", {"-hide_banner", "-nostdin", "-i", q(a), "-i", q(b), "-lavfi", "psnr",
-                                         "-f", "null", "-"},
-                              true);
+    const std::string s =
+        run("ffmpeg", {"-hide_banner", "-nostdin", "-i", q(a), "-i", q(b), "-lavfi", "psnr", "-f", "null", "-"}, true);
     std::smatch m;
-    if (!std::regex_search(s, m, std::regex("average:([0-9.]+|inf)"))) return 0;
+    if (!std::regex_search(s, m, std::regex("average:([0-9.]+|inf)")))
+        return 0;
     return m[1] == "inf" ? 100 : std::stod(m[1]);
 }
 
@@ -68,7 +69,11 @@ TEST(PulldownFilm, EveryTypeKeepsTheFilmsLengthSoundAndPictures)
     // lsdvd and a player: 20 s
     ASSERT_NE(run("lsdvd", {q(testenv::disc("film"))}).find("Title: 01, Length: 00:00:20.000"), std::string::npos);
 
-    struct Case { QString type; std::string video; bool pulldown; } cases[] = {
+    struct Case {
+        QString type;
+        std::string video;
+        bool pulldown;
+    } cases[] = {
         {"VCD", "mpeg1video,352,240,30000/1001", false},
         {"XVCD", "mpeg1video,352,240,30000/1001", false},
         {"SVCD", "mpeg2video,480,480,60000/1001", true},
@@ -87,9 +92,10 @@ TEST(PulldownFilm, EveryTypeKeepsTheFilmsLengthSoundAndPictures)
         EXPECT_NEAR(streamSeconds(mpg, "v"), 20.0, 0.3);
         EXPECT_NEAR(streamSeconds(mpg, "a"), 20.0, 0.3);
         // the disc's tone runs to the end
-        const std::string tail = run("ffmpeg", {"-hide_banner", "-nostdin", "-ss", "19.5", "-i", q(mpg), "-vn",
-                                                "-af", "volumedetect", "-f", "null", "-"},
-                                     true);
+        const std::string tail = run(
+            "ffmpeg",
+            {"-hide_banner", "-nostdin", "-ss", "19.5", "-i", q(mpg), "-vn", "-af", "volumedetect", "-f", "null", "-"},
+            true);
         const size_t mv = tail.find("mean_volume: ");
         ASSERT_NE(mv, std::string::npos) << tail;
         EXPECT_GT(std::stod(tail.substr(mv + 13)), -20.0) << tail.substr(mv, 40);
@@ -108,7 +114,8 @@ TEST(PulldownFilm, EveryTypeKeepsTheFilmsLengthSoundAndPictures)
             int total = 0, repeated = 0;
             std::istringstream in(frames);
             for (std::string line; std::getline(in, line);) {
-                if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
+                if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])))
+                    continue;
                 ++total;
                 repeated += line[0] == '1';
             }

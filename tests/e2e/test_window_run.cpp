@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QKeyEvent>
-#include <QProgressBar>
-#include <QTimer>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <cstdlib>
 #include <deque>
 
@@ -38,7 +38,7 @@ public:
     // Each line a tool prints, as the run reads it.
     std::function<void(const Command &, const std::string &)> onToolLine;
     std::vector<std::string> questions;
-    std::deque<bool> answers;   // of the Yes/No questions; No when none is left
+    std::deque<bool> answers; // of the Yes/No questions; No when none is left
 
     std::string appFolder() const override { return app.string(); }
     void messageBox(const std::string &text, const std::string &) override
@@ -87,9 +87,15 @@ std::string shownSteps(tw::MainWindow &w)
     return s;
 }
 
-bool enabled(tw::MainWindow &w, const char *name) { return w.widget(name)->isEnabled(); }
+bool enabled(tw::MainWindow &w, const char *name)
+{
+    return w.widget(name)->isEnabled();
+}
 
-void click(tw::MainWindow &w, const char *button) { static_cast<QPushButton *>(w.widget(button))->click(); }
+void click(tw::MainWindow &w, const char *button)
+{
+    static_cast<QPushButton *>(w.widget(button))->click();
+}
 
 void choose(tw::MainWindow &w, const char *combo, const QString &item)
 {
@@ -112,9 +118,9 @@ struct Window {
         form = std::make_unique<tw::MainForm>(platform);
         window = std::make_unique<tw::MainWindow>(*form);
         window->show();
-        click(*window, "Command6");   // Scan DVD
+        click(*window, "Command6"); // Scan DVD
         platform.folderAnswer = out.string();
-        click(*window, "Command5");   // the output folder
+        click(*window, "Command5"); // the output folder
         platform.messages.clear();
     }
     ~Window()
@@ -127,9 +133,9 @@ struct Window {
 };
 
 // The controls a run disables (Quit, Command4, stays usable: it asks whether to stop the run).
-const char *kFrozen[] = {"Chain",    "Text1",    "Combo1",   "Combo2", "Combo3",         "Combo4",
-                         "Command1", "Command5", "Command6", "Combo5", "filesplit",
-                         "encodeing_type", "xvcd_cd_type", "xvcd_cd_ammount", "Command7"};
+const char *kFrozen[] = {"Chain",     "Text1",          "Combo1",       "Combo2",          "Combo3",
+                         "Combo4",    "Command1",       "Command5",     "Command6",        "Combo5",
+                         "filesplit", "encodeing_type", "xvcd_cd_type", "xvcd_cd_ammount", "Command7"};
 
 } // namespace
 
@@ -143,7 +149,7 @@ TEST(WindowRun, BinCueImageVcdPalShowsEachStepAsItsToolRuns)
     choose(w, "Combo5", "Make Bin/Cue Image");
     static_cast<QAbstractButton *>(w.widget("shutdownwhendone"))->click();
 
-    std::vector<std::string> seen;   // tool: steps shown, while it runs
+    std::vector<std::string> seen; // tool: steps shown, while it runs
     win.platform.onRun = [&](const Command &cmd) {
         std::string frozen;
         for (const char *c : kFrozen)
@@ -171,19 +177,20 @@ TEST(WindowRun, BinCueImageVcdPalShowsEachStepAsItsToolRuns)
                     }));
     ASSERT_EQ(win.platform.messages.size(), 1u);
     EXPECT_EQ(win.platform.messages[0].rfind("Process Complete, Your new Bin/Cue Image(s) are located in " +
-                                                 out.string() + "/\r\rNOTE:\rTo burn to CD-R", 0),
+                                                 out.string() + "/\r\rNOTE:\rTo burn to CD-R",
+                                             0),
               0u)
         << win.platform.messages[0];
     EXPECT_EQ(atMessage, "1 1d 2 2d 3 3d 4 4d 5 5d 6 6d");
-    EXPECT_EQ(powerOffsAtMessage, 1);   // asked for, before the message
+    EXPECT_EQ(powerOffsAtMessage, 1); // asked for, before the message
     // The window afterwards: no step shown, the choices usable again.
     EXPECT_EQ(shownSteps(w), "");
     for (const char *c : kFrozen)
         EXPECT_TRUE(enabled(w, c) || std::string(c) == "filesplit" || std::string(c).rfind("xvcd", 0) == 0) << c;
     EXPECT_TRUE(enabled(w, "Command1"));
     EXPECT_EQ(static_cast<QLabel *>(w.widget("Label9"))->text(), "Progress");
-    EXPECT_EQ(names(out), (std::vector<std::string>{"CellTimes.txt", "Riped_1.twk", "pal169.bin", "pal169.cue",
-                                                    "pal169.mpg"}));
+    EXPECT_EQ(names(out),
+              (std::vector<std::string>{"CellTimes.txt", "Riped_1.twk", "pal169.bin", "pal169.cue", "pal169.mpg"}));
     EXPECT_EQ(entryCount(out / "pal169.cue"), 4);
 }
 
@@ -200,8 +207,9 @@ TEST(WindowRun, AFailedStepStopsWithoutCompletionOrPowerOff)
 
     ASSERT_EQ(win.platform.messages.size(), 1u);
     EXPECT_EQ(win.platform.messages[0], "ERROR: Step 2: Frame Serving with DVD2AVI stopped.\rdvd2avi left no usable " +
-                                            out.string() + "/Riped.d2v.\rThe last words of dvd2avi:\r"
-                                                           "    stand-in: cannot go on, giving up");
+                                            out.string() +
+                                            "/Riped.d2v.\rThe last words of dvd2avi:\r"
+                                            "    stand-in: cannot go on, giving up");
     EXPECT_EQ(atMessage, "1 1d 2");
     EXPECT_EQ(win.platform.powerOffs, 0);
     EXPECT_EQ(shownSteps(w), "");
@@ -255,17 +263,21 @@ void ask(tw::MainWindow &w, Ask how)
 TEST(WindowRun, AStopAskedDuringAStepLeavesNothingPartial)
 {
     struct Case {
-        std::string tool;   // the tool whose progress line triggers the question
+        std::string tool; // the tool whose progress line triggers the question
         int atPercent;
         Ask how;
         bool answer;
-        std::string steps;                // the labels shown when the question came
-        std::vector<std::string> left;    // the output folder afterwards
+        std::string steps;             // the labels shown when the question came
+        std::vector<std::string> left; // the output folder afterwards
     } cases[] = {
         {"vStrip", 0, Ask::Quit, true, "1", {}},
         {"besweet", 0, Ask::Close, true, "1 1d 2 2d 3", {"CellTimes.txt", "Riped_1.twk"}},
         {"TMPGEnc", 5, Ask::Escape, true, "1 1d 2 2d 3 3d 4 4d 5", {"CellTimes.txt", "Riped_1.twk"}},
-        {"TMPGEnc", 5, Ask::Quit, false, "1 1d 2 2d 3 3d 4 4d 5",
+        {"TMPGEnc",
+         5,
+         Ask::Quit,
+         false,
+         "1 1d 2 2d 3 3d 4 4d 5",
          {"CellTimes.txt", "Riped_1.twk", "pal169.bin", "pal169.cue", "pal169.mpg"}},
     };
     for (const auto &c : cases) {
@@ -283,7 +295,7 @@ TEST(WindowRun, AStopAskedDuringAStepLeavesNothingPartial)
             if (asked || tool != c.tool || line.rfind("progress: ", 0) != 0 || tw::ProgressPercent(line) < c.atPercent)
                 return;
             if (tool == "vStrip" && std::find(cmd.args.begin(), cmd.args.end(), "-$1024") == cmd.args.end())
-                return;   // the rip, not a scan
+                return; // the rip, not a scan
             asked = true;
             stepsAtQuestion = shownSteps(w);
             titleAtQuestion = w.windowTitle().toStdString();
@@ -303,7 +315,8 @@ TEST(WindowRun, AStopAskedDuringAStepLeavesNothingPartial)
             EXPECT_EQ(win.platform.messages[0].rfind("Conversion stopped\r", 0), 0u) << win.platform.messages[0];
             EXPECT_EQ(win.platform.powerOffs, 0);
         } else {
-            EXPECT_EQ(win.platform.messages[0].rfind("Process Complete, Your new Bin/Cue Image(s) are located in", 0), 0u)
+            EXPECT_EQ(win.platform.messages[0].rfind("Process Complete, Your new Bin/Cue Image(s) are located in", 0),
+                      0u)
                 << win.platform.messages[0];
             EXPECT_EQ(win.platform.powerOffs, 1);
         }

@@ -61,7 +61,10 @@ void answerFileDialog(const QString &path, QStringList *filters)
     poll->start(50);
 }
 
-void click(tw::MainWindow &w, const char *button) { static_cast<QPushButton *>(w.widget(button))->click(); }
+void click(tw::MainWindow &w, const char *button)
+{
+    static_cast<QPushButton *>(w.widget(button))->click();
+}
 
 } // namespace
 
@@ -73,19 +76,19 @@ TEST(WindowDiscInput, AnIsoImageAndAVideoTsFolderChosenInTheDialogBecomeVcdImage
     ::setenv("XDG_CONFIG_HOME", (base / "config").c_str(), 1);
     ::unsetenv("TARNWICK_DRIVES");
     const fs::path iso = base / "Pal Film.iso";
-    ASSERT_EQ(run("genisoimage", {"-quiet", "-dvd-video", "-V", "PAL_FILM", "-o", q(iso), q(testenv::disc("pal169"))},
-                  true),
-              "");
+    ASSERT_EQ(
+        run("genisoimage", {"-quiet", "-dvd-video", "-V", "PAL_FILM", "-o", q(iso), q(testenv::disc("pal169"))}, true),
+        "");
     const fs::path folder = base / "NTSC_FILM";
     fs::copy(testenv::disc("ntsc43"), folder, fs::copy_options::recursive);
 
     UserPlatform platform;
     platform.app = copyApp("window-disc");
     struct Case {
-        fs::path picked;        // typed into the dialog
-        std::string input;      // "Input From" afterwards
-        std::string name;       // the proposed file name: the disc's label
-        std::string video;      // the encoded picture
+        fs::path picked;   // typed into the dialog
+        std::string input; // "Input From" afterwards
+        std::string name;  // the proposed file name: the disc's label
+        std::string video; // the encoded picture
     };
     const Case cases[] = {
         {iso, iso.string(), "PAL_FILM", "mpeg1video,352,288,25/1"},
@@ -119,7 +122,9 @@ TEST(WindowDiscInput, AnIsoImageAndAVideoTsFolderChosenInTheDialogBecomeVcdImage
         desktop.messages.clear();
         click(window, "Command1");
         ASSERT_EQ(desktop.messages.size(), 1u);
-        EXPECT_EQ(desktop.messages[0].rfind("Process Complete, Your new Bin/Cue Image(s) are located in " + out.string(), 0), 0u)
+        EXPECT_EQ(
+            desktop.messages[0].rfind("Process Complete, Your new Bin/Cue Image(s) are located in " + out.string(), 0),
+            0u)
             << desktop.messages[0];
         EXPECT_EQ(videoOf(out / (c.name + ".mpg")), c.video);
         EXPECT_GT(entryCount(out / (c.name + ".cue")), 0);

@@ -50,7 +50,10 @@ struct WindowCase {
     const char *format, *aspect, *speed;
     int parts;
 };
-void PrintTo(const WindowCase &c, std::ostream *os) { *os << c.expected; }
+void PrintTo(const WindowCase &c, std::ostream *os)
+{
+    *os << c.expected;
+}
 
 class BatchFiles : public ::testing::TestWithParam<WindowCase> {};
 
@@ -67,8 +70,8 @@ TEST_P(BatchFiles, WholeFileAsExpected)
     form.xvcd_video_bitrate.text = c.video;
     form.xvcd_audio_bitrate.text = c.audio;
 
-    const auto r = WriteEncoderBatch(form, c.format, kDir + "/riped.d2v", kDir + "/riped.wav", kDir + "/Movie",
-                                     c.aspect, c.speed);
+    const auto r =
+        WriteEncoderBatch(form, c.format, kDir + "/riped.d2v", kDir + "/riped.wav", kDir + "/Movie", c.aspect, c.speed);
     ASSERT_TRUE(r.parts.has_value()) << r.error;
     EXPECT_EQ(*r.parts, c.parts);
     EXPECT_TRUE(r.written) << r.error;
@@ -82,21 +85,25 @@ TEST_P(BatchFiles, WholeFileAsExpected)
 INSTANTIATE_TEST_SUITE_P(
     Files, BatchFiles,
     ::testing::Values(
-        WindowCase{"vcd_pal_one_part", "VCD", "VTS(01) PRG(1) 01:40:00.50 {6000.5}", "No Split (1 File Output)",
-                   "1", "1150", "224", "PAL", "3", "MPEGVideoEncoder_MotionSearchSpeed_Normal", 1},
-        WindowCase{"vcd_pal_split7_two_parts", " VCD ", "VTS(01) PRG(1) 01:12:00.01 {4320.01}",
-                   "74min 650MB CD-R", "1", "1150", "224", "PAL", "", "MPEGVideoEncoder_MotionSearchSpeed_Fast", 2},
+        WindowCase{"vcd_pal_one_part", "VCD", "VTS(01) PRG(1) 01:40:00.50 {6000.5}", "No Split (1 File Output)", "1",
+                   "1150", "224", "PAL", "3", "MPEGVideoEncoder_MotionSearchSpeed_Normal", 1},
+        WindowCase{"vcd_pal_split7_two_parts", " VCD ", "VTS(01) PRG(1) 01:12:00.01 {4320.01}", "74min 650MB CD-R", "1",
+                   "1150", "224", "PAL", "", "MPEGVideoEncoder_MotionSearchSpeed_Fast", 2},
         WindowCase{"xvcd_ntsc_two_cds", "XVCD", "VTS(02) PRG(3) 01:23:20.50 {5000.5}", "No Split (1 File Output)",
                    " 2 ", "1810", "224", "NTSC", "12", "MPEGVideoEncoder_MotionSearchSpeed_Normal", 2},
-        WindowCase{"svcd_pal_one_part", "SVCD", "VTS(01) PRG(1) 01:40:00.00 {6000}", "No Split (1 File Output)",
-                   "1", "2520", "224", "PAL", "8", "MPEGVideoEncoder_MotionSearchSpeed_HighCQ", 1},
-        WindowCase{"xsvcd_ntsc_audio160", "XSVCD", "VTS(01) PRG(1) 00:50:00.00 {3000}", "74min 650MB CD-R", "1",
-                   "2520", "160", "NTSC", "14", "MPEGVideoEncoder_MotionSearchSpeed_Slow", 1}),
+        WindowCase{"svcd_pal_one_part", "SVCD", "VTS(01) PRG(1) 01:40:00.00 {6000}", "No Split (1 File Output)", "1",
+                   "2520", "224", "PAL", "8", "MPEGVideoEncoder_MotionSearchSpeed_HighCQ", 1},
+        WindowCase{"xsvcd_ntsc_audio160", "XSVCD", "VTS(01) PRG(1) 00:50:00.00 {3000}", "74min 650MB CD-R", "1", "2520",
+                   "160", "NTSC", "14", "MPEGVideoEncoder_MotionSearchSpeed_Slow", 1}),
     [](const auto &info) { return std::string(info.param.expected); });
 
 TEST(EncoderBlocks, LineCountsAndTrailingBlanks)
 {
-    struct C { EncoderType type; bool ntsc; size_t profile, blocks; };
+    struct C {
+        EncoderType type;
+        bool ntsc;
+        size_t profile, blocks;
+    };
     for (const C c : {C{EncoderType::VCD, false, 114, 87}, C{EncoderType::VCD, true, 114, 87},
                       C{EncoderType::XVCD, false, 114, 87}, C{EncoderType::XVCD, true, 114, 87},
                       C{EncoderType::SVCD, false, 123, 92}, C{EncoderType::SVCD, true, 123, 93},
@@ -137,9 +144,9 @@ TEST(EncoderBlocks, XvcdNtscProfileValues)
     EXPECT_NE(std::find(l.begin(), l.end(),
                         "JOB.MPEG.System.StreamType = MPEGSystemEncoder_StreamType_MPEG1_VideoCD_Illegal"),
               l.end());
-    EXPECT_NE(std::find(l.begin(), l.end(),
-                        "JOB.MPEG.Video.MotionSearchSpeed = MPEGVideoEncoder_MotionSearchSpeed_Normal"),
-              l.end());
+    EXPECT_NE(
+        std::find(l.begin(), l.end(), "JOB.MPEG.Video.MotionSearchSpeed = MPEGVideoEncoder_MotionSearchSpeed_Normal"),
+        l.end());
 }
 
 EncoderBatchInput input(const std::string &type, double seconds, const std::string &split,
@@ -159,27 +166,50 @@ EncoderBatchInput input(const std::string &type, double seconds, const std::stri
 
 TEST(EncoderBatchPlan, PartCountAndLength)
 {
-    struct C { const char *type; const char *split; double seconds; int parts; long long length; };
+    struct C {
+        const char *type;
+        const char *split;
+        double seconds;
+        int parts;
+        long long length;
+    };
     const C cases[] = {
         {"VCD", "No Split (1 File Output)", 20000, 1, 0},
         {"SVCD", "No Split (1 File Output)", 20000, 1, 0},
-        {"VCD", "7", 4320.00, 1, 4320},       {"VCD", "7", 4320.01, 2, 2160},
-        {"VCD", "7", 4321, 2, 2160},          {"VCD", "7", 4323, 2, 2162},   // 2160.5, 2161.5: to even
-        {"VCD", "7", 8640, 2, 4320},          {"VCD", "7", 8640.01, 3, 2880},
-        {"VCD", "7", 12960, 3, 4320},         {"VCD", "7", 12960.01, 4, 3240},
-        {"VCD", "7", 20000, 4, 5000},         {"VCD", "7", 0, 1, 0},
-        {"VCD", "8", 4680, 1, 4680},          {"VCD", "8", 4680.01, 2, 2340},
-        {"VCD", "8", 9360.01, 3, 3120},       {"VCD", "8", 14040, 3, 4680},
-        {"VCD", "8", 14040.01, 4, 3510},      {"VCD", "9", 5820, 1, 5820},
-        {"VCD", "9", 5820.01, 2, 2910},       {"VCD", "9", 11640.01, 3, 3880},
-        {"VCD", "9", 17460.01, 4, 4365},      {"VCD", "9", 90000, 4, 22500},
-        {"SVCD", "7", 2160, 1, 2160},         {"SVCD", "7", 2160.01, 2, 1080},
-        {"SVCD", "7", 6480.01, 4, 1620},      {"SVCD", "7", 10800, 5, 2160},
-        {"SVCD", "7", 10800.01, 6, 1800},     {"SVCD", "7", 11000, 6, 1833},
-        {"SVCD", "7", 50000, 6, 8333},        {"SVCD", "8", 2340.01, 2, 1170},
-        {"SVCD", "8", 11700, 5, 2340},        {"SVCD", "8", 11700.01, 6, 1950},
-        {"SVCD", "9", 2880, 1, 2880},         {"SVCD", "9", 8640.01, 4, 2160},
-        {"SVCD", "9", 11520, 4, 2880},        {"SVCD", "9", 12000, 5, 2400},
+        {"VCD", "7", 4320.00, 1, 4320},
+        {"VCD", "7", 4320.01, 2, 2160},
+        {"VCD", "7", 4321, 2, 2160},
+        {"VCD", "7", 4323, 2, 2162}, // 2160.5, 2161.5: to even
+        {"VCD", "7", 8640, 2, 4320},
+        {"VCD", "7", 8640.01, 3, 2880},
+        {"VCD", "7", 12960, 3, 4320},
+        {"VCD", "7", 12960.01, 4, 3240},
+        {"VCD", "7", 20000, 4, 5000},
+        {"VCD", "7", 0, 1, 0},
+        {"VCD", "8", 4680, 1, 4680},
+        {"VCD", "8", 4680.01, 2, 2340},
+        {"VCD", "8", 9360.01, 3, 3120},
+        {"VCD", "8", 14040, 3, 4680},
+        {"VCD", "8", 14040.01, 4, 3510},
+        {"VCD", "9", 5820, 1, 5820},
+        {"VCD", "9", 5820.01, 2, 2910},
+        {"VCD", "9", 11640.01, 3, 3880},
+        {"VCD", "9", 17460.01, 4, 4365},
+        {"VCD", "9", 90000, 4, 22500},
+        {"SVCD", "7", 2160, 1, 2160},
+        {"SVCD", "7", 2160.01, 2, 1080},
+        {"SVCD", "7", 6480.01, 4, 1620},
+        {"SVCD", "7", 10800, 5, 2160},
+        {"SVCD", "7", 10800.01, 6, 1800},
+        {"SVCD", "7", 11000, 6, 1833},
+        {"SVCD", "7", 50000, 6, 8333},
+        {"SVCD", "8", 2340.01, 2, 1170},
+        {"SVCD", "8", 11700, 5, 2340},
+        {"SVCD", "8", 11700.01, 6, 1950},
+        {"SVCD", "9", 2880, 1, 2880},
+        {"SVCD", "9", 8640.01, 4, 2160},
+        {"SVCD", "9", 11520, 4, 2880},
+        {"SVCD", "9", 12000, 5, 2400},
         {"SVCD", "9", 40000, 5, 8000},
     };
     for (const C &c : cases) {
@@ -194,7 +224,7 @@ TEST(EncoderBatchPlan, PartCountAndLength)
         EXPECT_EQ(plan.parts, 2);
         EXPECT_EQ(plan.partLength, 2500);
         EXPECT_EQ(plan.profile.audioBitrate, 192000);
-        EXPECT_EQ(plan.profile.channelMode, 0);   // 192 > 160
+        EXPECT_EQ(plan.profile.channelMode, 0); // 192 > 160
     }
 }
 
@@ -229,7 +259,11 @@ TEST(EncoderBatchFile, InvalidValuesWriteNothing)
     const std::string path = (dir / "CurrentBatch.tbe").string();
     std::ofstream(path) << "earlier list";
 
-    struct C { const char *what; EncoderBatchInput in; bool parts; };
+    struct C {
+        const char *what;
+        EncoderBatchInput in;
+        bool parts;
+    };
     std::vector<C> cases;
     auto noSeconds = input("VCD", 0, "7");
     noSeconds.chainSeconds.reset();

@@ -70,10 +70,15 @@ TEST(DvdEncoderJob, WholeFileAsExpected)
 
 TEST(DvdEncoderJob, FormatAndAspectPickTheirValues)
 {
-    struct C { bool ntsc; const char *aspect; const char *height, *rate, *code, *text, *videoFormat; };
-    for (const C c : {C{false, "8", "576", "3", "2", "'$$DVD_PAL'", "1"}, C{false, "3", "576", "3", "3", "'$$DVD_PAL'", "1"},
-                      C{true, "12", "480", "4", "2", "'$$DVD_NTSC'", "2"}, C{true, "6", "480", "4", "3", "'$$DVD_NTSC'", "2"},
-                      C{true, "14", "480", "4", "3", "'$$DVD_NTSC'", "2"}, C{false, "", "576", "3", "2", "'$$DVD_PAL'", "1"}}) {
+    struct C {
+        bool ntsc;
+        const char *aspect;
+        const char *height, *rate, *code, *text, *videoFormat;
+    };
+    for (const C c :
+         {C{false, "8", "576", "3", "2", "'$$DVD_PAL'", "1"}, C{false, "3", "576", "3", "3", "'$$DVD_PAL'", "1"},
+          C{true, "12", "480", "4", "2", "'$$DVD_NTSC'", "2"}, C{true, "6", "480", "4", "3", "'$$DVD_NTSC'", "2"},
+          C{true, "14", "480", "4", "3", "'$$DVD_NTSC'", "2"}, C{false, "", "576", "3", "2", "'$$DVD_PAL'", "1"}}) {
         DvdJobValues v;
         v.ntsc = c.ntsc;
         v.wide = IsWideAspectNumber(c.aspect);
@@ -94,7 +99,9 @@ TEST(DvdEncoderJob, FormatAndAspectPickTheirValues)
 
 TEST(DvdEncoderJob, InvalidValuesWriteNothing)
 {
-    struct C { const char *format, *bitrate; };
+    struct C {
+        const char *format, *bitrate;
+    };
     for (const C c : {C{"SECAM", "5000"}, C{"PAL", ""}, C{"PAL", "0"}, C{"NTSC", "-5"}, C{"NTSC", "12x"}}) {
         FakePlatform platform;
         MainForm form(platform);

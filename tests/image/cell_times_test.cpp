@@ -1,9 +1,9 @@
 // Chapter points: the chapter tool's command line, what is kept of its output, and the cell
 // times file left in every case.
-#include <filesystem>
-#include <fstream>
 #include <QProcess>
 #include <QStringList>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -28,7 +28,9 @@ std::string readFile(const fs::path &p)
 
 TEST(CellTimes, WhatIsKeptOfTheToolOutput)
 {
-    struct C { const char *what, *output, *expected; };
+    struct C {
+        const char *what, *output, *expected;
+    };
     const C cases[] = {
         {"zeros and blanks dropped", "0\r\n12500\r\n\r\n37025\r\n", "12500\r\n37025\r\n"},
         {"blanks around values", "  12500  \r\n 37025\r\n", "12500\r\n37025\r\n"},
@@ -47,7 +49,7 @@ struct Disc {
     FakePlatform platform;
     MainForm form{platform};
     fs::path root, work;
-    std::string toolOutput;      // what the stand-in chapter tool writes; none when null
+    std::string toolOutput; // what the stand-in chapter tool writes; none when null
     bool toolWrites = true;
 
     explicit Disc(const std::string &name)
@@ -80,9 +82,9 @@ TEST(CellTimes, RunsTheChapterToolAndKeepsItsChapters)
     const auto r = ReadCellTimes(d.form);
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(d.platform.commands.size(), 1u);
-    EXPECT_EQ(d.platform.commands[0].text(),
-              d.platform.appFolderValue + "/ChapterXtractor/ChapterXtractor " + d.root.string() +
-                  "/video_ts/VTS_02_0.IFO " + d.work.string() + "/CellTimes.tmp -p1 -t2");
+    EXPECT_EQ(d.platform.commands[0].text(), d.platform.appFolderValue + "/ChapterXtractor/ChapterXtractor " +
+                                                 d.root.string() + "/video_ts/VTS_02_0.IFO " + d.work.string() +
+                                                 "/CellTimes.tmp -p1 -t2");
     EXPECT_EQ(r.path, d.work.string() + "/CellTimes.txt");
     EXPECT_EQ(readFile(r.path), "12500\r\n37025\r\n");
     EXPECT_FALSE(fs::exists(d.work / "CellTimes.tmp"));
@@ -91,8 +93,8 @@ TEST(CellTimes, RunsTheChapterToolAndKeepsItsChapters)
 
 TEST(CellTimes, ChainNumberPlusOne)
 {
-    for (auto [entry, option] : {std::pair{"VTS(01) PRG(0) 00:00:10.00 {10}", "-t1"},
-                                 std::pair{"VTS(10) PRG(12) 00:00:10.00 {10}", "-t13"}}) {
+    for (auto [entry, option] :
+         {std::pair{"VTS(01) PRG(0) 00:00:10.00 {10}", "-t1"}, std::pair{"VTS(10) PRG(12) 00:00:10.00 {10}", "-t13"}}) {
         Disc d("cells-chain");
         d.form.Chain.text = entry;
         ASSERT_TRUE(ReadCellTimes(d.form).ok);
@@ -105,7 +107,7 @@ TEST(CellTimes, ChainNumberPlusOne)
 TEST(CellTimes, NoToolOutputLeavesAnEmptyFileAndReplacesAnOldOne)
 {
     Disc d("cells-none");
-    std::ofstream(d.work / "celltimes.txt") << "999\r\n";   // an earlier run's file, other case
+    std::ofstream(d.work / "celltimes.txt") << "999\r\n"; // an earlier run's file, other case
     d.toolWrites = false;
     const auto r = ReadCellTimes(d.form);
     ASSERT_TRUE(r.ok) << r.error;

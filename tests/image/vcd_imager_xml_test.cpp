@@ -51,7 +51,7 @@ struct Work {
     fs::path dir;
 
     Work(const std::string &name, const std::string &format, const std::string &type, const std::string &seconds,
-          const std::string &cellTimes, int volumes)
+         const std::string &cellTimes, int volumes)
     {
         dir = testenv::freshDir(name);
         form.Combo1.text = format;
@@ -260,7 +260,7 @@ TEST(VcdImagerXml, ChapterPlacement)
 {
     struct C {
         const char *what, *format, *seconds, *cells;
-        std::vector<std::vector<std::string>> volumes;   // entry values per volume
+        std::vector<std::vector<std::string>> volumes; // entry values per volume
     };
     const std::vector<C> cases = {
         {"exactly at the end of volume 1", "PAL", "3000", "37500\n", {{"1500"}, {}}},
@@ -330,7 +330,10 @@ TEST(VcdImagerXml, NamesAreQuotedForXml)
 
 TEST(VcdImagerXml, InvalidValuesWriteNothing)
 {
-    struct C { const char *what, *format, *type, *chain, *cells; bool message; };
+    struct C {
+        const char *what, *format, *type, *chain, *cells;
+        bool message;
+    };
     const C cases[] = {
         {"format in lower case", "pal", "VCD", "VTS(01) PRG(1) 00:50:00.00 {3000}", "25\n", true},
         {"no format", "", "VCD", "VTS(01) PRG(1) 00:50:00.00 {3000}", "25\n", true},
@@ -385,9 +388,12 @@ std::string run(const std::string &command, int &status)
 struct BuildCase {
     const char *name, *type, *ffmpegTarget;
     int volumes;
-    bool constantRate;   // VCD streams have one; SVCD streams vary
+    bool constantRate; // VCD streams have one; SVCD streams vary
 };
-void PrintTo(const BuildCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const BuildCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class VcdxbuildRun : public ::testing::TestWithParam<BuildCase> {};
 
@@ -418,13 +424,13 @@ TEST_P(VcdxbuildRun, BuildsEveryVolumeWithItsEntries)
     form.encodeing_type.text = c.type;
     form.Chain.text = "VTS(01) PRG(1) 00:00:12.00 {" + std::to_string(6 * c.volumes) + "}";
     touch(dir / "CellTimes.txt", cells);
-    const auto r = WriteVcdImagerXml(form, (dir / (mpegName(1) + ".mpg")).string(),
-                                     (dir / "CellTimes.txt").string(), c.volumes);
+    const auto r =
+        WriteVcdImagerXml(form, (dir / (mpegName(1) + ".mpg")).string(), (dir / "CellTimes.txt").string(), c.volumes);
     ASSERT_EQ(r.result, 1) << r.error;
 
     for (int i = 1; i <= c.volumes; ++i) {
-        const std::string stem = (dir / (c.volumes == 1 ? std::string("Movie_Disc")
-                                                         : "Movie_Disc_" + std::to_string(i))).string();
+        const std::string stem =
+            (dir / (c.volumes == 1 ? std::string("Movie_Disc") : "Movie_Disc_" + std::to_string(i))).string();
         const std::string xml = (dir / (mpegName(i) + ".xml")).string();
         const std::string log = run("cd '" + dir.string() + "' && vcdxbuild --gui --cue-file='" + stem +
                                         ".cue' --bin-file='" + stem + ".bin' '" + xml + "' 2>&1",
@@ -456,7 +462,7 @@ TEST_P(VcdxbuildRun, BuildsEveryVolumeWithItsEntries)
         ASSERT_EQ(seconds.size(), 3u) << info;
         EXPECT_LT(seconds[0], seconds[1]) << info;
         EXPECT_LT(seconds[1], seconds[2]) << info;
-        if (c.constantRate) {   // 75 sectors a second: a sector's place is its time
+        if (c.constantRate) { // 75 sectors a second: a sector's place is its time
             EXPECT_NEAR(seconds[1], 2.0, 0.7) << info;
             EXPECT_NEAR(seconds[2], 4.0, 0.7) << info;
         }
@@ -493,10 +499,10 @@ TEST_P(VcdxbuildRun, BuildsEveryVolumeWithItsEntries)
     fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Images, VcdxbuildRun,
-    ::testing::Values(BuildCase{"vcd_two_volumes", "VCD", "-target pal-vcd", 2, true},
-                      BuildCase{"svcd_one_volume", "SVCD", "-target pal-svcd -scan_offset 1 -s 480x576", 1, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Images, VcdxbuildRun,
+                         ::testing::Values(BuildCase{"vcd_two_volumes", "VCD", "-target pal-vcd", 2, true},
+                                           BuildCase{"svcd_one_volume", "SVCD",
+                                                     "-target pal-svcd -scan_offset 1 -s 480x576", 1, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -87,7 +87,9 @@ TEST(RunCommand, RedirectReplacesAFileOfAnotherLetterCase)
     const auto dir = testenv::freshDir("run-case");
     ScratchPlatform sp(dir.string());
     tw::Platform &p = sp;
-    { std::ofstream(dir / "TEMP01.TXT") << "old old old\n"; }
+    {
+        std::ofstream(dir / "TEMP01.TXT") << "old old old\n";
+    }
     p.runCommand(cmd("/bin/echo", {"new"}, (dir / "temp01.txt").string()));
     EXPECT_EQ(slurp(dir / "TEMP01.TXT"), "new\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
@@ -100,8 +102,10 @@ TEST(RunCommand, ScratchFolderAndProcessGroupReachTheChild)
     ScratchPlatform sp(dir.string());
     tw::Platform &p = sp;
     std::vector<std::string> lines;
-    p.runCommand(cmd("/bin/sh", {"-c", "echo \"$TARNWICK_SCRATCH\"; echo $$; cut -d' ' -f5 /proc/$$/stat; printf 'last\\r\\nno newline'"}),
-                 [&](const std::string &l) { lines.push_back(l); });
+    p.runCommand(
+        cmd("/bin/sh",
+            {"-c", "echo \"$TARNWICK_SCRATCH\"; echo $$; cut -d' ' -f5 /proc/$$/stat; printf 'last\\r\\nno newline'"}),
+        [&](const std::string &l) { lines.push_back(l); });
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], dir.string());
     EXPECT_EQ(lines[1], lines[2]) << "the child leads its own process group";
@@ -126,7 +130,9 @@ TEST(FileInUse, NoFileFreeAndLockedByTheWriter)
     tw::LinuxPlatform p;
     const auto f = dir / "Movie_1.mpg";
     EXPECT_EQ(p.fileInUse(f.string()), "No File");
-    { std::ofstream(f) << "x"; }
+    {
+        std::ofstream(f) << "x";
+    }
     EXPECT_EQ(p.fileInUse(f.string()), "False");
     EXPECT_EQ(p.fileInUse((dir / "MOVIE_1.MPG").string()), "False") << "found without regard to case";
 
@@ -148,7 +154,7 @@ TEST(RunCommand, ReturnsHowTheToolEnded)
     const auto dir = testenv::freshDir("outcome");
     ScratchPlatform p(dir.string());
     const fs::path plain = dir / "not-a-program";
-    std::ofstream(plain) << "#!/bin/sh\necho hi\n";   // no execute permission
+    std::ofstream(plain) << "#!/bin/sh\necho hi\n"; // no execute permission
     struct Case {
         std::string program;
         std::vector<std::string> args;
@@ -158,11 +164,22 @@ TEST(RunCommand, ReturnsHowTheToolEnded)
         std::string problem;
     } cases[] = {
         {"/bin/sh", {"-c", "echo one; echo; echo two"}, true, 0, 0, {"one", "two"}, ""},
-        {"/bin/sh", {"-c", "echo 'write error: No space left on device' >&2; exit 1"}, true, 1, 0,
-         {"write error: No space left on device"}, "sh ended with exit status 1."},
+        {"/bin/sh",
+         {"-c", "echo 'write error: No space left on device' >&2; exit 1"},
+         true,
+         1,
+         0,
+         {"write error: No space left on device"},
+         "sh ended with exit status 1."},
         {"/bin/sh", {"-c", "echo half; kill -9 $$"}, true, 0, 9, {"half"}, "sh was ended by signal 9 (Killed)."},
         {"/bin/sh", {"-c", "kill -TERM $$"}, true, 0, 15, {}, "sh was ended by signal 15 (Terminated)."},
-        {(dir / "missing-tool").string(), {}, false, 0, 0, {}, "could not start missing-tool: No such file or directory"},
+        {(dir / "missing-tool").string(),
+         {},
+         false,
+         0,
+         0,
+         {},
+         "could not start missing-tool: No such file or directory"},
         {plain.string(), {}, false, 0, 0, {}, "could not start not-a-program: Permission denied"},
     };
     for (const auto &c : cases) {
@@ -177,8 +194,8 @@ TEST(RunCommand, ReturnsHowTheToolEnded)
         EXPECT_EQ(o.problem(fs::path(c.program).filename().string()), c.problem) << c.program;
     }
     // Only the last lines are kept.
-    const tw::CommandOutcome many = p.runCommand(cmd("/bin/sh", {"-c", "for i in 1 2 3 4 5 6 7 8 9 10; do echo $i; done"}),
-                                                 [](const std::string &) {});
+    const tw::CommandOutcome many = p.runCommand(
+        cmd("/bin/sh", {"-c", "for i in 1 2 3 4 5 6 7 8 9 10; do echo $i; done"}), [](const std::string &) {});
     EXPECT_EQ(many.lastLines, (std::vector<std::string>{"3", "4", "5", "6", "7", "8", "9", "10"}));
     fs::remove_all(dir);
 }

@@ -18,12 +18,15 @@ TEST(ShortPath, ExistingPathsComeBackAsTheyAre)
     fs::create_directories(dir / "A Long Folder Name");
     std::ofstream(dir / "A Long Folder Name" / "clip one.mpeg") << "x";
     LinuxPlatform p;
-    struct { std::string in, out; } cases[] = {
+    struct {
+        std::string in, out;
+    } cases[] = {
         {dir.string(), dir.string()},
-        {dir.string() + "/", dir.string() + "/"},                                       // trailing separator stays
+        {dir.string() + "/", dir.string() + "/"}, // trailing separator stays
         {(dir / "A Long Folder Name").string() + "/", (dir / "A Long Folder Name").string() + "/"},
-        {(dir / "A Long Folder Name" / "clip one.mpeg").string(), (dir / "A Long Folder Name" / "clip one.mpeg").string()},
-        {(dir / "missing").string(), ""},                                               // missing path
+        {(dir / "A Long Folder Name" / "clip one.mpeg").string(),
+         (dir / "A Long Folder Name" / "clip one.mpeg").string()},
+        {(dir / "missing").string(), ""}, // missing path
         {(dir / "missing").string() + "/", ""},
         {"", ""},
     };
@@ -39,7 +42,7 @@ TEST(Folders, ScratchIsPrivateAndGoesAway)
         LinuxPlatform p;
         scratch = p.scratchFolder();
         ASSERT_FALSE(scratch.empty());
-        EXPECT_EQ(p.scratchFolder(), scratch);   // one per process
+        EXPECT_EQ(p.scratchFolder(), scratch); // one per process
         struct stat st {};
         ASSERT_EQ(::stat(scratch.c_str(), &st), 0);
         EXPECT_TRUE(S_ISDIR(st.st_mode));

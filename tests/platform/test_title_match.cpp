@@ -15,12 +15,12 @@ TEST(MatchTitlePattern, Table)
 {
     const Case cases[] = {
         {"TMPGEnc", "TMPGEnc", true},
-        {"TMPGEnc", "tmpgenc", true},           // letter case ignored
+        {"TMPGEnc", "tmpgenc", true}, // letter case ignored
         {"tmpgenc", "TMPGENC", true},
-        {"TMPGEnc", "TMPGEnc - job 1", false},  // the whole title must match
+        {"TMPGEnc", "TMPGEnc - job 1", false}, // the whole title must match
         {"TMPGEnc", "My TMPGEnc", false},
-        {"TMPGEnc", " TMPGEnc ", false},        // blanks count without a trailing '*'
-        {"TMPGEnc*", "  TMPGEnc  ", true},      // ... and are trimmed with one
+        {"TMPGEnc", " TMPGEnc ", false},   // blanks count without a trailing '*'
+        {"TMPGEnc*", "  TMPGEnc  ", true}, // ... and are trimmed with one
         {"TMPGEnc*", "TMPGEnc - job 1", true},
         {"*Enc", "TMPGEnc", true},
         {"*", "", true},
@@ -37,12 +37,12 @@ TEST(MatchTitlePattern, Table)
         {"[a-f]1", "E1", true},
         {"[a-f]1", "g1", false},
         {"[!0-9]", "5", false},
-        {"[-x]", "-", true},                    // '-' first in a list is itself
-        {"a[]b", "ab", true},                   // an empty list is a zero-length piece
+        {"[-x]", "-", true},  // '-' first in a list is itself
+        {"a[]b", "ab", true}, // an empty list is a zero-length piece
         {"[[]x", "[x", true},
         {"a]", "a]", true},
-        {"[abc", "[abc", false},                // an unclosed list matches nothing
-        {"[z-a]", "m", false},                  // a descending range matches nothing
+        {"[abc", "[abc", false}, // an unclosed list matches nothing
+        {"[z-a]", "m", false},   // a descending range matches nothing
         {"*a*b*c*", "xaybzc", true},
         {"*a*b*c", "xaybzcq", false},
     };

@@ -50,8 +50,7 @@ protected:
         XEvent ev;
         bool asked = false;
         while (XCheckTypedWindowEvent(dpy, w, ClientMessage, &ev))
-            asked = asked
-                    || (ev.xclient.message_type == protocols && static_cast<Atom>(ev.xclient.data.l[0]) == del);
+            asked = asked || (ev.xclient.message_type == protocols && static_cast<Atom>(ev.xclient.data.l[0]) == del);
         return asked;
     }
 

@@ -59,11 +59,11 @@ struct CleanFixture {
     bool appFolderUntouched() const { return fs::exists(cwd / "TMPGEnc" / "currentbatch.TBE"); }
 };
 
-const std::vector<std::string> kIntermediate = {
-    "riped_3.vob", "RIPED.D2V", "Riped.idx", "Riped.lst", "riped.WAV", "riped.ac3", "riped_audio.vob",
-    "Riped.m2v",   "riped.mp2", "RIPED.IFO", "riped.txt", "RipedAnything.Txt"};
-const std::vector<std::string> kKept = {"Movie_1.vob", "Movie.mpg", "Riped_1.twk", "CellTimes.txt",
-                                        "xriped.vob",  "riped.vob.bak", "Movie.xml", "Movie.cue"};
+const std::vector<std::string> kIntermediate = {"riped_3.vob", "RIPED.D2V", "Riped.idx",       "Riped.lst",
+                                                "riped.WAV",   "riped.ac3", "riped_audio.vob", "Riped.m2v",
+                                                "riped.mp2",   "RIPED.IFO", "riped.txt",       "RipedAnything.Txt"};
+const std::vector<std::string> kKept = {"Movie_1.vob", "Movie.mpg",     "Riped_1.twk", "CellTimes.txt",
+                                        "xriped.vob",  "riped.vob.bak", "Movie.xml",   "Movie.cue"};
 
 } // namespace
 
@@ -72,7 +72,7 @@ TEST(CleanWorkFolder, DiscInputTakesEveryIntermediateFileAndTheBatchList)
     CleanFixture f;
     make(f.work, kIntermediate);
     make(f.work, kKept);
-    fs::create_directories(f.work / "riped_dir.vob");   // a folder is never deleted
+    fs::create_directories(f.work / "riped_dir.vob"); // a folder is never deleted
     f.clean();
     std::set<std::string> expected(kKept.begin(), kKept.end());
     expected.insert("riped_dir.vob");
@@ -86,12 +86,11 @@ TEST(CleanWorkFolder, FullRunInfoFileKeepsTheInputSet)
     make(f.work, kIntermediate);
     make(f.work, {"riped_1.vob", "Riped.d2v", "Riped_1.twk", "CellTimes.txt"});
     f.form.Text3.text = (f.work / "Riped_1.twk").string();
-    f.form.Text2.text = "/nonexistent/";   // the input folder counts, not the output folder
+    f.form.Text2.text = "/nonexistent/"; // the input folder counts, not the output folder
     f.clean();
-    EXPECT_EQ(namesIn(f.work),
-              (std::set<std::string>{"riped_1.vob", "riped_3.vob", "Riped.d2v", "RIPED.D2V", "Riped.idx",
-                                     "riped_audio.vob", "Riped.m2v", "riped.txt", "RipedAnything.Txt",
-                                     "Riped_1.twk", "CellTimes.txt"}));
+    EXPECT_EQ(namesIn(f.work), (std::set<std::string>{"riped_1.vob", "riped_3.vob", "Riped.d2v", "RIPED.D2V",
+                                                      "Riped.idx", "riped_audio.vob", "Riped.m2v", "riped.txt",
+                                                      "RipedAnything.Txt", "Riped_1.twk", "CellTimes.txt"}));
     EXPECT_FALSE(f.batchListLeft());
 }
 
@@ -100,9 +99,8 @@ TEST(CleanWorkFolder, InputSetListChosenByTheInfoFileNameWithoutCase)
     FakePlatform p;
     MainForm form(p);
     const std::pair<const char *, bool> cases[] = {
-        {"/r/Riped_1.twk", true},  {"/r/RIPED_1.TWK", true}, {"  /r/riped_1.twk  ", true},
-        {"/r/Movie_1.twk", false}, {"/r/riped_12.twk", false}, {"/r/xriped_1.twk", false},
-        {"DVD-ROM DRIVE", false},
+        {"/r/Riped_1.twk", true},   {"/r/RIPED_1.TWK", true},   {"  /r/riped_1.twk  ", true}, {"/r/Movie_1.twk", false},
+        {"/r/riped_12.twk", false}, {"/r/xriped_1.twk", false}, {"DVD-ROM DRIVE", false},
     };
     for (const auto &[text3, inputSet] : cases) {
         form.Text3.text = text3;
@@ -141,9 +139,9 @@ TEST(CleanWorkFolder, MissingOutputFolderDeletesNothingThere)
 
 TEST(CleanWorkFolder, PatternListsInOrder)
 {
-    EXPECT_EQ(FullCleanList(), (std::vector<std::string>{"riped*.idx", "riped*.d2v", "riped*.lst", "riped*.wav",
-                                                         "riped*.ac3", "riped*.vob", "riped*.m2v", "riped*.mp2",
-                                                         "riped*.ifo", "riped*.txt", ""}));
-    EXPECT_EQ(InputSetCleanList(), (std::vector<std::string>{"riped*.lst", "riped*.wav", "riped*.ac3", "",
-                                                             "riped*.mp2", "riped*.ifo"}));
+    EXPECT_EQ(FullCleanList(),
+              (std::vector<std::string>{"riped*.idx", "riped*.d2v", "riped*.lst", "riped*.wav", "riped*.ac3",
+                                        "riped*.vob", "riped*.m2v", "riped*.mp2", "riped*.ifo", "riped*.txt", ""}));
+    EXPECT_EQ(InputSetCleanList(),
+              (std::vector<std::string>{"riped*.lst", "riped*.wav", "riped*.ac3", "", "riped*.mp2", "riped*.ifo"}));
 }

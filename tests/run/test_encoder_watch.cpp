@@ -29,7 +29,12 @@ using namespace tw;
 
 TEST(EncoderWatch, AnswersByFileStateAndWindow)
 {
-    struct Case { const char *inUse; std::vector<std::string> windows; EncoderDone done; bool closeAsked; } cases[] = {
+    struct Case {
+        const char *inUse;
+        std::vector<std::string> windows;
+        EncoderDone done;
+        bool closeAsked;
+    } cases[] = {
         {"No File", {"TMPGEnc"}, EncoderDone::NotYet, false},
         {"True", {"TMPGEnc"}, EncoderDone::NotYet, false},
         {"False", {"TMPGEnc"}, EncoderDone::Closed, true},
@@ -64,7 +69,7 @@ TEST(EncoderWatch, TickStopsTheTimerOnEitherDoneAnswer)
     EXPECT_TRUE(form.Timer1.enabled);
     EXPECT_TRUE(p.closedTitles.empty());
 
-    p.fileInUseAnswers["/w/Movie.mpg"] = "False";   // no encoder window: the timer stops all the same
+    p.fileInUseAnswers["/w/Movie.mpg"] = "False"; // no encoder window: the timer stops all the same
     Timer1_Timer(form);
     EXPECT_FALSE(form.Timer1.enabled);
     EXPECT_EQ(p.closedTitles, std::vector<std::string>{"TMPGEnc"});
@@ -168,7 +173,7 @@ TEST(EncoderWatchReal, ChildHoldsTheLockThenReleasesIt)
     const fs::path mpeg = dir / "Movie_2.mpg";
 
     // Ticks of Timer1 while the runner waits (the window's timer does this in the program).
-    std::vector<std::pair<std::string, bool>> ticks;   // what the file test said, Timer1 after
+    std::vector<std::pair<std::string, bool>> ticks; // what the file test said, Timer1 after
     QTimer timer;
     timer.setInterval(40);
     QObject::connect(&timer, &QTimer::timeout, [&] {
@@ -182,10 +187,11 @@ TEST(EncoderWatchReal, ChildHoldsTheLockThenReleasesIt)
     timer.start();
     // The stand-in encoder: locks the file before it appears under its name (as the encoder
     // does), writes for a while, releases the lock, then lingers before it ends.
-    static_cast<Platform &>(p).runCommand(shell("echo $$ > \"$2\"; exec 9>\"$1.part\"; flock -x 9; mv \"$1.part\" \"$1\"; "
-                       "echo written >&9; sleep 0.8; "
-                       "flock -u 9; exec 9>&-; sleep 0.8",
-                       {mpeg.string(), (dir / "pid").string()}));
+    static_cast<Platform &>(p).runCommand(
+        shell("echo $$ > \"$2\"; exec 9>\"$1.part\"; flock -x 9; mv \"$1.part\" \"$1\"; "
+              "echo written >&9; sleep 0.8; "
+              "flock -u 9; exec 9>&-; sleep 0.8",
+              {mpeg.string(), (dir / "pid").string()}));
     const bool enabledAtReturn = form.Timer1.enabled;
     timer.stop();
     DisarmEncoderWatch(form);
@@ -211,7 +217,12 @@ TEST(EncoderWatchReal, ChildHoldsTheLockThenReleasesIt)
 TEST(EncoderWatchReal, OnlyAFileCountsNotAFolderOfThatName)
 {
     const auto dir = testenv::freshDir("watch-kinds");
-    struct Case { const char *made; const char *asked; const char *inUse; bool closeAsked; } cases[] = {
+    struct Case {
+        const char *made;
+        const char *asked;
+        const char *inUse;
+        bool closeAsked;
+    } cases[] = {
         {"", "Movie.mpg", "No File", false},
         {"folder", "Movie.mpg", "No File", false},
         {"file", "Movie.mpg", "False", true},
@@ -240,7 +251,7 @@ TEST(RunnerCleanup, WhatAToolLeftRunningInItsGroupIsEnded)
     QElapsedTimer clock;
     clock.start();
     static_cast<Platform &>(p).runCommand(shell("echo $$ > \"$1\"; sleep 30 & echo $! > \"$2\"; exit 0",
-                       {(dir / "pid").string(), (dir / "bg").string()}));
+                                                {(dir / "pid").string(), (dir / "bg").string()}));
     EXPECT_LT(clock.elapsed(), 10000);
     const long bg = readNumber(dir / "bg");
     ASSERT_GT(bg, 0);
@@ -260,7 +271,7 @@ TEST(RunnerCleanup, AbandonedWaitEndsTheToolAndAllItStarted)
     QElapsedTimer clock;
     clock.start();
     static_cast<Platform &>(p).runCommand(shell("echo $$ > \"$1\"; sleep 30 & echo $! > \"$2\"; sleep 30",
-                       {(dir / "pid").string(), (dir / "bg").string()}));
+                                                {(dir / "pid").string(), (dir / "bg").string()}));
     EXPECT_LT(clock.elapsed(), 10000);
     const long leader = readNumber(dir / "pid");
     ASSERT_GT(leader, 0);

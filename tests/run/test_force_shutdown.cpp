@@ -13,7 +13,7 @@ using namespace tw;
 TEST(ForceShutdown, AsksThePlatformOnce)
 {
     FakePlatform p;
-    p.powerOffResult = false;   // a refused request changes nothing for the caller
+    p.powerOffResult = false; // a refused request changes nothing for the caller
     ForceShutdown(p);
     EXPECT_EQ(p.powerOffRequests, 1);
 }

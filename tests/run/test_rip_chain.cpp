@@ -56,7 +56,7 @@ struct RipFixture {
         form.Combo4.text = "1. 0xBD 0x80 AC3 2ch 48kHz en";
         p.onProgram("vStrip", [this](const Command &c) {
             listSeen = slurp(c.args.at(0).substr(1));
-            std::string out = c.args.at(2).substr(2);              // -o<folder><name>.vob
+            std::string out = c.args.at(2).substr(2); // -o<folder><name>.vob
             out = out.substr(0, out.size() - 4) + "_1.vob";
             if (writeOutput && out.rfind(root.string(), 0) == 0)
                 std::ofstream(out) << "pack";
@@ -76,7 +76,8 @@ TEST(RipChain, CommandLineSourceListAndSuccess)
     EXPECT_EQ(RipChain(f.form, "riped"), 1);
     ASSERT_EQ(f.p.commands.size(), 1u);
     EXPECT_EQ(f.p.commands[0].text(), f.p.appFolder() + "/vStrip @" + f.vobList() + " -i" + f.disc() +
-                                          "vts_01_0.ifo -o" + f.work.string() + "/riped.vob -$1024 -2!p1 0xE0 0xBD 0x80");
+                                          "vts_01_0.ifo -o" + f.work.string() +
+                                          "/riped.vob -$1024 -2!p1 0xE0 0xBD 0x80");
     EXPECT_EQ(f.listSeen, f.disc() + "vts_01_1.vob\r\n" + f.disc() + "vts_01_2.vob\r\n");
     EXPECT_FALSE(fs::exists(f.vobList()));
     EXPECT_TRUE(f.p.messages.empty());
@@ -115,7 +116,7 @@ TEST(RipChain, OutputFolderAtTheRoot)
 {
     RipFixture f({"vts_01_0.ifo", "vts_01_1.vob"});
     f.form.Text2.text = "/";
-    EXPECT_EQ(RipChain(f.form, "riped"), 0);   // the stand-in writes nothing there
+    EXPECT_EQ(RipChain(f.form, "riped"), 0); // the stand-in writes nothing there
     EXPECT_EQ(f.p.commands.at(0).args.at(2), "-o/riped.vob");
     EXPECT_EQ(f.p.messages, std::vector<std::string>{RipErrorMessage(f.p)});
 }
@@ -129,13 +130,15 @@ TEST(RipChain, FailedRipShowsTheRipErrorAndRemovesTheList)
     ASSERT_EQ(f.p.messages.size(), 1u);
     EXPECT_EQ(f.p.messages[0], "ERROR:\r There was a problem ripping the DVD.\r"
                                " Please make sure that you have downloaded and installed one of the ASPI Layers\r"
-                               " from the website (" + AboutWebAddress(f.p) + ") and that you restarted your computer\r"
-                               " after installing.");
+                               " from the website (" +
+                                   AboutWebAddress(f.p) +
+                                   ") and that you restarted your computer\r"
+                                   " after installing.");
 }
 
 TEST(RipChain, NoDiscWritesNothing)
 {
-    RipFixture f({"vts_01_0.ifo"});   // no VOB file: not a DVD-Video
+    RipFixture f({"vts_01_0.ifo"}); // no VOB file: not a DVD-Video
     EXPECT_EQ(RipChain(f.form, "riped"), 0);
     EXPECT_EQ(f.p.messages, std::vector<std::string>{"Could Not Find A DVD Disc"});
     EXPECT_TRUE(f.p.commands.empty());

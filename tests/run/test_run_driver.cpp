@@ -10,12 +10,12 @@
 
 #include "app/handlers.h"
 #include "app/main_form.h"
-#include "platform/fake_platform.h"
 #include "app/run_conversion.h"
-#include "run/run_messages.h"
-#include "run/stage_commands.h"
+#include "platform/fake_platform.h"
 #include "platform/stop_request.h"
+#include "run/run_messages.h"
 #include "run/run_progress.h"
+#include "run/stage_commands.h"
 #include "support/test_env.h"
 
 using namespace tw;
@@ -44,7 +44,8 @@ const std::string &mpeg20()
     static const std::string bytes = [] {
         const fs::path f = testenv::freshDir("driver-media") / "film.mpg";
         const std::string cmd = "ffmpeg -nostdin -v error -f lavfi -i testsrc=size=64x64:rate=25 -t 20 "
-                                "-c:v mpeg1video -g 12 -f mpeg -y '" + f.string() + "'";
+                                "-c:v mpeg1video -g 12 -f mpeg -y '" +
+                                f.string() + "'";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
         return read(f);
     }();
@@ -56,8 +57,14 @@ const std::string &wav20()
     static const std::string bytes = [] {
         const uint32_t data = 20u * 44100u * 4u;
         std::string h = "RIFF";
-        auto le32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) h += static_cast<char>((v >> (8 * i)) & 0xFF); };
-        auto le16 = [&](uint16_t v) { h += static_cast<char>(v & 0xFF); h += static_cast<char>(v >> 8); };
+        auto le32 = [&](uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                h += static_cast<char>((v >> (8 * i)) & 0xFF);
+        };
+        auto le16 = [&](uint16_t v) {
+            h += static_cast<char>(v & 0xFF);
+            h += static_cast<char>(v >> 8);
+        };
         le32(36 + data);
         h += "WAVEfmt ";
         le32(16);
@@ -126,16 +133,24 @@ TEST(RunDriverTexts, CompletionMessages)
               "or something like that from the (usually) File menu in your CD Burning software\r"
               "and load in the CUE file. Then burn to CD-R.\r"
               "Make sure you burn as 'DISK-AT-ONCE (DAO)' and NOT 'TRACK-AT-ONCE (TAO)'.");
-    EXPECT_EQ(CompletionMessage("Only Rip Vob's", "/a b"), "Process Complete, Your new Vob File(s) are located in /a b/");
+    EXPECT_EQ(CompletionMessage("Only Rip Vob's", "/a b"),
+              "Process Complete, Your new Vob File(s) are located in /a b/");
     EXPECT_EQ(CompletionMessage("only rip vob's", "/w"), "Process Complete, Your new  located in /w/");
 }
 
 TEST(RunDriverTexts, ProgressLines)
 {
     const std::pair<const char *, int> cases[] = {
-        {"progress: 42%", 42},       {"progress: 0%", 0},     {"progress: 100%", 100},  {"  progress: 7%  ", 7},
-        {"progress: 101%", -1},      {"progress: %", -1},     {"progress: 4x%", -1},    {"dvd2avi: 42% done", -1},
-        {"#scan[seq1]: 6972/515928 ( 1%)", 1},               {"#write[2/2]: 10/20 (50%)", 50},
+        {"progress: 42%", 42},
+        {"progress: 0%", 0},
+        {"progress: 100%", 100},
+        {"  progress: 7%  ", 7},
+        {"progress: 101%", -1},
+        {"progress: %", -1},
+        {"progress: 4x%", -1},
+        {"dvd2avi: 42% done", -1},
+        {"#scan[seq1]: 6972/515928 ( 1%)", 1},
+        {"#write[2/2]: 10/20 (50%)", 50},
         {"++ WARN: 50%", -1},
     };
     for (const auto &[line, pct] : cases)
@@ -145,9 +160,11 @@ TEST(RunDriverTexts, ProgressLines)
 TEST(RunDriver, RefusedBeforeTheWindowFreezesOrTheFolderIsCleaned)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"", "1. 0xBD 0x80 AC3 2ch 48kHz en"},   {"   ", "1. 0xBD 0x80 AC3 2ch 48kHz en"},
+        {"", "1. 0xBD 0x80 AC3 2ch 48kHz en"},
+        {"   ", "1. 0xBD 0x80 AC3 2ch 48kHz en"},
         {" No DVD/VOB ", "1. 0xBD 0x80 AC3 2ch 48kHz en"},
-        {"VTS(01) PRG(1) 00:00:20.00 {20}", ""}, {"VTS(01) PRG(1) 00:00:20.00 {20}", " No Audio"},
+        {"VTS(01) PRG(1) 00:00:20.00 {20}", ""},
+        {"VTS(01) PRG(1) 00:00:20.00 {20}", " No Audio"},
         {"VTS(01) PRG(1) 00:00:20.00 {20}", "No DVD/VOB"},
     };
     for (const auto &[chain, audio] : cases) {
@@ -158,20 +175,21 @@ TEST(RunDriver, RefusedBeforeTheWindowFreezesOrTheFolderIsCleaned)
         f.Text2.text = dir.string();
         f.Chain.text = chain;
         f.Combo4.text = audio;
-        f.step1.visible = true;   // as a run would have left it
+        f.step1.visible = true; // as a run would have left it
         bool frozenSeen = false;
         p.onMessage = [&](const std::string &) { frozenSeen = !f.Chain.enabled; };
         const RunResult r = RunConversion(f);
         EXPECT_EQ(r.outcome, RunOutcome::Refused);
-        EXPECT_EQ(p.messages, (std::vector<std::string>{std::string(chain).find_first_not_of(' ') == std::string::npos ||
-                                                                std::string(chain).find("No DVD") != std::string::npos
-                                                            ? kNoChainMessage
-                                                            : kNoAudioMessage}))
+        EXPECT_EQ(p.messages,
+                  (std::vector<std::string>{std::string(chain).find_first_not_of(' ') == std::string::npos ||
+                                                    std::string(chain).find("No DVD") != std::string::npos
+                                                ? kNoChainMessage
+                                                : kNoAudioMessage}))
             << chain << "|" << audio;
         EXPECT_FALSE(frozenSeen);
         EXPECT_TRUE(p.commands.empty());
         EXPECT_TRUE(fs::exists(dir / "riped_1.vob"));
-        EXPECT_FALSE(f.step1.visible);   // the end of the run still follows
+        EXPECT_FALSE(f.step1.visible); // the end of the run still follows
         EXPECT_TRUE(f.Command1.enabled);
     }
 }
@@ -181,7 +199,10 @@ TEST(RunDriver, RefusedBeforeTheWindowFreezesOrTheFolderIsCleaned)
 // freeze as they were.
 TEST(RunDriver, EndOfRunRemovesTheLogAndSetsTheCdControlsByType)
 {
-    struct Case { const char *type; bool sixBefore, sixAfter, cdAfter, filesplitAfter; } cases[] = {
+    struct Case {
+        const char *type;
+        bool sixBefore, sixAfter, cdAfter, filesplitAfter;
+    } cases[] = {
         {" VCD ", true, false, false, true},
         {"XVCD", false, true, true, false},
         {"SVCD", false, false, true, true},
@@ -193,8 +214,8 @@ TEST(RunDriver, EndOfRunRemovesTheLogAndSetsTheCdControlsByType)
         f.encodeing_type.text = c.type;
         f.Chain.text = "No DVD/VOB";
         write(fs::path(p.scratchFolder()) / "VSTRIP_LOG.TXT", "log");
-        const std::vector<Control *> six = {&f.txvcd_cd_type,       &f.txvcd_cd_ammount,    &f.txvcd_video_bitrate,
-                                            &f.xvcd_video_bitrate,  &f.txvcd_audio_bitrate, &f.xvcd_audio_bitrate};
+        const std::vector<Control *> six = {&f.txvcd_cd_type,      &f.txvcd_cd_ammount,    &f.txvcd_video_bitrate,
+                                            &f.xvcd_video_bitrate, &f.txvcd_audio_bitrate, &f.xvcd_audio_bitrate};
         for (Control *k : six)
             k->enabled = c.sixBefore;
         EXPECT_EQ(RunConversion(f).outcome, RunOutcome::Refused);
@@ -230,14 +251,14 @@ TEST(RunDriver, InfoFileInputRunsStepsTwoToFiveOnItsSet)
     const RunResult r = RunConversion(run.f, e);
     ASSERT_EQ(r.outcome, RunOutcome::Completed) << (run.p.messages.empty() ? "" : run.p.messages[0]);
     const std::string &d = run.d;
-    EXPECT_EQ(run.p.commandTexts(),
-              (std::vector<std::string>{
-                  run.p.appFolder() + "/dvd2avi/dvd2avi -ia=1 -fo=0 -cs=2 -yr=2 -tn=0 -if=[" + d + "/Movie_1.vob," + d +
-                      "/Movie_3.vob] -of=[" + d + "/Riped] -exit",
-                  run.p.appFolder() + "/BeSweet/besweet -core( -input \"" + d + "/Riped.lst\" -substream 0x80 -output \"" +
-                      d + "/riped.wav\" -2ch ) -ssrc( --rate 44100 --normalize ) -ota( -d auto )",
-                  run.p.appFolder() + "/TMPGEnc/TMPGEnc /Batch /Close",
-              }));
+    EXPECT_EQ(run.p.commandTexts(), (std::vector<std::string>{
+                                        run.p.appFolder() + "/dvd2avi/dvd2avi -ia=1 -fo=0 -cs=2 -yr=2 -tn=0 -if=[" + d +
+                                            "/Movie_1.vob," + d + "/Movie_3.vob] -of=[" + d + "/Riped] -exit",
+                                        run.p.appFolder() + "/BeSweet/besweet -core( -input \"" + d +
+                                            "/Riped.lst\" -substream 0x80 -output \"" + d +
+                                            "/riped.wav\" -2ch ) -ssrc( --rate 44100 --normalize ) -ota( -d auto )",
+                                        run.p.appFolder() + "/TMPGEnc/TMPGEnc /Batch /Close",
+                                    }));
     EXPECT_EQ(read(run.dir / "Riped.lst"), d + "/Movie_1.vob\r\n" + d + "/Movie_3.vob\r\n");
     EXPECT_EQ(events, (std::vector<std::string>{"Step2", "dvd2avi 50", "dvd2avi 100", "Step2 DONE", "step3",
                                                 "step3 DONE", "step4", "step4 DONE", "step5", "step5 DONE"}));
@@ -253,19 +274,21 @@ TEST(RunDriver, AnEncoderThatLeavesAnEmptyFileStopsAtStepFive)
 {
     InfoRun run;
     run.f.shutdownwhendone.checked = true;
-    write(run.dir / "Film.mpg", "an older film");   // not this run's
-    run.p.yesNoAnswers = {true};                      // replace it
+    write(run.dir / "Film.mpg", "an older film"); // not this run's
+    run.p.yesNoAnswers = {true};                  // replace it
     run.p.onProgram("TMPGEnc", [&](const Command &) {
         write(run.dir / "Film.mpg", "");
         return "progress: 3%\nTMPGEnc: job 1 failed: buffer underflow\n";
     });
     const RunResult r = RunConversion(run.f);
     EXPECT_EQ(r.outcome, RunOutcome::Failed);
-    EXPECT_EQ(run.p.messages, (std::vector<std::string>{
-                                  "ERROR: Step 5: Encodeing Video With TMPGEnc stopped.\rTMPGEnc left no usable " + run.d +
-                                  "/Film.mpg.\rThe last words of TMPGEnc:\r    TMPGEnc: job 1 failed: buffer underflow"}));
-    EXPECT_EQ(run.p.questions, (std::vector<std::string>{"These files exist:\r    " + run.d + "/Film.mpg\rReplace them?"}));
-    EXPECT_FALSE(fs::exists(run.dir / "Film.mpg"));   // the empty file it began is gone
+    EXPECT_EQ(run.p.messages,
+              (std::vector<std::string>{
+                  "ERROR: Step 5: Encodeing Video With TMPGEnc stopped.\rTMPGEnc left no usable " + run.d +
+                  "/Film.mpg.\rThe last words of TMPGEnc:\r    TMPGEnc: job 1 failed: buffer underflow"}));
+    EXPECT_EQ(run.p.questions,
+              (std::vector<std::string>{"These files exist:\r    " + run.d + "/Film.mpg\rReplace them?"}));
+    EXPECT_FALSE(fs::exists(run.dir / "Film.mpg")); // the empty file it began is gone
     EXPECT_EQ(run.p.powerOffRequests, 0);
     EXPECT_FALSE(run.f.step5.visible);
     EXPECT_TRUE(run.f.Command1.enabled);
@@ -278,8 +301,9 @@ TEST(RunDriver, AnUnknownVideoFormatStopsAtStepFourBeforeTheEncoder)
     const RunResult r = RunConversion(run.f);
     EXPECT_EQ(r.outcome, RunOutcome::Failed);
     ASSERT_EQ(run.p.messages.size(), 1u);
-    EXPECT_EQ(run.p.messages[0].rfind("ERROR: Step 4: Create a TMPGEnc .tbe File stopped.\r", 0), 0u) << run.p.messages[0];
-    EXPECT_EQ(run.p.commands.size(), 2u);   // dvd2avi and BeSweet, no encoder
+    EXPECT_EQ(run.p.messages[0].rfind("ERROR: Step 4: Create a TMPGEnc .tbe File stopped.\r", 0), 0u)
+        << run.p.messages[0];
+    EXPECT_EQ(run.p.commands.size(), 2u); // dvd2avi and BeSweet, no encoder
 }
 
 TEST(RunDriver, DvdThatFitsIsAuthoredOneThatDoesNotIsReencodedAndNoneIsLeftTooBig)
@@ -287,8 +311,11 @@ TEST(RunDriver, DvdThatFitsIsAuthoredOneThatDoesNotIsReencodedAndNoneIsLeftTooBi
     {
         InfoRun run;
         run.f.encodeing_type.text = "DVD";
-        write(run.dir / "Movie_2.vob", "vob");   // the preparation reads every VOB file of the set
-        run.p.onProgram("vstrip.bat", [&](const Command &) { write(run.dir / "Riped.m2v", "m2v"); return ""; });
+        write(run.dir / "Movie_2.vob", "vob"); // the preparation reads every VOB file of the set
+        run.p.onProgram("vstrip.bat", [&](const Command &) {
+            write(run.dir / "Riped.m2v", "m2v");
+            return "";
+        });
         run.p.onProgram("ifoedit.bat", [&](const Command &) {
             fs::create_directories(run.dir / "VIDEO_TS");
             write(run.dir / "VIDEO_TS" / "VIDEO_TS.IFO", "ifo");
@@ -308,7 +335,7 @@ TEST(RunDriver, DvdThatFitsIsAuthoredOneThatDoesNotIsReencodedAndNoneIsLeftTooBi
         InfoRun run;
         run.f.encodeing_type.text = "DVD";
         run.f.Combo5.text = "Make Bin/Cue Image";
-        write(run.dir / "Movie_2.vob", "vob");   // the preparation reads every VOB file of the set
+        write(run.dir / "Movie_2.vob", "vob"); // the preparation reads every VOB file of the set
         fs::resize_file(run.dir / "Movie_3.vob", 4700LL * 1024 * 1024 + 512LL * 1024 * 1024);
         std::string batch;
         run.p.onProgram("TMPGEnc", [&](const Command &) {
@@ -340,10 +367,10 @@ TEST(RunDriver, DvdThatFitsIsAuthoredOneThatDoesNotIsReencodedAndNoneIsLeftTooBi
         EXPECT_NE(batch.find("JOB.MPEG.Video.VBR_AvgBitRate = 9000000\r\n"), std::string::npos) << batch;
         EXPECT_NE(batch.find("Job.OutputFileName = '" + run.d + "/Riped.m2v' \r\n"), std::string::npos) << batch;
         EXPECT_NE(batch.find("Video.AspectRatio = 8\r\n"), std::string::npos) << batch;
-        EXPECT_EQ(shown, (std::vector<std::string>{"Step 2: Frame Serving with DVD2AVI", "Step 3: Normalise and SRC with BeSweet",
-                                                   "Step 4: Create a TMPGEnc .tbe File",
-                                                   "Step 5: Encodeing Video With TMPGEnc",
-                                                   "Step 6: Creating Bin/Cue Files"}));
+        EXPECT_EQ(shown, (std::vector<std::string>{
+                             "Step 2: Frame Serving with DVD2AVI", "Step 3: Normalise and SRC with BeSweet",
+                             "Step 4: Create a TMPGEnc .tbe File", "Step 5: Encodeing Video With TMPGEnc",
+                             "Step 6: Creating Bin/Cue Files"}));
         EXPECT_EQ(run.p.messages,
                   (std::vector<std::string>{DvdCompletionMessage(run.d + "/VIDEO_TS", 9000, run.d + "/Film.iso")}));
     }
@@ -368,7 +395,8 @@ TEST(RunDriver, DvdThatFitsIsAuthoredOneThatDoesNotIsReencodedAndNoneIsLeftTooBi
         const RunResult r = RunConversion(run.f);
         EXPECT_EQ(r.outcome, RunOutcome::Failed);
         ASSERT_EQ(run.p.messages.size(), 1u);
-        EXPECT_NE(run.p.messages[0].find("more than the 4697902848 a single-layer DVD leaves for it."), std::string::npos)
+        EXPECT_NE(run.p.messages[0].find("more than the 4697902848 a single-layer DVD leaves for it."),
+                  std::string::npos)
             << run.p.messages[0];
         EXPECT_EQ(run.p.powerOffRequests, 0);
     }
@@ -397,8 +425,8 @@ TEST(RunDriver, QuitDuringARunAsksAndYesStopsIt)
             quitUsable = run.f.Command4.enabled;
             titleDuring = run.f.caption;
             barDuring = run.f.ProgressBar1.visible ? run.f.ProgressBar1.text : "hidden";
-            Command4_Click(run.f);   // Quit, while the encoder runs
-            if (!StopRequested()) {   // the encoder goes on, and renames its stream when complete
+            Command4_Click(run.f);  // Quit, while the encoder runs
+            if (!StopRequested()) { // the encoder goes on, and renames its stream when complete
                 write(run.dir / "Film.mpg.part", mpeg20());
                 fs::rename(run.dir / "Film.mpg.part", run.dir / "Film.mpg");
             }
@@ -412,16 +440,17 @@ TEST(RunDriver, QuitDuringARunAsksAndYesStopsIt)
         const std::string percent =
             std::to_string(static_cast<int>(100 * before / (before + RunStepWeight(RunStepKind::Encode)))) + "%";
         EXPECT_EQ(titleDuring, percent + " - Tarnwick v1.15a");
-        EXPECT_EQ(barDuring.rfind(percent + " of the run, about ", 0), 0u) << barDuring;   // and the time left
-        EXPECT_TRUE(run.f.visible);   // Quit during a run never closes the window
+        EXPECT_EQ(barDuring.rfind(percent + " of the run, about ", 0), 0u) << barDuring; // and the time left
+        EXPECT_TRUE(run.f.visible); // Quit during a run never closes the window
         EXPECT_FALSE(fs::exists(run.dir / "Film.mpg.part"));
         if (c.answer) {
             EXPECT_EQ(r.outcome, RunOutcome::Stopped);
             EXPECT_FALSE(fs::exists(run.dir / "Film.mpg"));
             // The frame server's project and the audio stay unless Delete Temp Files is checked.
             const std::vector<std::string> kept =
-                c.deleteTemp ? std::vector<std::string>{}
-                             : std::vector<std::string>{run.d + "/Riped.d2v", run.d + "/Riped.lst", run.d + "/riped.wav"};
+                c.deleteTemp
+                    ? std::vector<std::string>{}
+                    : std::vector<std::string>{run.d + "/Riped.d2v", run.d + "/Riped.lst", run.d + "/riped.wav"};
             EXPECT_EQ(r.kept, kept);
             EXPECT_EQ(run.p.messages, (std::vector<std::string>{StoppedMessage(kept)}));
             EXPECT_EQ(run.p.powerOffRequests, 0);
@@ -435,8 +464,8 @@ TEST(RunDriver, QuitDuringARunAsksAndYesStopsIt)
         EXPECT_FALSE(run.f.ProgressBar1.visible);
         EXPECT_EQ(run.f.Label9.text, "Progress");
         EXPECT_FALSE(run.f.step5.visible);
-        for (Control *k : {&run.f.Chain, &run.f.Text1, &run.f.Command1, &run.f.Command4, &run.f.Command6,
-                           &run.f.Combo5, &run.f.filesplit, &run.f.Command7})
+        for (Control *k : {&run.f.Chain, &run.f.Text1, &run.f.Command1, &run.f.Command4, &run.f.Command6, &run.f.Combo5,
+                           &run.f.filesplit, &run.f.Command7})
             EXPECT_TRUE(k->enabled) << k->name;
         EXPECT_FALSE(RunActive());
         ClearStop();
@@ -463,7 +492,7 @@ TEST(RunDriver, ExistingOutputsAreAskedAboutOnce)
     InfoRun run;
     run.f.Combo5.text = "Make Bin/Cue Image";
     run.f.filesplit.text = "74min 650MB CD-R";
-    run.f.Chain.text = "VTS(01) PRG(1) 01:40:00.00 {6000}";   // two discs: Film_1, Film_2
+    run.f.Chain.text = "VTS(01) PRG(1) 01:40:00.00 {6000}"; // two discs: Film_1, Film_2
     write(run.dir / "Film_2.mpg", "older");
     write(run.dir / "FILM_DISC_1.cue", "older");
     run.p.yesNoAnswers = {false};

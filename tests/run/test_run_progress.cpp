@@ -10,7 +10,10 @@ namespace {
 
 struct Clocked {
     double now = 100;
-    RunProgress::Clock clock() { return [this] { return now; }; }
+    RunProgress::Clock clock()
+    {
+        return [this] { return now; };
+    }
 };
 
 // A 120 s PAL film: rip 1 unit, audio 1 unit, encode 8 units.
@@ -36,12 +39,12 @@ TEST(RunProgress, StepFiguresComeFromTheStepsOwnPace)
     f = p.figures();
     EXPECT_EQ(f.stepPercent, 25);
     ASSERT_TRUE(f.stepSecondsLeft);
-    EXPECT_DOUBLE_EQ(*f.stepSecondsLeft, 15);    // a quarter in 5 s: three quarters in 15 s
+    EXPECT_DOUBLE_EQ(*f.stepSecondsLeft, 15); // a quarter in 5 s: three quarters in 15 s
     ASSERT_TRUE(f.realTime);
-    EXPECT_DOUBLE_EQ(*f.realTime, 6);            // 30 s of film in 5 s
+    EXPECT_DOUBLE_EQ(*f.realTime, 6); // 30 s of film in 5 s
     EXPECT_FALSE(f.framesPerSecond);
-    EXPECT_EQ(f.runPercent, 2);                  // 0.25 of 1 unit out of 10
-    EXPECT_FALSE(f.runSecondsLeft);              // no step has finished yet
+    EXPECT_EQ(f.runPercent, 2);     // 0.25 of 1 unit out of 10
+    EXPECT_FALSE(f.runSecondsLeft); // no step has finished yet
 }
 
 TEST(RunProgress, AToolsStartUpDoesNotSlowItsPace)
@@ -50,17 +53,17 @@ TEST(RunProgress, AToolsStartUpDoesNotSlowItsPace)
     RunProgress p({{RunStepKind::Encode, 1}}, 100, 25, c.clock());
     p.startStep(RunStepKind::Encode);
     p.toolPercent(0);
-    c.now += 5;                                  // 4 s of start-up, then 10% in 1 s
+    c.now += 5; // 4 s of start-up, then 10% in 1 s
     p.toolPercent(10);
     ASSERT_TRUE(p.figures().stepSecondsLeft);
-    EXPECT_DOUBLE_EQ(*p.figures().stepSecondsLeft, 45);   // nothing better known yet
+    EXPECT_DOUBLE_EQ(*p.figures().stepSecondsLeft, 45); // nothing better known yet
     c.now += 1;
     p.toolPercent(20);
     const RunFigures f = p.figures();
     ASSERT_TRUE(f.stepSecondsLeft);
-    EXPECT_DOUBLE_EQ(*f.stepSecondsLeft, 8);     // 10% a second from the first report on
+    EXPECT_DOUBLE_EQ(*f.stepSecondsLeft, 8); // 10% a second from the first report on
     ASSERT_TRUE(f.framesPerSecond);
-    EXPECT_DOUBLE_EQ(*f.framesPerSecond, 250);   // 10 s of film a second
+    EXPECT_DOUBLE_EQ(*f.framesPerSecond, 250); // 10 s of film a second
 }
 
 TEST(RunProgress, TheEncoderCountsFramesPerSecond)
@@ -72,7 +75,7 @@ TEST(RunProgress, TheEncoderCountsFramesPerSecond)
     p.toolPercent(50);
     const RunFigures f = p.figures();
     ASSERT_TRUE(f.framesPerSecond);
-    EXPECT_DOUBLE_EQ(*f.framesPerSecond, 150);   // 60 s x 25 frames in 10 s
+    EXPECT_DOUBLE_EQ(*f.framesPerSecond, 150); // 60 s x 25 frames in 10 s
     EXPECT_FALSE(f.realTime);
 }
 
@@ -92,17 +95,17 @@ TEST(RunProgress, TheWholeRunsTimeLeftFollowsWhatTheFinishedStepsCost)
     Clocked c;
     RunProgress p = threeSteps(c);
     p.startStep(RunStepKind::Rip);
-    c.now += 10;                                 // 1 unit cost 10 s
+    c.now += 10; // 1 unit cost 10 s
     p.toolPercent(100);
     p.endStep();
     RunFigures f = p.figures();
     EXPECT_EQ(f.runPercent, 10);
     ASSERT_TRUE(f.runSecondsLeft);
-    EXPECT_DOUBLE_EQ(*f.runSecondsLeft, 90);     // 9 units to come at 10 s each
+    EXPECT_DOUBLE_EQ(*f.runSecondsLeft, 90); // 9 units to come at 10 s each
 
     p.startStep(RunStepKind::Audio);
     c.now += 10;
-    p.toolPercent(50);                           // its own pace: 10 s more
+    p.toolPercent(50); // its own pace: 10 s more
     f = p.figures();
     EXPECT_EQ(f.runPercent, 15);
     ASSERT_TRUE(f.runSecondsLeft);
@@ -148,7 +151,7 @@ TEST(RunProgress, AStepOutsideThePlanIsAddedWithoutWeight)
     p.toolPercent(100);
     EXPECT_EQ(p.figures().runPercent, 0);
     p.endStep();
-    EXPECT_FALSE(p.figures().runSecondsLeft);   // a weightless step says nothing of the rest
+    EXPECT_FALSE(p.figures().runSecondsLeft); // a weightless step says nothing of the rest
 }
 
 TEST(RunProgress, EncoderWeightFollowsTheQuality)

@@ -61,7 +61,9 @@ TEST(FrameServer, CommandLineOfTwoVobFiles)
 
 TEST(FrameServer, FieldOptionOnlyForNtscSvcdTypes)
 {
-    struct Case { const char *type, *format, *fo; } cases[] = {
+    struct Case {
+        const char *type, *format, *fo;
+    } cases[] = {
         {"SVCD", "NTSC", "-fo=1"}, {"XSVCD", "NTSC", "-fo=1"}, {"VCD", "NTSC", "-fo=0"}, {"XVCD", "NTSC", "-fo=0"},
         {"SVCD", "PAL", "-fo=0"},  {"XSVCD", "PAL", "-fo=0"},  {"VCD", "PAL", "-fo=0"},  {"DVD", "NTSC", "-fo=0"},
     };
@@ -91,9 +93,10 @@ TEST(ConvertAudio, Ac3TrackConvertsTheSetListDirectly)
     EXPECT_EQ(cmds[0].text(), "/opt/app/BeSweet/besweet -core( -input \"/work/Riped.lst\" -substream 0x80 "
                               "-output \"/work/riped.wav\" -2ch ) -ssrc( --rate 44100 --normalize ) -ota( -d auto )");
     // The quotes are for reading only: the tool gets each path bare, as one argument.
-    const std::vector<std::string> args = {"-core(", "-input", "/work/Riped.lst", "-substream", "0x80", "-output",
-                                           "/work/riped.wav", "-2ch", ")", "-ssrc(", "--rate", "44100",
-                                           "--normalize", ")", "-ota(", "-d", "auto", ")"};
+    const std::vector<std::string> args = {
+        "-core(", "-input", "/work/Riped.lst", "-substream", "0x80",        "-output", "/work/riped.wav", "-2ch",
+        ")",      "-ssrc(", "--rate",          "44100",      "--normalize", ")",       "-ota(",           "-d",
+        "auto",   ")"};
     EXPECT_EQ(cmds[0].args, args);
 }
 
@@ -191,10 +194,17 @@ TEST(DiscImage, CommandLinesForOneAndSeveralVolumes)
 TEST(EncoderSettings, BothTables)
 {
     const std::pair<const char *, const char *> aspects[] = {
-        {"1:1 (VGA)", "0"},          {"16:9 625 line (PAL)", "3"}, {"16:9 525 line (NTSC)", "6"},
-        {"4:3 625 line (PAL)", "8"}, {"4:3 525 line (NTSC)", "12"}, {"4:3 Display", "13"},
-        {"16:9 Display", "14"},      {"2.11:1 Display", "15"},      {"4:3", ""},
-        {"16:9 display", ""},        {"", ""},
+        {"1:1 (VGA)", "0"},
+        {"16:9 625 line (PAL)", "3"},
+        {"16:9 525 line (NTSC)", "6"},
+        {"4:3 625 line (PAL)", "8"},
+        {"4:3 525 line (NTSC)", "12"},
+        {"4:3 Display", "13"},
+        {"16:9 Display", "14"},
+        {"2.11:1 Display", "15"},
+        {"4:3", ""},
+        {"16:9 display", ""},
+        {"", ""},
     };
     for (const auto &[text, number] : aspects)
         EXPECT_EQ(ChooseEncoderSettings(text, "Normal").aspectRatio, number) << text;
@@ -230,7 +240,9 @@ struct DvdFolder {
     ~DvdFolder() { fs::remove_all(dir); }
     void file(const std::string &name, uintmax_t size)
     {
-        { std::ofstream(dir / name); }
+        {
+            std::ofstream(dir / name);
+        }
         fs::resize_file(dir / name, size);
     }
 };
@@ -248,7 +260,7 @@ TEST(PrepareDvdStreams, SetThatFitsIsDemultiplexedAndAuthored)
     f.v.vobCount = 2;
     const DvdStreamPlan plan = PlanDvdStreams(f.v, kDvdDiscBytes);
     ASSERT_TRUE(plan.ok) << plan.error;
-    EXPECT_EQ(plan.ac3Kb, 2);                     // 2.5 kB: the half goes to the even 2
+    EXPECT_EQ(plan.ac3Kb, 2); // 2.5 kB: the half goes to the even 2
     EXPECT_EQ(plan.vobBytes, 4696854272ll - 2624);
     EXPECT_EQ(plan.vobBudget, 4696854272ll);
     EXPECT_FALSE(plan.reencode);
@@ -272,13 +284,19 @@ TEST(PrepareDvdStreams, SetThatFitsIsDemultiplexedAndAuthored)
 TEST(PrepareDvdStreams, SetTooBigForADvdGetsAVideoBitrateThatFillsTheDisc)
 {
     // video = ((budget - 8192 x s) / 1.025 - AC3) x 0.99, in kbit/s rounded down, at most 9000.
-    struct Case { uintmax_t ac3Bytes; const char *chain; long long disc; const char *bitrate; bool capped; } cases[] = {
-        {303360000, "VTS(01) PRG(1) 01:45:20.00 {6320}", kDvdDiscBytes, "5298", false},  // 384 kbit/s AC3
+    struct Case {
+        uintmax_t ac3Bytes;
+        const char *chain;
+        long long disc;
+        const char *bitrate;
+        bool capped;
+    } cases[] = {
+        {303360000, "VTS(01) PRG(1) 01:45:20.00 {6320}", kDvdDiscBytes, "5298", false}, // 384 kbit/s AC3
         {259200000, "VTS(01) PRG(1) 01:30:00.00 {5400}", kDvdDiscBytes, "6277", false},
         {691200000, "VTS(01) PRG(1) 04:00:00.00 {14400}", kDvdDiscBytes, "2076", false},
-        {144000000, "VTS(01) PRG(1) 00:50:00.00 {3000}", kDvdDiscBytes, "9000", true},   // 11808 held at the peak
-        {960000, "VTS(01) PRG(1) 00:00:19.50 {19.5}", 14000000, "3749", false},          // 20 s (even) on a small disc
-        {960000, "VTS(01) PRG(1) 00:00:20.50 {20.5}", 14000000, "3749", false},          // 20 s again
+        {144000000, "VTS(01) PRG(1) 00:50:00.00 {3000}", kDvdDiscBytes, "9000", true}, // 11808 held at the peak
+        {960000, "VTS(01) PRG(1) 00:00:19.50 {19.5}", 14000000, "3749", false},        // 20 s (even) on a small disc
+        {960000, "VTS(01) PRG(1) 00:00:20.50 {20.5}", 14000000, "3749", false},        // 20 s again
     };
     for (const auto &c : cases) {
         DvdFolder f;
@@ -314,7 +332,7 @@ TEST(PrepareDvdStreams, EveryLengthThatIsReencodedFitsTheDisc)
     // packs and navigation packs, stay within the VOB budget.
     for (long long seconds : {3000LL, 3731LL, 5400LL, 7200LL, 10800LL, 14400LL, 36000LL}) {
         DvdFolder f;
-        const long long ac3 = 48000 * seconds;   // 384 kbit/s
+        const long long ac3 = 48000 * seconds; // 384 kbit/s
         f.file("riped.ac3", uintmax_t(ac3));
         f.file("riped_1.vob", 4800000000ull);
         f.v.vobCount = 1;
@@ -342,8 +360,11 @@ TEST(PrepareDvdStreams, EveryLengthThatIsReencodedFitsTheDisc)
 
 TEST(PrepareDvdStreams, DiscSizeCanBeMadeSmallForTests)
 {
-    struct Case { const char *value; long long bytes; } cases[] = {
-        {nullptr, kDvdDiscBytes}, {"14000000", 14000000}, {"8388608", 8388608}, {"8388607", kDvdDiscBytes},
+    struct Case {
+        const char *value;
+        long long bytes;
+    } cases[] = {
+        {nullptr, kDvdDiscBytes},      {"14000000", 14000000},   {"8388608", 8388608}, {"8388607", kDvdDiscBytes},
         {"4700000001", kDvdDiscBytes}, {"12 MB", kDvdDiscBytes}, {"", kDvdDiscBytes},
     };
     const char *old = std::getenv("TARNWICK_DVD_CAPACITY");

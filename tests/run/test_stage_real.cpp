@@ -112,7 +112,9 @@ TEST(StagesReal, VcdxbuildTakesThePathsBare)
                              (root / "clip.mpg").string() + "'";
     ASSERT_EQ(std::system(make.c_str()), 0);
     fs::rename(root / "clip.mpg", mpeg);
-    { std::ofstream(work / "CellTimes.txt", std::ios::binary) << ""; }
+    {
+        std::ofstream(work / "CellTimes.txt", std::ios::binary) << "";
+    }
 
     RealPlatform p;
     p.scratch = root.string();
@@ -164,7 +166,9 @@ TEST(StagesReal, DvdStreamPreparationOfASetThatFits)
     v.videoFormat = "PAL";
     v.audioEntry = form.Combo4.text;
     v.chainEntry = form.Chain.text;
-    { std::ofstream(work / "Riped.lst", std::ios::binary) << v.vobFiles[0] << "\r\n"; }
+    {
+        std::ofstream(work / "Riped.lst", std::ios::binary) << v.vobFiles[0] << "\r\n";
+    }
     for (const auto &c : ConvertAudioCommands(v))
         p.runCommand(c, {});
     ASSERT_TRUE(fs::exists(work / "riped.ac3"));

@@ -10,9 +10,8 @@ using namespace tw;
 TEST(ChosenDiscs, InputFromNamesADiscUnlessItIsAnInfoFile)
 {
     const std::pair<const char *, bool> cases[] = {
-        {"DVD-ROM DRIVE", true},        {"/films/Film.iso", true},  {"/films/FILM", true},
-        {"  /films/FILM  ", true},      {"/r/Movie_1.twk", false},  {"/r/RIPED_1.TWK", false},
-        {" /r/riped_1.twk ", false},
+        {"DVD-ROM DRIVE", true},   {"/films/Film.iso", true}, {"/films/FILM", true},       {"  /films/FILM  ", true},
+        {"/r/Movie_1.twk", false}, {"/r/RIPED_1.TWK", false}, {" /r/riped_1.twk ", false},
     };
     for (const auto &[text, disc] : cases)
         EXPECT_EQ(InputIsDisc(text), disc) << text;
@@ -23,11 +22,11 @@ TEST(ChosenDiscs, TheLastEightAreRememberedMostRecentFirst)
     FakePlatform p;
     for (int i = 1; i <= 10; ++i)
         ChooseDisc(p, "/films/F" + std::to_string(i) + ".iso/");
-    ChooseDisc(p, "/films/F5.iso/");   // chosen again: moves to the front, no twin
+    ChooseDisc(p, "/films/F5.iso/"); // chosen again: moves to the front, no twin
     const auto remembered = RememberedDiscs(p);
-    EXPECT_EQ(remembered, (std::vector<std::string>{"/films/F5.iso/", "/films/F10.iso/", "/films/F9.iso/",
-                                                    "/films/F8.iso/", "/films/F7.iso/", "/films/F6.iso/",
-                                                    "/films/F4.iso/", "/films/F3.iso/"}));
+    EXPECT_EQ(remembered,
+              (std::vector<std::string>{"/films/F5.iso/", "/films/F10.iso/", "/films/F9.iso/", "/films/F8.iso/",
+                                        "/films/F7.iso/", "/films/F6.iso/", "/films/F4.iso/", "/films/F3.iso/"}));
     EXPECT_EQ(ChosenDisc(), "/films/F5.iso/");
     // "Input From" shows a chosen or remembered disc by its path, a drive as the drive.
     EXPECT_EQ(InputFromText(p, "/films/F5.iso/"), "/films/F5.iso");

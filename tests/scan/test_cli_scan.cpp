@@ -32,17 +32,16 @@ TEST(CliScan, PrintsWhatTheWindowShows)
     ASSERT_TRUE(fs::exists(testenv::appDir() / "tarnwick-cli"));
     const auto r = cli({"scan", "--drive", QString::fromStdString(testenv::disc("pal169").string())});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "Chain: * VTS(01) PRG(1) 00:00:20.00 {20}\n"
-              "Chain:   VTS(01) PRG(2) 00:00:08.00 {8}\n"
-              "Chain:   VTS(02) PRG(1) 00:00:12.00 {12}\n"
-              "Audio: * 1. 0xBD 0x80 AC3 2ch 48kHz en\n"
-              "Audio:   2. 0xC0 MPEG 2ch 48kHz de\n"
-              "Video Format: PAL\n"
-              "Aspect Ratio: 16:9 625 line (PAL)\n"
-              "File Name: pal169\n"
-              "Video Bitrate: 1150\n"
-              "Audio Bitrate: 224\n");
+    EXPECT_EQ(r.out, "Chain: * VTS(01) PRG(1) 00:00:20.00 {20}\n"
+                     "Chain:   VTS(01) PRG(2) 00:00:08.00 {8}\n"
+                     "Chain:   VTS(02) PRG(1) 00:00:12.00 {12}\n"
+                     "Audio: * 1. 0xBD 0x80 AC3 2ch 48kHz en\n"
+                     "Audio:   2. 0xC0 MPEG 2ch 48kHz de\n"
+                     "Video Format: PAL\n"
+                     "Aspect Ratio: 16:9 625 line (PAL)\n"
+                     "File Name: pal169\n"
+                     "Video Bitrate: 1150\n"
+                     "Audio Bitrate: 224\n");
 }
 
 TEST(CliScan, TheDriveVariableAndTheEncodingChoices)
@@ -64,7 +63,8 @@ TEST(CliScan, TheDriveVariableAndTheEncodingChoices)
         const auto r = cli({"scan", "--type", c.type, "--cd-type", c.cdType, "--cd-amount", c.cdAmount},
                            QString::fromStdString(testenv::disc("noaudio").string()));
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_NE(r.out.find("Chain: * VTS(01) PRG(1) 00:00:06.00 {6}\nAudio: * No Audio\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Chain: * VTS(01) PRG(1) 00:00:06.00 {6}\nAudio: * No Audio\n"), std::string::npos)
+            << r.out;
         EXPECT_NE(r.out.find("File Name: noaudio\n"), std::string::npos) << r.out;
         const size_t at = r.out.find("Video Bitrate: ");
         EXPECT_EQ(at == std::string::npos ? r.out : r.out.substr(at), c.bitrates);

@@ -63,8 +63,8 @@ std::vector<LsdvdTitle> lsdvd(const fs::path &disc)
     for (const QString &line : out.split('\n')) {
         if (auto m = title.match(line); m.hasMatch()) {
             LsdvdTitle t;
-            t.seconds = m.captured(2).toInt() * 3600 + m.captured(3).toInt() * 60 + m.captured(4).toInt()
-                        + m.captured(5).toInt() / 1000.0;
+            t.seconds = m.captured(2).toInt() * 3600 + m.captured(3).toInt() * 60 + m.captured(4).toInt() +
+                        m.captured(5).toInt() / 1000.0;
             titles.push_back(t);
         } else if (auto m = vts.match(line); m.hasMatch() && !titles.empty()) {
             titles.back().vts = m.captured(1).toInt();
@@ -154,8 +154,10 @@ TEST_P(Discs, ScanAgreesWithLsdvd)
         for (const auto &e : form.Combo4.items) {
             if (e == "No Audio")
                 continue;
-            const std::string kind = tw::AudioIsLpcm(e) ? "LPCM" : tw::AudioIsMpeg(e) ? "MPEG"
-                                     : e.find("AC3") != std::string::npos ? "AC3" : "?";
+            const std::string kind = tw::AudioIsLpcm(e)                   ? "LPCM"
+                                     : tw::AudioIsMpeg(e)                 ? "MPEG"
+                                     : e.find("AC3") != std::string::npos ? "AC3"
+                                                                          : "?";
             got.push_back(e.substr(0, e.find('.')) + ". " + kind + " " + e.substr(e.rfind(' ') + 1));
         }
         EXPECT_EQ(got, expectedAudio);
@@ -184,15 +186,17 @@ TEST(DiscScan, GapDiscListsTheTitleSetsThatExist)
     const std::string videoTs = (testenv::disc("gap") / "VIDEO_TS").string();
     const std::string vstrip = (testenv::appDir() / "vStrip").string();
     const std::string scratch = platform.scratchFolder();
-    EXPECT_EQ(platform.commands[0].text(), vstrip + " " + videoTs + "/VTS_01_0.IFO -i" + videoTs + "/VTS_01_0.IFO >"
-                                               + scratch + "/temp01.txt");
-    EXPECT_EQ(platform.commands[1].text(), vstrip + " " + videoTs + "/VTS_03_0.IFO -i" + videoTs + "/VTS_03_0.IFO >"
-                                               + scratch + "/temp03.txt");
-    EXPECT_EQ(platform.commands[2].text(), vstrip + " " + videoTs + "/VTS_03_0.IFO -i" + videoTs
-                                               + "/VTS_03_0.IFO -p1 >" + scratch + "/temp.txt");
-    EXPECT_EQ(form.Chain.items, (std::vector<std::string>{"VTS(01) PRG(1) 00:00:06.00 {6}", "VTS(03) PRG(1) 00:00:16.00 {16}"}));
+    EXPECT_EQ(platform.commands[0].text(),
+              vstrip + " " + videoTs + "/VTS_01_0.IFO -i" + videoTs + "/VTS_01_0.IFO >" + scratch + "/temp01.txt");
+    EXPECT_EQ(platform.commands[1].text(),
+              vstrip + " " + videoTs + "/VTS_03_0.IFO -i" + videoTs + "/VTS_03_0.IFO >" + scratch + "/temp03.txt");
+    EXPECT_EQ(platform.commands[2].text(),
+              vstrip + " " + videoTs + "/VTS_03_0.IFO -i" + videoTs + "/VTS_03_0.IFO -p1 >" + scratch + "/temp.txt");
+    EXPECT_EQ(form.Chain.items,
+              (std::vector<std::string>{"VTS(01) PRG(1) 00:00:06.00 {6}", "VTS(03) PRG(1) 00:00:16.00 {16}"}));
     EXPECT_EQ(form.Chain.text, "VTS(03) PRG(1) 00:00:16.00 {16}");
-    EXPECT_EQ(form.Combo4.items, (std::vector<std::string>{"1. 0xBD 0x80 AC3 2ch 48kHz en", "2. 0xC0 MPEG 2ch 48kHz it"}));
+    EXPECT_EQ(form.Combo4.items,
+              (std::vector<std::string>{"1. 0xBD 0x80 AC3 2ch 48kHz en", "2. 0xC0 MPEG 2ch 48kHz it"}));
     EXPECT_EQ(form.Combo1.text, "PAL");
     EXPECT_EQ(form.Combo2.text, "4:3 625 line (PAL)");
     EXPECT_EQ(form.Text1.text, "gap");
@@ -208,7 +212,8 @@ TEST(DiscScan, OnlyTheLaterFolderOfTheDriveTableQualifies)
             fs::copy_file(e.path(), dir / "first" / "VIDEO_TS" / e.path().filename());
     fs::create_directories(dir / "empty drive");
     const std::string later = testenv::disc("ntsc43").string();
-    ::setenv("TARNWICK_DRIVES", ((dir / "first").string() + ":" + (dir / "empty drive").string() + ":" + later).c_str(), 1);
+    ::setenv("TARNWICK_DRIVES", ((dir / "first").string() + ":" + (dir / "empty drive").string() + ":" + later).c_str(),
+             1);
     DiscPlatform platform;
     EXPECT_EQ(tw::FindDvdDrive(platform), later + "/");
     EXPECT_EQ(tw::ReadVolumeLabel(platform), "ntsc43");

@@ -78,16 +78,16 @@ protected:
     FakePlatform fake;
     MainForm form{fake};
     fs::path dir, disc;
-    std::map<std::string, std::string> listings;       // IFO file name -> listing
-    std::map<std::string, std::string> descriptions;   // IFO file name + "-pN" -> description
+    std::map<std::string, std::string> listings;     // IFO file name -> listing
+    std::map<std::string, std::string> descriptions; // IFO file name + "-pN" -> description
     bool scanVisibleDuringRuns = true;
     bool lockedDuringRuns = true;
 };
 
 TEST_F(Scan, ListsEveryTitleSetChoosesTheLongestAndReadsItsDetails)
 {
-    listings["VTS_01_0.IFO"] = listing({"  1. Length: 00:00:20.00 Cells: 4 Programs: 4",
-                                        "  2. Length: 00:00:08.50 Cells: 1 Programs: 1"});
+    listings["VTS_01_0.IFO"] =
+        listing({"  1. Length: 00:00:20.00 Cells: 4 Programs: 4", "  2. Length: 00:00:08.50 Cells: 1 Programs: 1"});
     listings["VTS_02_0.IFO"] = listing({"  1. Length: 00:00:00.00 Cells: 1 Programs: 1"});
     listings["VTS_05_0.IFO"] = listing({"  12. Length: 01:02:03.05 Cells: 9 Programs: 9"});
     descriptions["VTS_05_0.IFO-p12"] = kPalDescription;
@@ -103,12 +103,12 @@ TEST_F(Scan, ListsEveryTitleSetChoosesTheLongestAndReadsItsDetails)
         vstrip() + " " + ifoPath("VTS_05_0.IFO") + " -i" + ifoPath("VTS_05_0.IFO") + " -p12 >" + s + "/temp.txt",
     };
     EXPECT_EQ(fake.commandTexts(), expected);
-    EXPECT_EQ(form.Chain.items, (std::vector<std::string>{"VTS(01) PRG(1) 00:00:20.00 {20}",
-                                                          "VTS(01) PRG(2) 00:00:08.50 {8.5}",
-                                                          "VTS(02) PRG(1) 00:00:00.00 {0}",
-                                                          "VTS(05) PRG(12) 01:02:03.05 {3723.05}"}));
+    EXPECT_EQ(form.Chain.items,
+              (std::vector<std::string>{"VTS(01) PRG(1) 00:00:20.00 {20}", "VTS(01) PRG(2) 00:00:08.50 {8.5}",
+                                        "VTS(02) PRG(1) 00:00:00.00 {0}", "VTS(05) PRG(12) 01:02:03.05 {3723.05}"}));
     EXPECT_EQ(form.Chain.text, "VTS(05) PRG(12) 01:02:03.05 {3723.05}");
-    EXPECT_EQ(form.Combo4.items, (std::vector<std::string>{"1. 0xBD 0x80 AC3 2ch 48kHz en", "2. 0xC0 MPEG 2ch 48kHz de"}));
+    EXPECT_EQ(form.Combo4.items,
+              (std::vector<std::string>{"1. 0xBD 0x80 AC3 2ch 48kHz en", "2. 0xC0 MPEG 2ch 48kHz de"}));
     EXPECT_EQ(form.Combo4.text, "1. 0xBD 0x80 AC3 2ch 48kHz en");
     EXPECT_EQ(form.Combo1.text, "PAL");
     EXPECT_EQ(form.Combo2.text, "16:9 625 line (PAL)");
@@ -147,12 +147,12 @@ TEST_F(Scan, ChainChoiceRules)
 {
     struct Case {
         std::vector<std::string> lengths;
-        std::string chosen;   // "" when none
+        std::string chosen; // "" when none
     } cases[] = {
-        {{"00:00:10.00", "00:00:10.00"}, "VTS(01) PRG(1) 00:00:10.00 {10}"},     // first of equals
+        {{"00:00:10.00", "00:00:10.00"}, "VTS(01) PRG(1) 00:00:10.00 {10}"}, // first of equals
         {{"00:00:09.99", "00:00:10.00"}, "VTS(01) PRG(2) 00:00:10.00 {10}"},
         {{"00:00:00.00", "00:00:00.01"}, "VTS(01) PRG(2) 00:00:00.01 {0.01}"},
-        {{"00:00:00.00"}, ""},                                                   // 0 s never chosen
+        {{"00:00:00.00"}, ""}, // 0 s never chosen
     };
     for (const auto &c : cases) {
         std::vector<std::string> lines;
@@ -178,7 +178,8 @@ TEST_F(Scan, ChainChoiceRules)
 TEST_F(Scan, UnreadableTitleSetIsNamedAndNoChainIsChosen)
 {
     listings["VTS_01_0.IFO"] = listing({"  1. Length: 00:00:20.00 Cells: 4 Programs: 4"});
-    listings["VTS_02_0.IFO"] = "vStrip: the IFO file X is damaged (too short) and its backup VTS_02_0.BUP is damaged too (too short)\n";
+    listings["VTS_02_0.IFO"] =
+        "vStrip: the IFO file X is damaged (too short) and its backup VTS_02_0.BUP is damaged too (too short)\n";
     EXPECT_EQ(tw::ScanChains(form), 1);
     EXPECT_EQ(form.Chain.items, std::vector<std::string>{"VTS(01) PRG(1) 00:00:20.00 {20}"});
     EXPECT_EQ(form.Chain.text, "");
@@ -250,7 +251,7 @@ TEST_F(Scan, ChainListingLines)
 {
     struct Case {
         const char *line;
-        const char *entry;   // "" when the line gives none
+        const char *entry; // "" when the line gives none
     } cases[] = {
         {"  1. Length: 00:10:05.12 Cells: 12 Programs: 12", "VTS(07) PRG(1) 00:10:05.12 {605.12}"},
         {"12. Length: 00:10:05.50", "VTS(07) PRG(12) 00:10:05.50 {605.5}"},
@@ -258,8 +259,8 @@ TEST_F(Scan, ChainListingLines)
         {"3. Length: 00:10:05.00", "VTS(07) PRG(3) 00:10:05.00 {605}"},
         {"3. Length: 00:00:00.00", "VTS(07) PRG(3) 00:00:00.00 {0}"},
         {"3. Length: 10:00:00.00", "VTS(07) PRG(3) 10:00:00.00 {36000}"},
-        {"3. Length:\t00:00:01.00", "VTS(07) PRG(3) 00:00:01.00 {1}"},   // any one separator
-        {"3 Length: 00:00:01.00", ""},                                   // no "." before it
+        {"3. Length:\t00:00:01.00", "VTS(07) PRG(3) 00:00:01.00 {1}"}, // any one separator
+        {"3 Length: 00:00:01.00", ""},                                 // no "." before it
         {"3. Lenght: 00:00:01.00", ""},
         {"3. Length: 0:00:01.00", ""},
         {"3. Length: 00:00:01", ""},
@@ -269,10 +270,13 @@ TEST_F(Scan, ChainListingLines)
         EXPECT_EQ(e.value_or(""), c.entry) << c.line;
     }
     EXPECT_EQ(tw::ChainEntryFromLine(10, "1. Length: 00:00:01.00").value_or(""), "VTS(10) PRG(1) 00:00:01.00 {1}");
-    EXPECT_TRUE(tw::ChainEntriesFromListing(1, {"Program Chain(s):", "Scanning program chain 1",
-                                                "1. Length: 00:00:01.00"}).empty());
-    EXPECT_EQ(tw::ChainEntriesFromListing(1, {"x", "  Program Chain(s):  ", "1. Length: 00:00:01.00",
-                                              "  Scanning", "2. Length: 00:00:01.00"}).size(), 1u);
+    EXPECT_TRUE(
+        tw::ChainEntriesFromListing(1, {"Program Chain(s):", "Scanning program chain 1", "1. Length: 00:00:01.00"})
+            .empty());
+    EXPECT_EQ(tw::ChainEntriesFromListing(
+                  1, {"x", "  Program Chain(s):  ", "1. Length: 00:00:01.00", "  Scanning", "2. Length: 00:00:01.00"})
+                  .size(),
+              1u);
 }
 
 TEST(ChainDetails, AudioSections)
@@ -284,14 +288,17 @@ TEST(ChainDetails, AudioSections)
     } cases[] = {
         // numbers come from the stream ids, not the positions
         {{"Audio:", "  0:0xBD 0x80 AC3 2ch 48kHz en", "  1:0xBD 0x82 AC3 6ch 48kHz fr", "SubPicture:"},
-         true, {"1. 0xBD 0x80 AC3 2ch 48kHz en", "3. 0xBD 0x82 AC3 6ch 48kHz fr"}},
+         true,
+         {"1. 0xBD 0x80 AC3 2ch 48kHz en", "3. 0xBD 0x82 AC3 6ch 48kHz fr"}},
         // DTS left out; MPEG and LPCM numbered by their index digit
         {{"Audio:", "  0:0xBD 0x80 AC3 2ch 48kHz en", "  1:0xBD 0x88 DTS 6ch 48kHz es",
           "  2:0xBD 0xA2 LPCM 2ch 48kHz fr", "  3:0xC3 MPEG 2ch 48kHz de", "SubPicture:", "  0:x"},
-         true, {"1. 0xBD 0x80 AC3 2ch 48kHz en", "3. 0xBD 0xA2 LPCM 2ch 48kHz fr", "4. 0xC3 MPEG 2ch 48kHz de"}},
+         true,
+         {"1. 0xBD 0x80 AC3 2ch 48kHz en", "3. 0xBD 0xA2 LPCM 2ch 48kHz fr", "4. 0xC3 MPEG 2ch 48kHz de"}},
         // "Program Chain(s):" ends the section too
         {{"Audio:", "  5:0xC5 MPEG 2ch 48kHz it", "Program Chain(s):", "  6:0xC6 MPEG"},
-         true, {"6. 0xC5 MPEG 2ch 48kHz it"}},
+         true,
+         {"6. 0xC5 MPEG 2ch 48kHz it"}},
         // the "DTS" test is case-sensitive
         {{"Audio:", "  0:0xBD 0x81 dts-ish 2ch", "SubPicture:"}, true, {"2. 0xBD 0x81 dts-ish 2ch"}},
         {{"Audio:", "SubPicture:"}, true, {}},
@@ -319,8 +326,8 @@ TEST(ChainDetails, VideoLines)
         {"  16:9", "", "16:9"},
         {"  PAL", "PAL", " 625 line (PAL)"},
         {"  NTSC", "NTSC", " 525 line (NTSC)"},
-        {"  PAL NTSC 4:3 16:9", "NTSC", "16:9 525 line (NTSC)"},   // the later test wins
-        {"  pal 4:3", "", "4:3"},                                  // case-sensitive
+        {"  PAL NTSC 4:3 16:9", "NTSC", "16:9 525 line (NTSC)"}, // the later test wins
+        {"  pal 4:3", "", "4:3"},                                // case-sensitive
         {"", "", ""},
     };
     for (const auto &c : cases) {
@@ -362,10 +369,10 @@ TEST_F(Scan, PickingAChainRereadsItAndResetsTheAudioChoice)
     form.xvcd_video_bitrate.text = "1150";
     form.xvcd_audio_bitrate.text = "224";
     tw::Chain_Click(form);
-    EXPECT_EQ(fake.commandTexts().back(),
-              vstrip() + " " + ifoPath("VTS_02_0.IFO") + " -i" + ifoPath("VTS_02_0.IFO") + " -p3 >"
-                  + fake.scratchValue + "/temp.txt");
-    EXPECT_EQ(form.Combo4.items, (std::vector<std::string>{"1. 0xC0 MPEG 2ch 48kHz en", "2. 0xBD 0x81 AC3 2ch 48kHz de"}));
+    EXPECT_EQ(fake.commandTexts().back(), vstrip() + " " + ifoPath("VTS_02_0.IFO") + " -i" + ifoPath("VTS_02_0.IFO") +
+                                              " -p3 >" + fake.scratchValue + "/temp.txt");
+    EXPECT_EQ(form.Combo4.items,
+              (std::vector<std::string>{"1. 0xC0 MPEG 2ch 48kHz en", "2. 0xBD 0x81 AC3 2ch 48kHz de"}));
     EXPECT_EQ(form.Combo4.text, "1. 0xC0 MPEG 2ch 48kHz en");
     EXPECT_EQ(form.Combo1.text, "NTSC");
     EXPECT_EQ(form.Combo2.text, "4:3 525 line (NTSC)");
@@ -377,7 +384,8 @@ TEST_F(Scan, PickingAChainRereadsItAndResetsTheAudioChoice)
 
 TEST_F(Scan, MalformedEntriesRunNothing)
 {
-    for (const char *entry : {"", "No DVD/VOB", "VTS(../x) PRG(1) 00:00:01.00 {1}", "VTS(01) PRG(1;x) 00:00:01.00 {1}"}) {
+    for (const char *entry :
+         {"", "No DVD/VOB", "VTS(../x) PRG(1) 00:00:01.00 {1}", "VTS(01) PRG(1;x) 00:00:01.00 {1}"}) {
         tw::ReadChainDetails(form, entry);
         EXPECT_EQ(form.Combo4.items, std::vector<std::string>{"No Audio"}) << entry;
     }

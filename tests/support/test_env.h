@@ -14,14 +14,26 @@ inline std::string var(const char *name, const char *fallback = "")
 }
 
 // build/app: the program, the CLI and the tools below it.
-inline std::filesystem::path appDir() { return var("TARNWICK_APP_DIR"); }
+inline std::filesystem::path appDir()
+{
+    return var("TARNWICK_APP_DIR");
+}
 
 // Folder of the generated DVD-Video folders (see tests/discs/make-test-discs.sh):
 // each disc is <discs>/<name>/VIDEO_TS.
-inline std::filesystem::path discsDir() { return var("TARNWICK_TEST_DISCS"); }
-inline std::filesystem::path disc(const std::string &name) { return discsDir() / name; }
+inline std::filesystem::path discsDir()
+{
+    return var("TARNWICK_TEST_DISCS");
+}
+inline std::filesystem::path disc(const std::string &name)
+{
+    return discsDir() / name;
+}
 
-inline std::filesystem::path sourceDir() { return var("TARNWICK_SOURCE_DIR"); }
+inline std::filesystem::path sourceDir()
+{
+    return var("TARNWICK_SOURCE_DIR");
+}
 
 // A fresh, empty folder for one test, removed by the caller or left for inspection.
 inline std::filesystem::path freshDir(const std::string &name)

@@ -16,7 +16,10 @@ using tooltest::run;
 
 namespace {
 
-fs::path app() { return testenv::appDir(); }
+fs::path app()
+{
+    return testenv::appDir();
+}
 
 // Rips pal169 chain 1 and pulls its video (through vstrip.bat) and AC3 stream out into `dir`.
 void prepareStreams(const fs::path &dir)
@@ -33,9 +36,11 @@ void prepareStreams(const fs::path &dir)
         std::ofstream l(dir / "Riped.lst", std::ios::binary);
         l << (dir / "riped_1.vob").string() << "\r\n";
     }
-    r = run({(app() / "vstrip.bat").string(), (dir / "Riped.lst").string(), "-!do" + (dir / "Riped.m2v").string(), "0xE0"});
+    r = run(
+        {(app() / "vstrip.bat").string(), (dir / "Riped.lst").string(), "-!do" + (dir / "Riped.m2v").string(), "0xE0"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    r = run({(app() / "vStrip").string(), (dir / "Riped.lst").string(), "-!do" + (dir / "Riped.ac3").string(), "0xBD", "0x80"});
+    r = run({(app() / "vStrip").string(), (dir / "Riped.lst").string(), "-!do" + (dir / "Riped.ac3").string(), "0xBD",
+             "0x80"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
 }
 
@@ -50,8 +55,8 @@ TEST(BatchFiles, VstripBatWritesTheVideoElementaryStream)
 {
     const fs::path dir = testenv::freshDir("batch-vstrip");
     prepareStreams(dir);
-    auto p = run({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-show_entries", "stream=codec_name,nb_read_frames",
-                  "-of", "csv=p=0", (dir / "Riped.m2v").string()});
+    auto p = run({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                  "stream=codec_name,nb_read_frames", "-of", "csv=p=0", (dir / "Riped.m2v").string()});
     EXPECT_EQ(p.out.substr(0, 15), "mpeg2video,500,") << p.out;
     fs::remove_all(dir);
 }
@@ -61,9 +66,10 @@ TEST(BatchFiles, IfoeditAuthorsOneTitleWithTheChapters)
     const fs::path dir = testenv::freshDir("batch-ifoedit");
     prepareStreams(dir);
     std::ofstream(dir / "celltimes.TXT", std::ios::binary) << "0\r\n120\r\n255\r\n375\r\n";
-    fs::create_directories(dir / "video_ts");   // an older folder is replaced
+    fs::create_directories(dir / "video_ts"); // an older folder is replaced
     std::ofstream(dir / "video_ts" / "stale.txt") << "x";
-    auto r = run({(app() / "ifoedit" / "ifoedit.bat").string(), (dir / "Riped.m2v").string(), (dir / "RIPED.AC3").string()});
+    auto r =
+        run({(app() / "ifoedit" / "ifoedit.bat").string(), (dir / "Riped.m2v").string(), (dir / "RIPED.AC3").string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(fs::exists(dir / "video_ts"));
     ASSERT_TRUE(fs::exists(dir / "VIDEO_TS" / "VTS_01_0.IFO"));
@@ -89,7 +95,7 @@ TEST(BatchFiles, IfoeditRefusesMissingInputs)
     std::ofstream(dir / "Riped.m2v") << "";
     const std::string bat = (app() / "ifoedit" / "ifoedit.bat").string();
     for (const auto &args : std::vector<std::vector<std::string>>{
-             {(dir / "Riped.m2v").string(), (dir / "Riped.ac3").string()},   // empty video, no audio
+             {(dir / "Riped.m2v").string(), (dir / "Riped.ac3").string()}, // empty video, no audio
              {(dir / "none.m2v").string(), (dir / "none.ac3").string()},
              {(dir / "Riped.m2v").string()}}) {
         std::vector<std::string> argv{bat};
@@ -108,7 +114,8 @@ TEST(BatchFiles, DvdimageMakesADvdVideoImageOfTheFolderAlone)
 {
     const fs::path dir = testenv::freshDir("batch-dvdimage");
     prepareStreams(dir);
-    auto r = run({(app() / "ifoedit" / "ifoedit.bat").string(), (dir / "Riped.m2v").string(), (dir / "Riped.ac3").string()});
+    auto r =
+        run({(app() / "ifoedit" / "ifoedit.bat").string(), (dir / "Riped.m2v").string(), (dir / "Riped.ac3").string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string bat = (app() / "ifoedit" / "dvdimage.bat").string();
     r = run({bat, dir.string(), (dir / "Movie.iso").string(), "My film: 2"});

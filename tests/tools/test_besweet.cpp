@@ -18,27 +18,33 @@ using tooltest::run;
 
 namespace {
 
-std::string tool() { return (testenv::appDir() / "BeSweet" / "besweet").string(); }
+std::string tool()
+{
+    return (testenv::appDir() / "BeSweet" / "besweet").string();
+}
 
-fs::path vob(const std::string &disc, const std::string &name) { return testenv::disc(disc) / "VIDEO_TS" / name; }
+fs::path vob(const std::string &disc, const std::string &name)
+{
+    return testenv::disc(disc) / "VIDEO_TS" / name;
+}
 
 // The argument vector the conversion run passes: its command text split at blanks, the quoted
 // paths arriving without their quotes.
 std::vector<std::string> wavCommand(const fs::path &in, const std::string &stream, const fs::path &out)
 {
-    return {tool(), "-core(", "-input", in.string(), "-substream", stream, "-output", out.string(), "-2ch", ")",
-            "-ssrc(", "--rate", "44100", "--normalize", ")", "-ota(", "-d", "auto", ")"};
+    return {tool(),   "-core(", "-input", in.string(),   "-substream", stream,  "-output", out.string(), "-2ch", ")",
+            "-ssrc(", "--rate", "44100",  "--normalize", ")",          "-ota(", "-d",      "auto",       ")"};
 }
 
 std::vector<std::string> ac3Command(const fs::path &in, const std::string &stream, const fs::path &out)
 {
-    return {tool(), "-core(", "-input", in.string(), "-substream", stream, "-output", out.string(), ")",
-            "-ac3enc(", "-b", "384", ")", "-ota(", "-d", "auto", ")"};
+    return {tool(),     "-core(", "-input", in.string(), "-substream", stream, "-output", out.string(), ")",
+            "-ac3enc(", "-b",     "384",    ")",         "-ota(",      "-d",   "auto",    ")"};
 }
 
 struct Wav {
     int format = 0, channels = 0, rate = 0, bits = 0;
-    std::vector<int16_t> samples;   // interleaved
+    std::vector<int16_t> samples; // interleaved
     size_t frames() const { return channels ? samples.size() / size_t(channels) : 0; }
     double seconds() const { return rate ? double(frames()) / rate : 0; }
     int16_t at(size_t frame, int ch = 0) const { return samples[frame * size_t(channels) + size_t(ch)]; }
@@ -49,13 +55,17 @@ uint32_t le32(const std::string &s, size_t i)
     return uint8_t(s[i]) | uint32_t(uint8_t(s[i + 1])) << 8 | uint32_t(uint8_t(s[i + 2])) << 16 |
            uint32_t(uint8_t(s[i + 3])) << 24;
 }
-uint16_t le16(const std::string &s, size_t i) { return uint16_t(uint8_t(s[i]) | uint8_t(s[i + 1]) << 8); }
+uint16_t le16(const std::string &s, size_t i)
+{
+    return uint16_t(uint8_t(s[i]) | uint8_t(s[i + 1]) << 8);
+}
 
 Wav readWav(const fs::path &p)
 {
     Wav w;
     const std::string s = readAll(p);
-    if (s.size() < 12 || s.compare(0, 4, "RIFF") || s.compare(8, 4, "WAVE")) return w;
+    if (s.size() < 12 || s.compare(0, 4, "RIFF") || s.compare(8, 4, "WAVE"))
+        return w;
     for (size_t i = 12; i + 8 <= s.size();) {
         const std::string id = s.substr(i, 4);
         const size_t len = le32(s, i + 4);
@@ -77,7 +87,8 @@ Wav readWav(const fs::path &p)
 int peakOf(const Wav &w)
 {
     int p = 0;
-    for (int16_t v : w.samples) p = std::max(p, std::abs(int(v)));
+    for (int16_t v : w.samples)
+        p = std::max(p, std::abs(int(v)));
     return p;
 }
 
@@ -86,7 +97,8 @@ double rms(const Wav &w, double from, double to)
 {
     const size_t a = size_t(from * w.rate), b = std::min(w.frames(), size_t(to * w.rate));
     double sum = 0;
-    for (size_t i = a; i < b; ++i) sum += double(w.at(i)) * w.at(i);
+    for (size_t i = a; i < b; ++i)
+        sum += double(w.at(i)) * w.at(i);
     return b > a ? std::sqrt(sum / double(b - a)) / 32768.0 : 0;
 }
 
@@ -97,7 +109,8 @@ double longestSilence(const Wav &w, double from, double to)
     size_t run = 0, best = 0;
     for (size_t i = a; i < b; ++i) {
         bool silent = true;
-        for (int c = 0; c < w.channels; ++c) silent = silent && w.at(i, c) == 0;
+        for (int c = 0; c < w.channels; ++c)
+            silent = silent && w.at(i, c) == 0;
         run = silent ? run + 1 : 0;
         best = std::max(best, run);
     }
@@ -109,7 +122,8 @@ int largestStep(const Wav &w, double from, double to)
 {
     const size_t a = size_t(from * w.rate), b = std::min(w.frames(), size_t(to * w.rate));
     int best = 0;
-    for (size_t i = a + 1; i < b; ++i) best = std::max(best, std::abs(int(w.at(i)) - int(w.at(i - 1))));
+    for (size_t i = a + 1; i < b; ++i)
+        best = std::max(best, std::abs(int(w.at(i)) - int(w.at(i - 1))));
     return best;
 }
 
@@ -151,12 +165,16 @@ void expectProgress(const std::string &out)
 std::vector<std::string> folderNames(const fs::path &dir)
 {
     std::vector<std::string> names;
-    for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    for (const auto &e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
-bool dtsDisc() { return readAll(testenv::discsDir() / ".dts").substr(0, 1) == "1"; }
+bool dtsDisc()
+{
+    return readAll(testenv::discsDir() / ".dts").substr(0, 1) == "1";
+}
 
 // Copies packs [first, first+count) of a VOB into a new file.
 void copyPacks(const fs::path &from, size_t first, size_t count, const fs::path &to)
@@ -165,12 +183,15 @@ void copyPacks(const fs::path &from, size_t first, size_t count, const fs::path 
     std::ofstream(to, std::ios::binary).write(all.data() + first * 2048, std::streamsize(count * 2048));
 }
 
-bool isNavPack(const char *p) { return std::memcmp(p + 14, "\0\0\1\xBB", 4) == 0; }
+bool isNavPack(const char *p)
+{
+    return std::memcmp(p + 14, "\0\0\1\xBB", 4) == 0;
+}
 
 int64_t pesTime(const unsigned char *q)
 {
-    return (int64_t(q[0] & 0x0E) << 29) | (int64_t(q[1]) << 22) | (int64_t(q[2] & 0xFE) << 14) |
-           (int64_t(q[3]) << 7) | (q[4] >> 1);
+    return (int64_t(q[0] & 0x0E) << 29) | (int64_t(q[1]) << 22) | (int64_t(q[2] & 0xFE) << 14) | (int64_t(q[3]) << 7) |
+           (q[4] >> 1);
 }
 
 // Start of the first VOBU of a VOB (90 kHz), from its first navigation pack.
@@ -179,7 +200,8 @@ int64_t firstNavStart(const fs::path &file)
     const std::string all = readAll(file);
     for (size_t i = 0; i + 2048 <= all.size(); i += 2048) {
         const auto *p = reinterpret_cast<const unsigned char *>(all.data() + i);
-        if (isNavPack(all.data() + i)) return (int64_t(p[57]) << 24) | (p[58] << 16) | (p[59] << 8) | p[60];
+        if (isNavPack(all.data() + i))
+            return (int64_t(p[57]) << 24) | (p[58] << 16) | (p[59] << 8) | p[60];
     }
     return -1;
 }
@@ -192,9 +214,11 @@ double firstAudioTime(const fs::path &file, const std::string &stream, int64_t s
     const int id = std::stoi(stream, nullptr, 16);
     for (size_t i = 0; i + 2048 <= all.size(); i += 2048) {
         const auto *p = reinterpret_cast<const unsigned char *>(all.data() + i) + 14;
-        if (p[0] || p[1] || p[2] != 1 || !(p[7] & 0x80)) continue;
+        if (p[0] || p[1] || p[2] != 1 || !(p[7] & 0x80))
+            continue;
         const bool match = id >= 0xC0 ? p[3] == id : (p[3] == 0xBD && p[9 + p[8]] == id);
-        if (match) return double(pesTime(p + 9) - start) / 90000.0;
+        if (match)
+            return double(pesTime(p + 9) - start) / 90000.0;
     }
     return -1;
 }
@@ -209,16 +233,17 @@ TEST(BeSweet, ConvertsEachAudioKindToNormalisedWavAsLongAsTheVideo)
     struct Case {
         std::string disc, file, stream;
         bool ntsc;
-        double audioUntil;   // where the stream's sound ends (silence after it, up to the video's end)
+        double audioUntil; // where the stream's sound ends (silence after it, up to the video's end)
     };
     std::vector<Case> cases = {
-        {"pal169", "VTS_01_1.VOB", "0x80", false, 28.0},   // AC3, two chains
-        {"pal169", "VTS_01_1.VOB", "0xC0", false, 20.0},   // MPEG, only in the first chain
-        {"pal169", "VTS_02_1.VOB", "0xA0", false, 12.0},   // LPCM
-        {"ntsc43", "VTS_02_1.VOB", "0xC0", true, 20.0},    // MPEG, NTSC
-        {"ntsc43", "VTS_01_1.VOB", "0xA0", true, 12.0},    // LPCM, NTSC
+        {"pal169", "VTS_01_1.VOB", "0x80", false, 28.0}, // AC3, two chains
+        {"pal169", "VTS_01_1.VOB", "0xC0", false, 20.0}, // MPEG, only in the first chain
+        {"pal169", "VTS_02_1.VOB", "0xA0", false, 12.0}, // LPCM
+        {"ntsc43", "VTS_02_1.VOB", "0xC0", true, 20.0},  // MPEG, NTSC
+        {"ntsc43", "VTS_01_1.VOB", "0xA0", true, 12.0},  // LPCM, NTSC
     };
-    if (dtsDisc()) cases.push_back({"ntsc43", "VTS_01_1.VOB", "0x88", true, 12.0});
+    if (dtsDisc())
+        cases.push_back({"ntsc43", "VTS_01_1.VOB", "0x88", true, 12.0});
     const fs::path dir = testenv::freshDir("besweet-kinds") / "work folder";
     fs::create_directories(dir);
     for (const auto &c : cases) {
@@ -263,7 +288,7 @@ TEST(BeSweet, EncodesAc3At384Kbits)
     EXPECT_EQ(probe(out, {"-show_entries", "stream=codec_name,sample_rate,channels,bit_rate", "-of", "csv=p=0"}),
               "ac3,48000,2,384000\n");
     const double seconds = std::stod(probe(out, {"-show_entries", "format=duration", "-of", "csv=p=0"}));
-    EXPECT_NEAR(seconds, videoSeconds({in}, false), 0.032);   // whole AC3 frames of 32 ms
+    EXPECT_NEAR(seconds, videoSeconds({in}, false), 0.032); // whole AC3 frames of 32 ms
     fs::remove_all(dir);
 }
 
@@ -277,15 +302,16 @@ TEST(BeSweet, ListOfPiecesGivesTheSameWavAsTheWholeVob)
     const size_t packs = all.size() / 2048;
     // Two cuts inside the first chain (which holds both streams), each between two packs of a VOBU.
     auto cutNear = [&](size_t at) {
-        while (isNavPack(all.data() + at * 2048) || isNavPack(all.data() + (at - 1) * 2048)) ++at;
+        while (isNavPack(all.data() + at * 2048) || isNavPack(all.data() + (at - 1) * 2048))
+            ++at;
         return at;
     };
     const size_t cut1 = cutNear(packs / 4), cut2 = cutNear(packs / 2);
     copyPacks(whole, 0, cut1, dir / "Riped_1.vob");
     copyPacks(whole, cut1, cut2 - cut1, dir / "riped_2.VOB");
     copyPacks(whole, cut2, packs - cut2, dir / "riped_3.vob");
-    std::ofstream(dir / "Riped.lst", std::ios::binary)
-        << "riped_1.vob\r\n" << (dir / "RIPED_2.vob").string() << "\r\nriped_3.vob\r\n";
+    std::ofstream(dir / "Riped.lst", std::ios::binary) << "riped_1.vob\r\n"
+                                                       << (dir / "RIPED_2.vob").string() << "\r\nriped_3.vob\r\n";
 
     const int64_t start = firstNavStart(whole);
     for (const std::string stream : {"0x80", "0xC0"}) {
@@ -342,14 +368,19 @@ TEST(BeSweet, ReadsAJoinedAudioStream)
     for (size_t i = 0; i + 2048 <= all.size(); i += 2048) {
         const char *p = all.data() + i;
         const bool audio = std::memcmp(p + 14, "\0\0\1\xC0", 4) == 0;
-        if (audio) bare.append(p, 2048);
-        if (audio || isNavPack(p)) withNav.append(p, 2048);
+        if (audio)
+            bare.append(p, 2048);
+        if (audio || isNavPack(p))
+            withNav.append(p, 2048);
     }
     std::ofstream(dir / "nav.vob", std::ios::binary) << withNav;
     std::ofstream(dir / "Riped_audio.vob", std::ios::binary) << bare;
     // The MPEG stream lasts as long as the first chain's 500 frames, plus less than one audio frame.
     const double video = videoSeconds({in}, false);
-    struct Case { std::string file; double from, to; };
+    struct Case {
+        std::string file;
+        double from, to;
+    };
     for (const Case &c : {Case{"nav.vob", video - 0.020, video + 0.020}, Case{"Riped_audio.vob", 19.98, 20.025}}) {
         SCOPED_TRACE(c.file);
         auto r = run(wavCommand(dir / c.file, "0xC0", dir / "riped.wav"));
@@ -377,10 +408,12 @@ TEST(BeSweet, FillsAHoleInTheAudioWithSilence)
         const bool lpcm = p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == 0xBD && p[9 + p[8]] == 0xA0;
         if (lpcm && (p[7] & 0x80)) {
             const double t = double(pesTime(p + 9) - start) / 90000.0;
-            if (t >= 5.0 && t < 7.0) continue;
-            if (t >= 7.0 && resumes < 0) resumes = t;
+            if (t >= 5.0 && t < 7.0)
+                continue;
+            if (t >= 7.0 && resumes < 0)
+                resumes = t;
         } else if (lpcm && resumes < 0 && !holed.empty()) {
-            continue;   // a packet without time stamp inside the hole
+            continue; // a packet without time stamp inside the hole
         }
         holed.append(all.data() + i, 2048);
     }
@@ -395,7 +428,8 @@ TEST(BeSweet, FillsAHoleInTheAudioWithSilence)
     EXPECT_GT(rms(w, resumes + 0.02, 8.0), 0.5);
     // The first sound after the hole lies within 20 ms of its time stamp.
     size_t first = size_t(5.05 * w.rate);
-    while (first < w.frames() && w.at(first) == 0) ++first;
+    while (first < w.frames() && w.at(first) == 0)
+        ++first;
     EXPECT_NEAR(double(first) / w.rate, resumes, 0.020);
     fs::remove_all(dir);
 }
@@ -433,8 +467,10 @@ TEST(BeSweet, RefusesBadInputAndLeavesNoOutput)
         {wavCommand(dir / "missing.lst", "0xA0", out), "line 2"},
         {wavCommand(dir / "garbage.bin", "0x80", out), "neither an MPEG program stream nor a list"},
         {wavCommand(vob("pal169", "VTS_02_1.VOB"), "0x20", out), "no audio stream"},
-        {{tool(), "-core(", "-input", vob("pal169", "VTS_02_1.VOB").string(), "-substream", "0xA0", ")"}, "no output file"},
-        {{tool(), "-core(", "-input", "x", "-output", out.string(), ")", "-bogus(", ")"}, "unknown option group -bogus("},
+        {{tool(), "-core(", "-input", vob("pal169", "VTS_02_1.VOB").string(), "-substream", "0xA0", ")"},
+         "no output file"},
+        {{tool(), "-core(", "-input", "x", "-output", out.string(), ")", "-bogus(", ")"},
+         "unknown option group -bogus("},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);

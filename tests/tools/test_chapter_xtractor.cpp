@@ -13,7 +13,10 @@ using tooltest::run;
 
 namespace {
 
-std::string tool() { return (testenv::appDir() / "ChapterXtractor" / "ChapterXtractor").string(); }
+std::string tool()
+{
+    return (testenv::appDir() / "ChapterXtractor" / "ChapterXtractor").string();
+}
 
 std::string ifo(const std::string &disc, int vts)
 {
@@ -48,7 +51,10 @@ TEST(ChapterXtractor, WritesExactFramesOfPal169ChainOne)
 // Frames x (1/25 or 1/30 s, the rate the IFO times count in) give lsdvd's chapter starts.
 TEST(ChapterXtractor, AgreesWithLsdvdChapters)
 {
-    struct Case { std::string disc; int vts, chain, lsdvdTitle, fps; };
+    struct Case {
+        std::string disc;
+        int vts, chain, lsdvdTitle, fps;
+    };
     const std::vector<Case> cases = {
         {"pal169", 1, 1, 1, 25}, {"pal169", 1, 2, 2, 25}, {"pal169", 2, 1, 3, 25},
         {"ntsc43", 1, 1, 1, 30}, {"ntsc43", 2, 1, 2, 30},
@@ -72,14 +78,17 @@ TEST(ChapterXtractor, BadInputsGiveMessageAndNoFile)
 {
     const fs::path dir = testenv::freshDir("chapters-bad");
     const std::string out = (dir / "CellTimes.tmp").string();
-    struct Case { std::vector<std::string> args; int exit; };
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+    };
     const std::vector<Case> cases = {
-        {{ifo("pal169", 1), out, "-p1", "-t1"}, 1},                       // chain 0
-        {{ifo("pal169", 1), out, "-p1", "-t4"}, 1},                       // chain 3 of 2
-        {{(dir / "VTS_01_0.IFO").string(), out, "-p1", "-t2"}, 1},        // missing IFO
-        {{ifo("pal169", 1), out, "-p1"}, 2},                              // no title
-        {{ifo("pal169", 1), out, "-p9", "-t2"}, 2},                       // unknown format
-        {{ifo("pal169", 1), (dir / "no" / "x.tmp").string(), "-p1", "-t2"}, 1},   // folder missing
+        {{ifo("pal169", 1), out, "-p1", "-t1"}, 1},                             // chain 0
+        {{ifo("pal169", 1), out, "-p1", "-t4"}, 1},                             // chain 3 of 2
+        {{(dir / "VTS_01_0.IFO").string(), out, "-p1", "-t2"}, 1},              // missing IFO
+        {{ifo("pal169", 1), out, "-p1"}, 2},                                    // no title
+        {{ifo("pal169", 1), out, "-p9", "-t2"}, 2},                             // unknown format
+        {{ifo("pal169", 1), (dir / "no" / "x.tmp").string(), "-p1", "-t2"}, 1}, // folder missing
     };
     for (const auto &c : cases) {
         std::vector<std::string> argv{tool()};

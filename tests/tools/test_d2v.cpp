@@ -50,18 +50,17 @@ const char *kSampleBytes =
     "End\n";
 
 // The same project as the first version of the format wrote it (no flags): still read.
-const char *kVersion1Bytes =
-    "Tarnwick-D2V 1\n"
-    "Files 2\n"
-    "/w/riped_1.vob\n"
-    "/w/riped_2.vob\n"
-    "Options ia=1 fo=0\n"
-    "Video mpeg2 720x576 dar=16:9 rate=25/1 tff=1 progressive=0 frames=27\n"
-    "Gops 3\n"
-    "0 0 0 12 45000 c\n"
-    "0 34816 12 12 109800 o\n"
-    "1 2048 24 3 -1 o\n"
-    "End\n";
+const char *kVersion1Bytes = "Tarnwick-D2V 1\n"
+                             "Files 2\n"
+                             "/w/riped_1.vob\n"
+                             "/w/riped_2.vob\n"
+                             "Options ia=1 fo=0\n"
+                             "Video mpeg2 720x576 dar=16:9 rate=25/1 tff=1 progressive=0 frames=27\n"
+                             "Gops 3\n"
+                             "0 0 0 12 45000 c\n"
+                             "0 34816 12 12 109800 o\n"
+                             "1 2048 24 3 -1 o\n"
+                             "End\n";
 
 } // namespace
 
@@ -73,7 +72,7 @@ TEST(D2v, WritesTheDocumentedBytesAndReadsThemBack)
     EXPECT_EQ(tooltest::slurp(dir / "p.d2v"), kSampleBytes);
 
     Project back;
-    ASSERT_TRUE(readProject(dir / "P.D2V", back, error)) << error;    // case-blind
+    ASSERT_TRUE(readProject(dir / "P.D2V", back, error)) << error; // case-blind
     EXPECT_EQ(back.files, sample().files);
     EXPECT_EQ(back.option("fo"), "0");
     EXPECT_EQ(back.video.darNum, 16);
@@ -128,7 +127,8 @@ std::string describe(const std::vector<ServedFrame> &frames)
 {
     std::string s;
     for (const auto &f : frames) {
-        if (!s.empty()) s += ' ';
+        if (!s.empty())
+            s += ' ';
         s += f.top == f.bottom ? std::to_string(f.top) : std::to_string(f.top) + "/" + std::to_string(f.bottom);
     }
     return s;
@@ -139,7 +139,14 @@ std::string describe(const std::vector<ServedFrame> &frames)
 TEST(D2v, ServesFramesAsTheFieldOperationAsks)
 {
     // frames: the picture shown; t/b when the top field comes from picture t and the bottom from b.
-    struct Case { std::string flags; int fo; Serve serve; int rate; int film; std::string frames; } cases[] = {
+    struct Case {
+        std::string flags;
+        int fo;
+        Serve serve;
+        int rate;
+        int film;
+        std::string frames;
+    } cases[] = {
         // 3:2 film, top field first: A(3) B(2) C(3) D(2) -> AA AB BC CC DD as a player shows it
         {"30123012", 0, Serve::Display, 30000, 100, "0 0/1 1/2 2 3 4 4/5 5/6 6 7"},
         {"30123012", 1, Serve::Film, 24000, 100, "0 1 2 3 4 5 6 7"},
@@ -164,7 +171,8 @@ TEST(D2v, ServesFramesAsTheFieldOperationAsks)
         EXPECT_EQ(int64_t(frames.size()), p.video.frames) << c.flags << " fo=" << c.fo;
         EXPECT_EQ(describe(frames), c.frames) << c.flags << " fo=" << c.fo;
         // Served time = displayed time (within one frame), except for raw coded pictures.
-        if (c.serve == Serve::Coded) continue;
+        if (c.serve == Serve::Coded)
+            continue;
         const double served = double(p.video.frames) * p.video.rateDen / p.video.rateNum;
         const double shown = double(p.video.fields) * 1001 / 60000;
         EXPECT_NEAR(served, shown, 1.001 * p.video.rateDen / p.video.rateNum) << c.flags << " fo=" << c.fo;
@@ -179,7 +187,9 @@ TEST(D2v, ReaderRefusesWhatItCannotRead)
         s.replace(s.find(from), from.size(), to);
         return s;
     };
-    struct Case { std::string bytes, message; } cases[] = {
+    struct Case {
+        std::string bytes, message;
+    } cases[] = {
         {"", "empty file"},
         {replace("Tarnwick-D2V 2", "DGIndexProjectFile16"), "not a Tarnwick project"},
         {replace("Tarnwick-D2V 2", "Tarnwick-D2V 3"), "version 3 is not supported"},
@@ -242,7 +252,7 @@ TEST(D2v, IndexAgreesWithTheKeyFramesFfprobeFinds)
         ASSERT_EQ(p.gops.size(), keys.size()) << name;
         for (size_t i = 0; i < keys.size(); ++i) {
             EXPECT_EQ(p.gops[i].firstFrame, keys[i].first) << name << " GOP " << i;
-            EXPECT_EQ(p.gops[i].pts, keys[i].second) << name << " GOP " << i;   // no leading B pictures here
+            EXPECT_EQ(p.gops[i].pts, keys[i].second) << name << " GOP " << i; // no leading B pictures here
             EXPECT_EQ(p.gops[i].offset % 2048, 0u);
         }
     }
@@ -254,7 +264,7 @@ TEST(D2v, GopsSpanningTwoFilesIndexAsOneStream)
     auto dir = testenv::freshDir("d2v-split");
     const fs::path vob = testenv::disc("pal169") / "VIDEO_TS/VTS_01_1.VOB";
     const std::string all = tooltest::slurp(vob);
-    const size_t cut = 2048 * 301;                    // somewhere inside a GOP
+    const size_t cut = 2048 * 301; // somewhere inside a GOP
     tooltest::spit(dir / "a_1.vob", all.substr(0, cut));
     tooltest::spit(dir / "a_2.vob", all.substr(cut));
     Project whole, split;

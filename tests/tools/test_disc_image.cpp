@@ -1,9 +1,9 @@
 // A DVD-Video inside an ISO image (made with genisoimage -dvd-video from a generated disc) is read
 // in place through paths that go on inside the image: the listing, vStrip's description and rip
 // and ChapterXtractor give what they give for the disc's folder, byte for byte.
+#include "common/disc_image.h"
 #include "support/test_env.h"
 #include "tools/test_vstrip_run.h"
-#include "common/disc_image.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,10 @@ fs::path imageOf(const std::string &disc)
     return iso;
 }
 
-std::string app(const std::string &tool) { return (testenv::appDir() / tool).string(); }
+std::string app(const std::string &tool)
+{
+    return (testenv::appDir() / tool).string();
+}
 
 struct Place {
     std::string disc;
@@ -98,8 +101,8 @@ TEST(DiscImage, TheDiscAPathNames)
         {folder + "/video_ts/", folder + "/"},
         {folder + "/VIDEO_TS/VIDEO_TS.IFO", folder + "/"},
         {folder + "/video_ts/video_ts.ifo", folder + "/"},
-        {testenv::discsDir().string(), ""},          // a folder without VIDEO_TS
-        {folder + "/VIDEO_TS/VIDEO_TS.IFO/x", ""},  // a plain file is no image
+        {testenv::discsDir().string(), ""},        // a folder without VIDEO_TS
+        {folder + "/VIDEO_TS/VIDEO_TS.IFO/x", ""}, // a plain file is no image
         {"/no/such/Film.iso", ""},
         {"", ""},
     };

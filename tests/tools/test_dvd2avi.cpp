@@ -8,16 +8,19 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::string dvd2avi() { return (testenv::appDir() / "dvd2avi/dvd2avi").string(); }
+std::string dvd2avi()
+{
+    return (testenv::appDir() / "dvd2avi/dvd2avi").string();
 }
+} // namespace
 
 TEST(Dvd2avi, IndexesTheListIntoTheProjectWithItsOptions)
 {
     auto dir = testenv::freshDir("dvd2avi");
     const fs::path vob = testenv::disc("pal169") / "VIDEO_TS/VTS_01_1.VOB";
     fs::copy_file(vob, dir / "riped_1.vob");
-    fs::copy_file(vob, dir / "a,b.vob");                  // a name holding a comma
-    tooltest::spit(dir / "riped.d2v", "old");             // replaced: names are case-blind
+    fs::copy_file(vob, dir / "a,b.vob");      // a name holding a comma
+    tooltest::spit(dir / "riped.d2v", "old"); // replaced: names are case-blind
     auto r = tooltest::run({dvd2avi(), "-ia=1", "-fo=1", "-cs=2", "-yr=2", "-tn=0",
                             "-if=[" + (dir / "riped_1.vob").string() + "," + (dir / "a,b.vob").string() + "]",
                             "-of=[" + (dir / "Riped").string() + "]", "-exit"},
@@ -32,7 +35,7 @@ TEST(Dvd2avi, IndexesTheListIntoTheProjectWithItsOptions)
     EXPECT_EQ(p.files, (std::vector<std::string>{(dir / "riped_1.vob").string(), (dir / "a,b.vob").string()}));
     EXPECT_EQ(p.option("fo"), "1");
     EXPECT_EQ(p.option("ia"), "1");
-    EXPECT_EQ(p.video.frames, 1400);                      // 28 s at 25 fps, twice
+    EXPECT_EQ(p.video.frames, 1400); // 28 s at 25 fps, twice
     EXPECT_EQ(p.video.darNum * 9, p.video.darDen * 16);
     EXPECT_EQ(p.gops[p.gopForFrame(700)].file, 1);
     fs::remove_all(dir);
@@ -43,11 +46,17 @@ TEST(Dvd2avi, IndexesTheListIntoTheProjectWithItsOptions)
 TEST(Dvd2avi, FieldOperationServesTheFilmsPlayingTime)
 {
     auto dir = testenv::freshDir("dvd2avi-fo");
-    struct Case { std::string disc; int fo; tw::d2v::Serve serve; int64_t frames; int rateNum; } cases[] = {
+    struct Case {
+        std::string disc;
+        int fo;
+        tw::d2v::Serve serve;
+        int64_t frames;
+        int rateNum;
+    } cases[] = {
         {"film", 0, tw::d2v::Serve::Display, 960, 30000},
         {"film", 1, tw::d2v::Serve::Film, 768, 24000},
         {"film", 2, tw::d2v::Serve::Coded, 792, 30000},
-        {"ntsc43", 1, tw::d2v::Serve::Display, 360, 30000},   // video, not film: as it displays
+        {"ntsc43", 1, tw::d2v::Serve::Display, 360, 30000}, // video, not film: as it displays
     };
     for (const auto &c : cases) {
         const fs::path vob = testenv::disc(c.disc) / "VIDEO_TS/VTS_01_1.VOB";
@@ -103,9 +112,12 @@ TEST(Dvd2avi, HybridStreamKeepsItsTimeEitherWay)
         std::vector<int64_t> video;
         for (size_t n = 0; n < frames.size(); ++n) {
             EXPECT_EQ(frames[n].top, frames[n].bottom);
-            if (n < 96) EXPECT_EQ(frames[n].top, int64_t(n));                  // film: every picture
-            else if (n >= 192) EXPECT_EQ(frames[n].top, int64_t(n) + 24);
-            else video.push_back(frames[n].top);
+            if (n < 96)
+                EXPECT_EQ(frames[n].top, int64_t(n)); // film: every picture
+            else if (n >= 192)
+                EXPECT_EQ(frames[n].top, int64_t(n) + 24);
+            else
+                video.push_back(frames[n].top);
         }
         ASSERT_EQ(video.size(), 96u);
         for (size_t i = 0; i + 1 < video.size(); ++i) {
@@ -122,7 +134,10 @@ TEST(Dvd2avi, BadInputGivesAMessageAndNoProject)
 {
     auto dir = testenv::freshDir("dvd2avi-bad");
     const std::string out = "-of=[" + (dir / "Riped").string() + "]";
-    struct Case { std::vector<std::string> args; std::string message; } cases[] = {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
         {{"-if=[" + (dir / "missing.vob").string() + "]", out}, "cannot read"},
         {{"-if=[/etc/hostname]", out}, "no MPEG video"},
         {{"-if=[a.vob]", out, "-zz=1"}, "unknown option"},

@@ -20,7 +20,8 @@ AVFrame *flat(int value)
     av_frame_get_buffer(f, 0);
     for (int p = 0; p < 3; ++p)
         for (int y = 0; y < (p ? 2 : 4); ++y)
-            for (int x = 0; x < (p ? 2 : 4); ++x) f->data[p][y * f->linesize[p] + x] = uint8_t(value);
+            for (int x = 0; x < (p ? 2 : 4); ++x)
+                f->data[p][y * f->linesize[p] + x] = uint8_t(value);
     return f;
 }
 
@@ -28,7 +29,8 @@ AVFrame *flat(int value)
 std::vector<int> lumaLines(const AVFrame *f)
 {
     std::vector<int> v;
-    for (int y = 0; y < f->height; ++y) v.push_back(f->data[0][y * f->linesize[0]]);
+    for (int y = 0; y < f->height; ++y)
+        v.push_back(f->data[0][y * f->linesize[0]]);
     return v;
 }
 
@@ -43,7 +45,8 @@ TEST(FieldWeave, ServedFramesWeaveTheFieldsOfTwoPictures)
     p.gops = {{0, 0, 0, 4, -1, true, "3012"}};
     tw::d2v::applyFieldOperation(p, 0);
     std::vector<AVFrame *> pictures;
-    for (int i = 0; i < 4; ++i) pictures.push_back(flat(10 + 10 * i));    // picture i holds 10 (i + 1)
+    for (int i = 0; i < 4; ++i)
+        pictures.push_back(flat(10 + 10 * i)); // picture i holds 10 (i + 1)
     std::vector<int64_t> asked;
     tmpgenc::ServedFrames served(p, [&](int64_t n, std::string &) -> const AVFrame * {
         asked.push_back(n);
@@ -61,6 +64,8 @@ TEST(FieldWeave, ServedFramesWeaveTheFieldsOfTwoPictures)
         EXPECT_EQ(f->data[1][f->linesize[1]], expected[size_t(n)][1]) << n;
     }
     // pictures are asked for in display order, never backwards
-    for (size_t i = 1; i < asked.size(); ++i) EXPECT_GE(asked[i], asked[i - 1]);
-    for (auto *f : pictures) av_frame_free(&f);
+    for (size_t i = 1; i < asked.size(); ++i)
+        EXPECT_GE(asked[i], asked[i - 1]);
+    for (auto *f : pictures)
+        av_frame_free(&f);
 }

@@ -35,25 +35,40 @@ std::string mutate(std::string b, std::mt19937 &rng, size_t pgcit, size_t pgcitE
 {
     auto pick = [&](size_t lo, size_t hi) { return std::uniform_int_distribution<size_t>(lo, hi)(rng); };
     auto put16 = [&](size_t at, uint32_t v) {
-        if (at + 2 > b.size()) return;
+        if (at + 2 > b.size())
+            return;
         b[at] = char(v >> 8);
         b[at + 1] = char(v);
     };
     auto put32 = [&](size_t at, uint32_t v) {
-        if (at + 4 > b.size()) return;
-        for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char(v >> (24 - 8 * i));
+        if (at + 4 > b.size())
+            return;
+        for (int i = 0; i < 4; ++i)
+            b[at + size_t(i)] = char(v >> (24 - 8 * i));
     };
     static const uint32_t values[] = {0, 1, 2, 0xFF, 0x100, 300, 0x7FFF, 0xFFFF, 0x10000, 0x7FFFFFFF, 0xFFFFFFFF};
     const int rounds = int(pick(1, 4));
     for (int r = 0; r < rounds; ++r) {
         const size_t at = pick(0, 9) < 3 ? pick(0, 0x3FF) : pick(pgcit, pgcitEnd);
         switch (pick(0, 5)) {
-        case 0: b[at % b.size()] = char(pick(0, 255)); break;
-        case 1: b[at % b.size()] ^= char(1u << pick(0, 7)); break;
-        case 2: put16(at, values[pick(0, std::size(values) - 1)]); break;
-        case 3: put32(at, values[pick(0, std::size(values) - 1)]); break;
-        case 4: put32(at, uint32_t(pick(0, b.size() + 4096))); break;
-        case 5: b.resize(pick(0, b.size())); break;
+        case 0:
+            b[at % b.size()] = char(pick(0, 255));
+            break;
+        case 1:
+            b[at % b.size()] ^= char(1u << pick(0, 7));
+            break;
+        case 2:
+            put16(at, values[pick(0, std::size(values) - 1)]);
+            break;
+        case 3:
+            put32(at, values[pick(0, std::size(values) - 1)]);
+            break;
+        case 4:
+            put32(at, uint32_t(pick(0, b.size() + 4096)));
+            break;
+        case 5:
+            b.resize(pick(0, b.size()));
+            break;
         }
     }
     return b;

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <sys/file.h>
@@ -445,14 +445,14 @@ JOB.MPEG.System.CommentText = ''
 )job";
 
 struct JobSpec {
-    std::string type = "VCD";          // VCD, XVCD, SVCD, XSVCD
+    std::string type = "VCD"; // VCD, XVCD, SVCD, XSVCD
     std::string format = "PAL";
     std::string d2v, wav;
     int start = 0, end = -1;
     std::string output;
     std::string aspect = "8";
     std::string speed = "MPEGVideoEncoder_MotionSearchSpeed_Normal";
-    int videoRate = 0, audioRate = 224000, channelMode = 0;   // X types
+    int videoRate = 0, audioRate = 224000, channelMode = 0; // X types
 };
 
 void replaceLine(std::string &text, const std::string &from, const std::string &to)
@@ -465,7 +465,8 @@ void replaceLine(std::string &text, const std::string &from, const std::string &
 
 void replaceAll(std::string &s, const std::string &from, const std::string &to)
 {
-    for (size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size()) s.replace(p, from.size(), to);
+    for (size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size())
+        s.replace(p, from.size(), to);
 }
 
 std::string quoted(std::string s)
@@ -491,20 +492,27 @@ std::string jobText(const JobSpec &j)
         replaceLine(t, "JOB.MPEG.Video.Height = 576", "JOB.MPEG.Video.Height = 480");
         replaceLine(t, "JOB.MPEG.Video.VideoEncodeMode = MPEGVideoEncoder_VideoEncodeMode_Interlace",
                     "JOB.MPEG.Video.VideoEncodeMode = MPEGVideoEncoder_VideoEncodeMode_Progressive_32Pulldown");
-        replaceLine(t, "JOB.MPEG.Video.VideoEncodeMode_ReadOnly = False", "JOB.MPEG.Video.VideoEncodeMode_ReadOnly = True");
+        replaceLine(t, "JOB.MPEG.Video.VideoEncodeMode_ReadOnly = False",
+                    "JOB.MPEG.Video.VideoEncodeMode_ReadOnly = True");
         replaceLine(t, "JOB.MPEG.Video.FrameRate = 3", "JOB.MPEG.Video.FrameRate = 1");
         replaceLine(t, "JOB.MPEG.Video.QuantizeMode = True", "JOB.MPEG.Video.QuantizeMode = False");
         replaceLine(t, "JOB.MPEG.System.StreamType_ReadOnly = False", "JOB.MPEG.System.StreamType_ReadOnly = True");
-        replaceLine(t, "             Video.DeinterlaceEx.AutoType = MPEGEncodeJob_Source_Video_DeinterlaceEx_AutoType_24fps_NonInterlace   ",
-                    "             Video.DeinterlaceEx.AutoType = MPEGEncodeJob_Source_Video_DeinterlaceEx_AutoType_24fps_Interlace   ");
+        replaceLine(t,
+                    "             Video.DeinterlaceEx.AutoType = "
+                    "MPEGEncodeJob_Source_Video_DeinterlaceEx_AutoType_24fps_NonInterlace   ",
+                    "             Video.DeinterlaceEx.AutoType = "
+                    "MPEGEncodeJob_Source_Video_DeinterlaceEx_AutoType_24fps_Interlace   ");
         replaceLine(t, "             Video.AutoForceIPict = True   ",
                     "             Video.AutoForceIPict = True   \n             Video.AutoForceIPict_NewGroupMode = 0");
     }
     if (x) {
         const std::string cbr = mpeg2 ? "2520000" : "1150000";
-        replaceLine(t, "JOB.MPEG.Video.CBR_BitRate = " + cbr, "JOB.MPEG.Video.CBR_BitRate = " + std::to_string(j.videoRate) + " ");
-        replaceLine(t, "JOB.MPEG.Audio.ChannelMode = 0", "JOB.MPEG.Audio.ChannelMode = " + std::to_string(j.channelMode) + " ");
-        replaceLine(t, "JOB.MPEG.Audio.BitRate = 224000", "JOB.MPEG.Audio.BitRate = " + std::to_string(j.audioRate) + " ");
+        replaceLine(t, "JOB.MPEG.Video.CBR_BitRate = " + cbr,
+                    "JOB.MPEG.Video.CBR_BitRate = " + std::to_string(j.videoRate) + " ");
+        replaceLine(t, "JOB.MPEG.Audio.ChannelMode = 0",
+                    "JOB.MPEG.Audio.ChannelMode = " + std::to_string(j.channelMode) + " ");
+        replaceLine(t, "JOB.MPEG.Audio.BitRate = 224000",
+                    "JOB.MPEG.Audio.BitRate = " + std::to_string(j.audioRate) + " ");
         if (!mpeg2)
             replaceLine(t, "JOB.MPEG.System.StreamType = MPEGSystemEncoder_StreamType_MPEG1_VideoCD",
                         "JOB.MPEG.System.StreamType = MPEGSystemEncoder_StreamType_MPEG1_VideoCD_Illegal");
@@ -523,7 +531,8 @@ std::string jobText(const JobSpec &j)
 std::string batchText(const std::vector<JobSpec> &jobs)
 {
     std::string s = "   object TTMPGEncBatchEncodeList  \n     List = <  \n";
-    for (const auto &j : jobs) s += jobText(j);
+    for (const auto &j : jobs)
+        s += jobText(j);
     s += "       >    \n    End \n";
     replaceAll(s, "\n", "\r\n");
     return s;
@@ -540,7 +549,8 @@ std::map<std::string, std::string> probe(const fs::path &file, const std::string
     std::istringstream in(out);
     for (std::string line; std::getline(in, line);) {
         auto eq = line.find('=');
-        if (eq != std::string::npos && !m.count(line.substr(0, eq))) m[line.substr(0, eq)] = line.substr(eq + 1);
+        if (eq != std::string::npos && !m.count(line.substr(0, eq)))
+            m[line.substr(0, eq)] = line.substr(eq + 1);
     }
     return m;
 }
@@ -556,7 +566,8 @@ std::string lumaFrame(const fs::path &file, int index, const fs::path &scratch, 
 
 double meanSquaredError(const std::string &a, const std::string &b)
 {
-    if (a.size() != b.size() || a.empty()) return 1e9;
+    if (a.size() != b.size() || a.empty())
+        return 1e9;
     double s = 0;
     for (size_t i = 0; i < a.size(); ++i) {
         double d = double(uint8_t(a[i])) - double(uint8_t(b[i]));
@@ -571,7 +582,8 @@ std::set<int> packMuxRates(const std::string &bytes)
     std::set<int> rates;
     for (size_t i = 0; i + 12 <= bytes.size(); ++i) {
         const auto *b = reinterpret_cast<const uint8_t *>(bytes.data() + i);
-        if (b[0] != 0 || b[1] != 0 || b[2] != 1 || b[3] != 0xBA || (b[4] & 0xF0) != 0x20) continue;
+        if (b[0] != 0 || b[1] != 0 || b[2] != 1 || b[3] != 0xBA || (b[4] & 0xF0) != 0x20)
+            continue;
         rates.insert(((b[9] & 0x7F) << 15) | (b[10] << 7) | (b[11] >> 1));
     }
     return rates;
@@ -585,20 +597,22 @@ protected:
         fs::create_directories(dir_ / "app");
         fs::copy_file(testenv::appDir() / "TMPGEnc/TMPGEnc", dir_ / "app/TMPGEnc");
         const auto dvd2avi = (testenv::appDir() / "dvd2avi/dvd2avi").string();
-        struct { const char *disc, *base; } sources[] = {
-            {"pal169/VIDEO_TS/VTS_01_1.VOB", "pal"}, {"ntsc43/VIDEO_TS/VTS_01_1.VOB", "ntsc"},
-            {"gap/VIDEO_TS/VTS_01_1.VOB", "short"}};
+        struct {
+            const char *disc, *base;
+        } sources[] = {{"pal169/VIDEO_TS/VTS_01_1.VOB", "pal"},
+                       {"ntsc43/VIDEO_TS/VTS_01_1.VOB", "ntsc"},
+                       {"gap/VIDEO_TS/VTS_01_1.VOB", "short"}};
         for (auto &s : sources) {
             ToolRun r = tooltest::run({dvd2avi, "-ia=1", "-fo=0", "-cs=2", "-yr=2", "-tn=0",
-                                   "-if=[" + (testenv::discsDir() / s.disc).string() + "]",
-                                   "-of=[" + (dir_ / s.base).string() + "]", "-exit"},
-                                  dir_);
+                                       "-if=[" + (testenv::discsDir() / s.disc).string() + "]",
+                                       "-of=[" + (dir_ / s.base).string() + "]", "-exit"},
+                                      dir_);
             ASSERT_EQ(r.status, 0) << r.err;
         }
         ToolRun r = tooltest::run({"/usr/bin/ffmpeg", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
-                               "sine=frequency=440:sample_rate=44100:duration=33", "-ac", "2", "-c:a", "pcm_s16le",
-                               (dir_ / "riped.wav").string()},
-                              dir_);
+                                   "sine=frequency=440:sample_rate=44100:duration=33", "-ac", "2", "-c:a", "pcm_s16le",
+                                   (dir_ / "riped.wav").string()},
+                                  dir_);
         ASSERT_EQ(r.status, 0) << r.err;
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
@@ -626,23 +640,29 @@ protected:
     {
         const fs::path d = dir_ / ("vcd-" + cls);
         fs::create_directories(d);
-        tooltest::spit(d / "d.xml",
-                       "<?xml version=\"1.0\"?>\n"
-                       "<!DOCTYPE videocd PUBLIC \"-//GNU//DTD VideoCD//EN\" \"http://www.gnu.org/software/vcdimager/videocd.dtd\">\n"
-                       "<videocd xmlns=\"http://www.gnu.org/software/vcdimager/1.0/\" class=\"" + cls + "\" version=\"" +
-                           (cls == "svcd" ? "1.0" : "2.0") + "\">\n"
-                       "<info><album-id>TEST</album-id><volume-count>1</volume-count><volume-number>1</volume-number>"
-                       "<restriction>0</restriction></info>\n"
-                       "<pvd><volume-id>TEST</volume-id><system-id>CD-RTOS CD-BRIDGE</system-id></pvd>\n"
-                       "<sequence-items><sequence-item src=\"" + mpg + "\" id=\"sequence-00\"/></sequence-items>\n"
-                       "</videocd>\n");
+        tooltest::spit(
+            d / "d.xml",
+            "<?xml version=\"1.0\"?>\n"
+            "<!DOCTYPE videocd PUBLIC \"-//GNU//DTD VideoCD//EN\" "
+            "\"http://www.gnu.org/software/vcdimager/videocd.dtd\">\n"
+            "<videocd xmlns=\"http://www.gnu.org/software/vcdimager/1.0/\" class=\"" +
+                cls + "\" version=\"" + (cls == "svcd" ? "1.0" : "2.0") +
+                "\">\n"
+                "<info><album-id>TEST</album-id><volume-count>1</volume-count><volume-number>1</volume-number>"
+                "<restriction>0</restriction></info>\n"
+                "<pvd><volume-id>TEST</volume-id><system-id>CD-RTOS CD-BRIDGE</system-id></pvd>\n"
+                "<sequence-items><sequence-item src=\"" +
+                mpg +
+                "\" id=\"sequence-00\"/></sequence-items>\n"
+                "</videocd>\n");
         ToolRun r = tooltest::run({"/usr/bin/vcdxbuild", "--gui", "d.xml", "-c", "x.cue", "-b", "x.bin"}, d, d);
         std::string log;
         std::istringstream in(r.out + r.err);
         for (std::string line; std::getline(in, line);)
             if (line.find("<progress") == std::string::npos && line.find("level=\"information\"") == std::string::npos)
                 log += line + "\n";
-        if (r.status != 0) log += "exit status " + std::to_string(r.status) + "\n";
+        if (r.status != 0)
+            log += "exit status " + std::to_string(r.status) + "\n";
         fs::remove_all(d);
         return log;
     }
@@ -659,7 +679,7 @@ TEST_F(TmpgEnc, EncodesEachProfileAsAskedAndVcdxbuildAcceptsIt)
     struct Case {
         std::string type, format, source, aspect, cls, codec, size, rate;
         int videoRate, audioRate;
-        std::set<int> muxRates;     // of the MPEG-1 pack headers, x 50 bytes/s
+        std::set<int> muxRates; // of the MPEG-1 pack headers, x 50 bytes/s
     } cases[] = {
         // the Video CD's fixed 1411200 bit/s; XVCD above its streams' 2724000 bit/s (7832: 3132800 bit/s)
         {"VCD", "PAL", "pal", "3", "vcd", "mpeg1video", "352x288", "25/1", 1150000, 224000, {3528}},
@@ -671,7 +691,7 @@ TEST_F(TmpgEnc, EncodesEachProfileAsAskedAndVcdxbuildAcceptsIt)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.type + " " + c.format);
-        JobSpec j = job(c.source, c.type + "_" + c.format + " it's.mpg");     // a quote in the name
+        JobSpec j = job(c.source, c.type + "_" + c.format + " it's.mpg"); // a quote in the name
         j.type = c.type;
         j.format = c.format;
         j.aspect = c.aspect;
@@ -717,7 +737,10 @@ TEST_F(TmpgEnc, JobStartsWithinOneFrameOfTheAskedSecond)
     double bestErr = 1e18;
     for (int n = 296; n <= 304; ++n) {
         double e = meanSquaredError(first, lumaFrame(vob, n, dir_, "scale=352:240"));
-        if (e < bestErr) { bestErr = e; best = n; }
+        if (e < bestErr) {
+            bestErr = e;
+            best = n;
+        }
     }
     EXPECT_NEAR(best, 299.7, 1.0) << "the first picture is the source's frame " << best;
     auto v = probe(j.output, "v:0", dir_);
@@ -745,8 +768,8 @@ TEST_F(TmpgEnc, TwoPartsOverlapCoverTheFilmAndStayInSync)
         EXPECT_NEAR(std::stod(v["start_time"]), std::stod(a["start_time"]), 0.040) << p->output;
         ends[i++] = std::stod(v["duration"]);
     }
-    EXPECT_NEAR(ends[0], 5.0, 0.041);          // 0 .. 5
-    EXPECT_NEAR(ends[1], 5.0, 0.041);          // 1 .. the end (6 s): together the whole film, 4 s shared
+    EXPECT_NEAR(ends[0], 5.0, 0.041); // 0 .. 5
+    EXPECT_NEAR(ends[1], 5.0, 0.041); // 1 .. the end (6 s): together the whole film, 4 s shared
     // the second part's first picture is the first part's picture at 1 s
     const std::string start2 = lumaFrame(p2.output, 0, dir_);
     EXPECT_LT(meanSquaredError(start2, lumaFrame(p1.output, 25, dir_)),
@@ -755,10 +778,13 @@ TEST_F(TmpgEnc, TwoPartsOverlapCoverTheFilmAndStayInSync)
 
 TEST_F(TmpgEnc, LetterboxesWideSourcesOnly)
 {
-    struct Case { std::string source, format, aspect; int bar; } cases[] = {
-        {"pal", "PAL", "3", 36},      // 16:9 in 4:3 at 288 lines: 216 picture lines, 36 black above and below
-        {"pal", "PAL", "", 36},       // no aspect given: the stream's own 16:9
-        {"ntsc", "NTSC", "12", 0},    // 4:3 source fills the picture
+    struct Case {
+        std::string source, format, aspect;
+        int bar;
+    } cases[] = {
+        {"pal", "PAL", "3", 36},   // 16:9 in 4:3 at 288 lines: 216 picture lines, 36 black above and below
+        {"pal", "PAL", "", 36},    // no aspect given: the stream's own 16:9
+        {"ntsc", "NTSC", "12", 0}, // 4:3 source fills the picture
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.source + " aspect '" + c.aspect + "'");
@@ -773,12 +799,15 @@ TEST_F(TmpgEnc, LetterboxesWideSourcesOnly)
         ASSERT_EQ(y.size(), size_t(w * h));
         auto rowMean = [&](int row) {
             double s = 0;
-            for (int x = 0; x < w; ++x) s += uint8_t(y[size_t(row * w + x)]);
+            for (int x = 0; x < w; ++x)
+                s += uint8_t(y[size_t(row * w + x)]);
             return s / w;
         };
         int top = 0, bottom = 0;
-        while (top < h && rowMean(top) < 8) ++top;
-        while (bottom < h && rowMean(h - 1 - bottom) < 8) ++bottom;
+        while (top < h && rowMean(top) < 8)
+            ++top;
+        while (bottom < h && rowMean(h - 1 - bottom) < 8)
+            ++bottom;
         EXPECT_NEAR(top, c.bar, 1);
         EXPECT_NEAR(bottom, c.bar, 1);
     }
@@ -788,9 +817,11 @@ TEST_F(TmpgEnc, OutputBytesDoNotDependOnTheNumberOfWorkerThreads)
 {
     // Decoding, scaling and encoding each run on TMPGENC_THREADS workers (default: one per core);
     // the stream must come out byte for byte the same with one worker as with several.
-    struct Case { std::string type, format, source, aspect, speed; } cases[] = {
-        {"VCD", "PAL", "pal", "3", "Normal"},         // letterboxed MPEG-1
-        {"SVCD", "PAL", "pal", "3", "HighCQ"},        // MPEG-2, rate-distortion decisions
+    struct Case {
+        std::string type, format, source, aspect, speed;
+    } cases[] = {
+        {"VCD", "PAL", "pal", "3", "Normal"},  // letterboxed MPEG-1
+        {"SVCD", "PAL", "pal", "3", "HighCQ"}, // MPEG-2, rate-distortion decisions
         {"SVCD", "NTSC", "ntsc", "12", "Fast"},
     };
     for (const auto &c : cases) {
@@ -832,20 +863,24 @@ TEST_F(TmpgEnc, HoldsAnExclusiveLockUntilTheFileIsComplete)
     bool sawLocked = false, sawNameWhileWriting = false;
     std::vector<long long> freeSizes;
     for (int i = 0; i < 12000; ++i) {
-        siginfo_t info{};   // ended? (WNOWAIT leaves the status for finish())
-        if (::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) break;
+        siginfo_t info{}; // ended? (WNOWAIT leaves the status for finish())
+        if (::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+            break;
         const int partFd = ::open(part.c_str(), O_RDONLY);
         if (partFd >= 0) {
-            if (::flock(partFd, LOCK_SH | LOCK_NB) != 0) sawLocked = true;
+            if (::flock(partFd, LOCK_SH | LOCK_NB) != 0)
+                sawLocked = true;
             ::close(partFd);
         }
         // (the name first: once renamed, the temporary name is gone for good)
-        if (fs::exists(j.output) && fs::exists(part)) sawNameWhileWriting = true;
+        if (fs::exists(j.output) && fs::exists(part))
+            sawNameWhileWriting = true;
         const int fd = ::open(j.output.c_str(), O_RDONLY);
         if (fd >= 0) {
             if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
                 struct stat st {};
-                if (::fstat(fd, &st) == 0) freeSizes.push_back(st.st_size);
+                if (::fstat(fd, &st) == 0)
+                    freeSizes.push_back(st.st_size);
                 ::flock(fd, LOCK_UN);
             }
             ::close(fd);
@@ -863,8 +898,8 @@ TEST_F(TmpgEnc, HoldsAnExclusiveLockUntilTheFileIsComplete)
     const auto early = std::count_if(freeSizes.begin(), freeSizes.end(), incomplete);
     const auto first = std::find_if(freeSizes.begin(), freeSizes.end(), incomplete);
     EXPECT_EQ(early, 0) << "polls that found the file free before it was complete, of " << freeSizes.size()
-                        << " free polls; the first saw " << (first == freeSizes.end() ? size : *first) << " of "
-                        << size << " bytes";
+                        << " free polls; the first saw " << (first == freeSizes.end() ? size : *first) << " of " << size
+                        << " bytes";
     int fd = ::open(j.output.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(::flock(fd, LOCK_SH | LOCK_NB), 0);
@@ -879,7 +914,8 @@ TEST_F(TmpgEnc, StoppedJobLeavesNoFile)
     tooltest::spit(dir_ / "app/CurrentBatch.tbe", batchText({j}));
     pid_t pid = tooltest::start({(dir_ / "app/TMPGEnc").string(), "/Batch", "/Close"}, dir_);
     const std::string part = j.output + ".part";
-    for (int i = 0; i < 2000 && !fs::exists(part); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int i = 0; i < 2000 && !fs::exists(part); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     kill(pid, SIGTERM);
     ToolRun r = tooltest::finish(pid, dir_);
     EXPECT_NE(r.status, 0);
@@ -896,18 +932,22 @@ TEST_F(TmpgEnc, RefusesWhatItCannotReadAndWritesNothing)
         std::string s = good;
         auto p = s.find(from);
         EXPECT_NE(p, std::string::npos) << from;
-        if (p != std::string::npos) s.replace(p, from.size(), to);
+        if (p != std::string::npos)
+            s.replace(p, from.size(), to);
         return s;
     };
-    struct Case { std::string bytes, message; } cases[] = {
+    struct Case {
+        std::string bytes, message;
+    } cases[] = {
         {"hello\r\n", "not a TMPGEnc batch list"},
         {good.substr(0, good.size() - 8), "expected the closing \"End\""},
-        {good, ""},   // control: the unchanged list encodes
+        {good, ""}, // control: the unchanged list encodes
         {change("refused.mpg' ", "refused.mpg "), "quoted text is not closed"},
         {change("Width = 352", "Width = wide"), "JOB.MPEG.Video.Width = wide is not a number"},
         {change("MotionSearchSpeed_Normal", "MotionSearchSpeed_Turbo"), "motion search speed"},
         {change("JOB.MPEG.Video.GOP_B_FrameCount = 2\r\n", ""), "GOP_B_FrameCount is missing"},
-        {change("MPEGSystemEncoder_StreamType_MPEG1_VideoCD", "MPEGSystemEncoder_StreamType_MPEG2_DVD"), "system stream type"},
+        {change("MPEGSystemEncoder_StreamType_MPEG1_VideoCD", "MPEGSystemEncoder_StreamType_MPEG2_DVD"),
+         "system stream type"},
         {change("Video.SourceRange.EndTime = -1", "Video.SourceRange.EndTime = 4"), "audio time range differs"},
         {change("riped.wav", "missing.wav"), "does not exist"},
     };
@@ -963,7 +1003,9 @@ TEST_F(TmpgEnc, RefusesSpecialFilesAndProjectsLongerThanTheirStream)
     }
     tooltest::spit(dir_ / "fifo.d2v", fifoProject);
 
-    struct Case { std::string d2v, wav, message; } cases[] = {
+    struct Case {
+        std::string d2v, wav, message;
+    } cases[] = {
         {fifo.string(), path("riped.wav"), "the video source " + fifo.string() + " is a FIFO, not a file"},
         {path("fifo.d2v"), path("riped.wav"), "the project's video file " + fifo.string() + " is a FIFO, not a file"},
         {path("short.d2v"), fifo.string(), "the audio source " + fifo.string() + " is a FIFO, not a file"},
@@ -1040,8 +1082,10 @@ TEST_F(TmpgEnc, EveryMotionSearchNameGivesAStreamVcdxbuildAccepts)
         int top = 0;
         for (; top < 288; ++top) {
             double sum = 0;
-            for (int x = 0; x < 352; ++x) sum += uint8_t(luma[size_t(top * 352 + x)]);
-            if (sum / 352 >= 8) break;
+            for (int x = 0; x < 352; ++x)
+                sum += uint8_t(luma[size_t(top * 352 + x)]);
+            if (sum / 352 >= 8)
+                break;
         }
         EXPECT_NEAR(top, 36, 1);
         EXPECT_EQ(vcdxbuild("vcd", j.output), "");
@@ -1098,7 +1142,7 @@ TEST_F(TmpgEnc, DvdJobWritesTheVideoStreamAloneAtTheAverageRate)
                                                "default=nw=1", path("dvd.m2v")},
                                               dir_);
     EXPECT_NE(info.find("nb_read_frames=700"), std::string::npos) << info;
-    EXPECT_NE(info.find("display_aspect_ratio=16:9"), std::string::npos) << info;   // kept, not letterboxed
+    EXPECT_NE(info.find("display_aspect_ratio=16:9"), std::string::npos) << info; // kept, not letterboxed
     EXPECT_NE(info.find("format_name=mpegvideo"), std::string::npos) << info;
     // Two passes put the stream within 2 % of 600 kbit/s x 28 s.
     EXPECT_NEAR(double(fs::file_size(path("dvd.m2v"))), 600000.0 * 28 / 8, 600000.0 * 28 / 8 * 0.02);
@@ -1132,7 +1176,8 @@ TEST_F(TmpgEnc, DvdJobWritesTheVideoStreamAloneAtTheAverageRate)
                                                 dir_));
         std::string frames;
         for (std::string line; std::getline(out, line);)
-            if (line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0]))) frames += line.substr(0, 3) + " ";
+            if (line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])))
+                frames += line.substr(0, 3) + " ";
         EXPECT_EQ(frames, interlaced ? "1,1 1,1 1,1 1,1 " : "0,0 0,0 0,0 0,0 ") << source;
         fs::remove(path("dvd.m2v"));
     }

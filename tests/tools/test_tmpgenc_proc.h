@@ -39,9 +39,11 @@ inline pid_t start(const std::vector<std::string> &args, const std::filesystem::
         int e = ::open((scratch / "stderr.txt").c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
         dup2(o, 1);
         dup2(e, 2);
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0)
+            _exit(126);
         std::vector<char *> argv;
-        for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        for (const auto &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
         execv(argv[0], argv.data());
         _exit(127);

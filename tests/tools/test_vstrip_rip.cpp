@@ -1,8 +1,8 @@
 // vStrip's rip, join and demultiplex on the generated discs, checked with ffprobe and the
 // project-file reader.
+#include "common/d2v.h"
 #include "support/test_env.h"
 #include "tools/test_vstrip_run.h"
-#include "common/d2v.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,15 @@ using tooltest::run;
 
 namespace {
 
-std::string vstrip() { return (testenv::appDir() / "vStrip").string(); }
+std::string vstrip()
+{
+    return (testenv::appDir() / "vStrip").string();
+}
 
-fs::path videoTs(const std::string &disc) { return testenv::disc(disc) / "VIDEO_TS"; }
+fs::path videoTs(const std::string &disc)
+{
+    return testenv::disc(disc) / "VIDEO_TS";
+}
 
 std::string ifo(const std::string &disc, int vts)
 {
@@ -31,7 +37,8 @@ std::string ifo(const std::string &disc, int vts)
 fs::path writeList(const fs::path &dir, const std::vector<fs::path> &vobs, const std::string &name = "vob.lst")
 {
     std::ofstream f(dir / name, std::ios::binary);
-    for (auto &v : vobs) f << v.string() << "\r\n";
+    for (auto &v : vobs)
+        f << v.string() << "\r\n";
     return dir / name;
 }
 
@@ -41,7 +48,8 @@ std::vector<fs::path> titleVobs(const std::string &disc, int vts)
     for (int i = 1; i <= 9; ++i) {
         char n[32];
         std::snprintf(n, sizeof n, "VTS_%02d_%d.VOB", vts, i);
-        if (fs::exists(videoTs(disc) / n)) v.push_back(videoTs(disc) / n);
+        if (fs::exists(videoTs(disc) / n))
+            v.push_back(videoTs(disc) / n);
     }
     return v;
 }
@@ -51,16 +59,20 @@ tooltest::RunResult rip(const fs::path &dir, const std::string &disc, int vts, i
                         const std::vector<std::string> &audio, const std::string &name = "riped", int mb = 1024)
 {
     const fs::path list = writeList(dir, titleVobs(disc, vts));
-    std::vector<std::string> argv{vstrip(), "@" + list.string(), "-i" + ifo(disc, vts),
-                                  "-o" + (dir / (name + ".vob")).string(), "-$" + std::to_string(mb),
-                                  "-2!p" + std::to_string(chain), "0xE0"};
+    std::vector<std::string> argv{vstrip(),
+                                  "@" + list.string(),
+                                  "-i" + ifo(disc, vts),
+                                  "-o" + (dir / (name + ".vob")).string(),
+                                  "-$" + std::to_string(mb),
+                                  "-2!p" + std::to_string(chain),
+                                  "0xE0"};
     argv.insert(argv.end(), audio.begin(), audio.end());
     fs::create_directories(dir / "scratch");
     return run(argv, {"TARNWICK_SCRATCH=" + (dir / "scratch").string()});
 }
 
 struct Probe {
-    std::vector<std::string> streams;   // "type codec id"
+    std::vector<std::string> streams; // "type codec id"
     double duration = 0;
 };
 
@@ -71,10 +83,14 @@ Probe probe(const fs::path &file)
     Probe p;
     std::string type, codec;
     for (const auto &l : lines(r.out)) {
-        if (l.rfind("codec_name=", 0) == 0) codec = l.substr(11);
-        else if (l.rfind("codec_type=", 0) == 0) type = l.substr(11);
-        else if (l.rfind("id=", 0) == 0) p.streams.push_back(type + " " + codec + " " + l.substr(3));
-        else if (l.rfind("duration=", 0) == 0 && l != "duration=N/A") p.duration = std::stod(l.substr(9));
+        if (l.rfind("codec_name=", 0) == 0)
+            codec = l.substr(11);
+        else if (l.rfind("codec_type=", 0) == 0)
+            type = l.substr(11);
+        else if (l.rfind("id=", 0) == 0)
+            p.streams.push_back(type + " " + codec + " " + l.substr(3));
+        else if (l.rfind("duration=", 0) == 0 && l != "duration=N/A")
+            p.duration = std::stod(l.substr(9));
     }
     std::sort(p.streams.begin(), p.streams.end());
     return p;
@@ -82,15 +98,18 @@ Probe probe(const fs::path &file)
 
 int countKeyFrames(const fs::path &file, int *frames)
 {
-    auto r = run({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=flags",
-                  "-of", "csv=p=0", file.string()});
+    auto r = run({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=flags", "-of",
+                  "csv=p=0", file.string()});
     int keys = 0, all = 0;
     for (const auto &l : lines(r.out)) {
-        if (l.empty()) continue;
+        if (l.empty())
+            continue;
         ++all;
-        if (l[0] == 'K') ++keys;
+        if (l[0] == 'K')
+            ++keys;
     }
-    if (frames) *frames = all;
+    if (frames)
+        *frames = all;
     return keys;
 }
 
@@ -98,7 +117,8 @@ std::vector<fs::path> filesIn(const fs::path &dir)
 {
     std::vector<fs::path> v;
     for (auto &e : fs::directory_iterator(dir))
-        if (e.is_regular_file()) v.push_back(e.path().filename());
+        if (e.is_regular_file())
+            v.push_back(e.path().filename());
     std::sort(v.begin(), v.end());
     return v;
 }
@@ -110,18 +130,23 @@ std::vector<fs::path> filesIn(const fs::path &dir)
 TEST(VStripRip, PiecesHoldVideoAndChosenAudioForTheChainsLength)
 {
     struct Case {
-        std::string disc; int vts, chain; std::vector<std::string> audio; std::string audioStream; double seconds, frame;
+        std::string disc;
+        int vts, chain;
+        std::vector<std::string> audio;
+        std::string audioStream;
+        double seconds, frame;
     };
     const std::vector<Case> cases = {
         {"pal169", 1, 1, {"0xBD", "0x80"}, "audio ac3 0x80", 20.0, 0.04},
         {"pal169", 1, 1, {"0xC0"}, "audio mp2 0x1c0", 20.0, 0.04},
-        {"pal169", 1, 2, {"0xBD", "0x80"}, "audio ac3 0x80", 8.0, 0.04},          // the second chain only
+        {"pal169", 1, 2, {"0xBD", "0x80"}, "audio ac3 0x80", 8.0, 0.04}, // the second chain only
         {"pal169", 2, 1, {"0xBD", "0xA0"}, "audio pcm_dvd 0xa0", 12.0, 0.04},
         {"ntsc43", 1, 1, {"0xBD", "0xA0"}, "audio pcm_dvd 0xa0", 12.012, 1001.0 / 30000},
         {"ntsc43", 2, 1, {"0xBD", "0x80"}, "audio ac3 0x80", 20.02, 1001.0 / 30000},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.disc + " vts " + std::to_string(c.vts) + " chain " + std::to_string(c.chain) + " " + c.audio.back());
+        SCOPED_TRACE(c.disc + " vts " + std::to_string(c.vts) + " chain " + std::to_string(c.chain) + " " +
+                     c.audio.back());
         const fs::path dir = testenv::freshDir("vstrip-rip");
         auto r = rip(dir, c.disc, c.vts, c.chain, c.audio);
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -236,7 +261,9 @@ TEST(VStripRip, FailuresLeaveNoOutput)
     const fs::path shortList = writeList(dir, {dir / "short.vob"}, "short.lst");
     const fs::path good = writeList(dir, vobs, "good.lst");
     const std::string out = "-o" + (dir / "out" / "riped.vob").string();
-    struct Case { std::vector<std::string> args; };
+    struct Case {
+        std::vector<std::string> args;
+    };
     const std::vector<Case> cases = {
         {{"@" + missing.string(), "-i" + ifo("pal169", 1), out, "-$1024", "-2!p1", "0xE0", "0xBD", "0x80"}},
         {{"@" + shortList.string(), "-i" + ifo("pal169", 1), out, "-$1024", "-2!p1", "0xE0", "0xBD", "0x80"}},
@@ -262,9 +289,11 @@ fs::path scrambledCopy(const fs::path &vob, const fs::path &to, size_t from)
     std::string bytes = readAll(vob);
     for (size_t at = from * 2048; at + 2048 <= bytes.size(); at += 2048) {
         auto *p = reinterpret_cast<unsigned char *>(&bytes[at]);
-        if (p[0] != 0 || p[1] != 0 || p[2] != 1 || p[3] != 0xBA) continue;
+        if (p[0] != 0 || p[1] != 0 || p[2] != 1 || p[3] != 0xBA)
+            continue;
         const size_t pes = 14 + (p[13] & 7);
-        if (p[pes] == 0 && p[pes + 1] == 0 && p[pes + 2] == 1 && p[pes + 3] == 0xE0) p[pes + 6] |= 0x10;
+        if (p[pes] == 0 && p[pes + 1] == 0 && p[pes + 2] == 1 && p[pes + 3] == 0xE0)
+            p[pes + 6] |= 0x10;
     }
     std::ofstream(to, std::ios::binary) << bytes;
     return to;
@@ -279,8 +308,8 @@ TEST(VStripRip, ScrambledDataStopsWithTheEncryptionMessageAndLeavesNothing)
     const fs::path list = writeList(dir, {vob});
     const std::vector<std::vector<std::string>> cases = {
         // the rip (scrambling met after pieces were begun), and the audio join
-        {"@" + list.string(), "-i" + (dir / "VTS_01_0.IFO").string(), "-o" + (dir / "out/riped.vob").string(),
-         "-$1", "-2!p1", "0xE0", "0xBD", "0x80"},
+        {"@" + list.string(), "-i" + (dir / "VTS_01_0.IFO").string(), "-o" + (dir / "out/riped.vob").string(), "-$1",
+         "-2!p1", "0xE0", "0xBD", "0x80"},
         {list.string(), "-!o" + (dir / "out/Riped_audio.vob").string(), "0xBD", "0x80"},
     };
     for (const auto &args : cases) {

@@ -38,19 +38,24 @@ inline RunResult run(const std::vector<std::string> &argv, const std::vector<std
     char errName[] = "/tmp/tooltest-err-XXXXXX";
     int outFd = mkstemp(outName), errFd = mkstemp(errName);
     std::vector<char *> args;
-    for (auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+    for (auto &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
     std::vector<std::string> envStore;
-    for (char **e = environ; *e; ++e) envStore.push_back(*e);
-    for (auto &e : extraEnv) envStore.push_back(e);
+    for (char **e = environ; *e; ++e)
+        envStore.push_back(*e);
+    for (auto &e : extraEnv)
+        envStore.push_back(e);
     std::vector<char *> env;
-    for (auto &e : envStore) env.push_back(e.data());
+    for (auto &e : envStore)
+        env.push_back(e.data());
     env.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, outFd, 1);
     posix_spawn_file_actions_adddup2(&fa, errFd, 2);
-    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+    if (!cwd.empty())
+        posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
     pid_t pid = 0;
     if (posix_spawn(&pid, args[0], &fa, nullptr, args.data(), env.data()) == 0) {
         int status = 0;
@@ -75,7 +80,8 @@ inline std::vector<std::string> lines(const std::string &text)
     std::istringstream s(text);
     std::string l;
     while (std::getline(s, l)) {
-        if (!l.empty() && l.back() == '\r') l.pop_back();
+        if (!l.empty() && l.back() == '\r')
+            l.pop_back();
         v.push_back(l);
     }
     return v;

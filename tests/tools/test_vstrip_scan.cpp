@@ -15,7 +15,10 @@ using tooltest::run;
 
 namespace {
 
-std::string vstrip() { return (testenv::appDir() / "vStrip").string(); }
+std::string vstrip()
+{
+    return (testenv::appDir() / "vStrip").string();
+}
 
 std::string ifoOf(const std::string &disc, int vts)
 {
@@ -24,7 +27,10 @@ std::string ifoOf(const std::string &disc, int vts)
     return (testenv::disc(disc) / "VIDEO_TS" / name).string();
 }
 
-struct LsAudio { std::string lang, format; int channels = 0; };
+struct LsAudio {
+    std::string lang, format;
+    int channels = 0;
+};
 struct LsTitle {
     int vts = 0, ttn = 0;
     double length = 0;
@@ -76,16 +82,19 @@ Description describe(const std::string &ifo, int chain)
         if (std::regex_search(ls[i], m, chainLine))
             d.chainSeconds[std::stoi(m[1])] =
                 std::stoi(m[2]) * 3600 + std::stoi(m[3]) * 60 + std::stoi(m[4]) + std::stoi(m[5]) / 100.0;
-        if (ls[i] == "Video:" && i + 1 < ls.size()) d.video = ls[i + 1];
+        if (ls[i] == "Video:" && i + 1 < ls.size())
+            d.video = ls[i + 1];
         if (ls[i] == "Audio:")
-            for (size_t k = i + 1; k < ls.size() && ls[k] != "SubPicture:"; ++k) d.audio.push_back(ls[k]);
+            for (size_t k = i + 1; k < ls.size() && ls[k] != "SubPicture:"; ++k)
+                d.audio.push_back(ls[k]);
     }
     return d;
 }
 
 std::string upper(std::string s)
 {
-    for (auto &c : s) c = char(std::toupper((unsigned char)c));
+    for (auto &c : s)
+        c = char(std::toupper((unsigned char)c));
     return s;
 }
 
@@ -96,17 +105,18 @@ TEST(VStripScan, DescriptionOfPal169ChainOneIsExact)
     const std::string ifo = ifoOf("pal169", 1);
     auto r = run({vstrip(), ifo, "-i" + ifo, "-p1"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "vStrip (Tarnwick) - " + ifo + "\n"
-                     "Program Chain(s):\n"
-                     "  1. Length: 00:00:20.00 Cells: 4 Programs: 4\n"
-                     "  2. Length: 00:00:08.00 Cells: 1 Programs: 1\n"
-                     "Scanning program chain 1\n"
-                     "Video:\n"
-                     "  PAL 16:9 720x576 25fps\n"
-                     "Audio:\n"
-                     "  0:0xBD 0x80 AC3 2ch 48kHz en\n"
-                     "  1:0xC0 MPEG 2ch 48kHz de\n"
-                     "SubPicture:\n");
+    EXPECT_EQ(r.out, "vStrip (Tarnwick) - " + ifo +
+                         "\n"
+                         "Program Chain(s):\n"
+                         "  1. Length: 00:00:20.00 Cells: 4 Programs: 4\n"
+                         "  2. Length: 00:00:08.00 Cells: 1 Programs: 1\n"
+                         "Scanning program chain 1\n"
+                         "Video:\n"
+                         "  PAL 16:9 720x576 25fps\n"
+                         "Audio:\n"
+                         "  0:0xBD 0x80 AC3 2ch 48kHz en\n"
+                         "  1:0xC0 MPEG 2ch 48kHz de\n"
+                         "SubPicture:\n");
 }
 
 TEST(VStripScan, ListingEndsWithScanningLineAndPrintsNothingElse)
@@ -114,10 +124,11 @@ TEST(VStripScan, ListingEndsWithScanningLineAndPrintsNothingElse)
     const std::string ifo = ifoOf("ntsc43", 2);
     auto r = run({vstrip(), ifo, "-i" + ifo});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "vStrip (Tarnwick) - " + ifo + "\n"
-                     "Program Chain(s):\n"
-                     "  1. Length: 00:00:20.02 Cells: 3 Programs: 3\n"   // 600 frames x 1001/30000 s
-                     "Scanning finished: 1 program chain(s)\n");
+    EXPECT_EQ(r.out, "vStrip (Tarnwick) - " + ifo +
+                         "\n"
+                         "Program Chain(s):\n"
+                         "  1. Length: 00:00:20.02 Cells: 3 Programs: 3\n" // 600 frames x 1001/30000 s
+                         "Scanning finished: 1 program chain(s)\n");
     EXPECT_EQ(r.err, "");
 }
 
@@ -140,7 +151,8 @@ TEST(VStripScan, AgreesWithLsdvd)
             for (size_t i = 0; i < t.audio.size(); ++i) {
                 const auto &a = d.audio[i];
                 std::string fmt = upper(t.audio[i].format);
-                if (fmt.rfind("MPEG", 0) == 0) fmt = "MPEG";
+                if (fmt.rfind("MPEG", 0) == 0)
+                    fmt = "MPEG";
                 EXPECT_EQ(a.substr(0, 4), "  " + std::to_string(i) + ":") << a;
                 EXPECT_NE(a.find(" " + fmt + " "), std::string::npos) << a;
                 EXPECT_NE(a.find(" " + std::to_string(t.audio[i].channels) + "ch "), std::string::npos) << a;
@@ -155,7 +167,11 @@ TEST(VStripScan, AgreesWithLsdvd)
 // private-stream ids are shown after 0xBD, MPEG audio on its own.
 TEST(VStripScan, AudioStreamIdsExistInTheVobs)
 {
-    struct Case { std::string disc; int vts; std::vector<std::string> ids; };
+    struct Case {
+        std::string disc;
+        int vts;
+        std::vector<std::string> ids;
+    };
     const std::vector<Case> cases = {
         {"pal169", 1, {"0xBD 0x80", "0xC0"}},
         {"pal169", 2, {"0xBD 0xA0"}},
@@ -164,7 +180,8 @@ TEST(VStripScan, AudioStreamIdsExistInTheVobs)
     for (const auto &c : cases) {
         auto d = describe(ifoOf(c.disc, c.vts), 1);
         ASSERT_EQ(d.audio.size(), c.ids.size());
-        const std::string vob = (testenv::disc(c.disc) / "VIDEO_TS" / ("VTS_0" + std::to_string(c.vts) + "_1.VOB")).string();
+        const std::string vob =
+            (testenv::disc(c.disc) / "VIDEO_TS" / ("VTS_0" + std::to_string(c.vts) + "_1.VOB")).string();
         auto probe = run({"/usr/bin/ffprobe", "-v", "error", "-show_entries", "stream=id", "-of", "csv=p=0", vob});
         for (size_t i = 0; i < c.ids.size(); ++i) {
             EXPECT_NE(d.audio[i].find(c.ids[i] + " "), std::string::npos) << d.audio[i];
@@ -178,7 +195,8 @@ TEST(VStripScan, AudioStreamIdsExistInTheVobs)
     auto d = describe(ifoOf("ntsc43", 1), 1);
     std::string dts;
     for (auto &a : d.audio)
-        if (a.find("DTS") != std::string::npos) dts = a;
+        if (a.find("DTS") != std::string::npos)
+            dts = a;
     const bool discHasDts = tooltest::readAll(testenv::discsDir() / ".dts").rfind("1", 0) == 0;
     if (discHasDts) {
         EXPECT_NE(dts.find("0xBD 0x88 DTS"), std::string::npos) << dts;
@@ -209,20 +227,23 @@ TEST(VStripScan, BrokenInputsGiveMessageAndNoChainLines)
     {
         std::ifstream in(good, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        std::ofstream(dir / "VTS_01_0.IFO", std::ios::binary) << bytes.substr(0, 3000);   // truncated
+        std::ofstream(dir / "VTS_01_0.IFO", std::ios::binary) << bytes.substr(0, 3000); // truncated
         std::string garbage(8192, '\x5a');
         std::ofstream(dir / "VTS_02_0.IFO", std::ios::binary) << garbage;
-        std::ofstream(dir / "VTS_03_0.IFO", std::ios::binary) << "";                      // empty
+        std::ofstream(dir / "VTS_03_0.IFO", std::ios::binary) << ""; // empty
         // no backups here: a damaged IFO with a good backup is read from it (test below)
     }
-    struct Case { std::vector<std::string> args; int minExit; };
+    struct Case {
+        std::vector<std::string> args;
+        int minExit;
+    };
     const std::vector<Case> cases = {
         {{(dir / "VTS_01_0.IFO").string(), "-i" + (dir / "VTS_01_0.IFO").string()}, 1},
         {{(dir / "VTS_02_0.IFO").string(), "-i" + (dir / "VTS_02_0.IFO").string(), "-p1"}, 1},
         {{(dir / "VTS_03_0.IFO").string(), "-i" + (dir / "VTS_03_0.IFO").string()}, 1},
-        {{(dir / "VTS_09_0.IFO").string(), "-i" + (dir / "VTS_09_0.IFO").string()}, 1},  // missing
-        {{good, "-i" + good, "-p7"}, 1},                                                    // no chain 7
-        {{"-i" + (testenv::disc("pal169") / "VIDEO_TS" / "VTS_01_1.VOB").string()}, 1},     // not an IFO
+        {{(dir / "VTS_09_0.IFO").string(), "-i" + (dir / "VTS_09_0.IFO").string()}, 1}, // missing
+        {{good, "-i" + good, "-p7"}, 1},                                                // no chain 7
+        {{"-i" + (testenv::disc("pal169") / "VIDEO_TS" / "VTS_01_1.VOB").string()}, 1}, // not an IFO
         {{good, "-i" + good, "-zz"}, 2},
     };
     for (const auto &c : cases) {
@@ -261,10 +282,13 @@ TEST(VStripScan, DamagedIfoIsReadFromItsBackupOrNamedWithIt)
     chains300[pgcit] = char(300 >> 8);
     chains300[pgcit + 1] = char(300 & 0xFF);
     std::string random(bytes.size(), '\0');
-    for (size_t i = 0; i < random.size(); ++i) random[i] = char((i * 2654435761u) >> 13);
+    for (size_t i = 0; i < random.size(); ++i)
+        random[i] = char((i * 2654435761u) >> 13);
     std::string zeroedTable = bytes;
     std::fill(zeroedTable.begin() + long(pgcit), zeroedTable.begin() + long(pgcit) + 2048, '\0');
-    struct Damage { std::string name, bytes, why; };
+    struct Damage {
+        std::string name, bytes, why;
+    };
     const std::vector<Damage> damages = {
         {"truncated", bytes.substr(0, 3000), "the program chain table lies outside the file"},
         {"zeroed", std::string(bytes.size(), '\0'), "no DVDVIDEO-VTS mark"},
@@ -273,7 +297,8 @@ TEST(VStripScan, DamagedIfoIsReadFromItsBackupOrNamedWithIt)
         {"300 chains", chains300, "claims 300 chains"},
         {"a folder", "", "is a folder, not a file"},
     };
-    const auto good = run({vstrip(), (source / "VTS_01_0.IFO").string(), "-i" + (source / "VTS_01_0.IFO").string(), "-p1"});
+    const auto good =
+        run({vstrip(), (source / "VTS_01_0.IFO").string(), "-i" + (source / "VTS_01_0.IFO").string(), "-p1"});
     ASSERT_EQ(good.exitCode, 0) << good.err;
     const std::string env = "TARNWICK_SCRATCH=" + scratch.string();
     for (const auto &d : damages) {
@@ -291,7 +316,7 @@ TEST(VStripScan, DamagedIfoIsReadFromItsBackupOrNamedWithIt)
         auto r = run({vstrip(), ifo, "-i" + ifo, "-p1"}, {env});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.out.substr(r.out.find('\n')), good.out.substr(good.out.find('\n')));
-        EXPECT_NE(r.err.find("the IFO file " + ifo + " is damaged (" ), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("the IFO file " + ifo + " is damaged ("), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(d.why), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("its backup VTS_01_0.BUP was read instead"), std::string::npos) << r.err;
         // With the backup damaged the same way (or missing): both named, no listing.
@@ -317,6 +342,7 @@ TEST(VStripScan, HelpDocumentsTheOptions)
 {
     auto r = run({vstrip(), "--help"});
     EXPECT_EQ(r.exitCode, 0);
-    for (const char *opt : {"-i<IFO>", "-p<n>", "-2!p<n>", "-o<file>", "-$<MB>", "-!o<file>", "-!do<file>", "TARNWICK_SCRATCH"})
+    for (const char *opt :
+         {"-i<IFO>", "-p<n>", "-2!p<n>", "-o<file>", "-$<MB>", "-!o<file>", "-!do<file>", "TARNWICK_SCRATCH"})
         EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }

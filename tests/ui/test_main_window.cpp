@@ -4,11 +4,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMouseEvent>
-#include <QKeyEvent>
+#include <QPushButton>
 #include <filesystem>
 #include <fstream>
 
@@ -44,8 +44,7 @@ void settle()
 void leftClick(QWidget *w)
 {
     const QPointF at(w->width() / 2.0, w->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(w, &press);
@@ -90,7 +89,7 @@ TEST(MainWindow, BuiltFromTheState)
     EXPECT_TRUE(child<QLabel>(w, "step3")->isHidden());
     EXPECT_EQ(child<QGroupBox>(w, "encoding_frame")->title(), "Encoding");
     EXPECT_EQ(child<QPushButton>(w, "Command1")->text(), "RIP IT");
-    EXPECT_FALSE(child<QLabel>(w, "Picture1")->pixmap().isNull());   // the banner
+    EXPECT_FALSE(child<QLabel>(w, "Picture1")->pixmap().isNull()); // the banner
 }
 
 TEST(MainWindow, RefreshShowsTheState)
@@ -260,11 +259,11 @@ TEST(MainWindow, RefreshKeepsANameBeingTyped)
     auto *name = child<QLineEdit>(w, "Text1");
     name->setFocus(Qt::OtherFocusReason);
     name->setText(QStringLiteral("Half typ"));
-    name->setModified(true);   // as typing leaves it
+    name->setModified(true); // as typing leaves it
     f.xvcd_video_bitrate.text = "1150";
     f.Refresh();
     EXPECT_EQ(name->text(), "Half typ");
-    EXPECT_EQ(f.Text1.text, "Movie");   // reaches the state when the focus leaves
+    EXPECT_EQ(f.Text1.text, "Movie"); // reaches the state when the focus leaves
     EXPECT_EQ(child<QLabel>(w, "xvcd_video_bitrate")->text(), "1150");
 }
 
@@ -301,7 +300,7 @@ TEST(MainWindow, LeavingOrEnteringAComboTextIsNoPick)
     // the items.
     FakePlatform p;
     MainForm f(p);
-    f.Combo5.text = "Only Rip Vob's";   // as restored from the remembered settings
+    f.Combo5.text = "Only Rip Vob's"; // as restored from the remembered settings
     MainWindow w(f);
     w.show();
     QApplication::setActiveWindow(&w);

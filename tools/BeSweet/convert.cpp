@@ -27,27 +27,36 @@ namespace besweet {
 namespace {
 
 constexpr int64_t kNoTime = AV_NOPTS_VALUE;
-constexpr int64_t kClock = 90000;   // time stamps of program streams: 90 kHz
+constexpr int64_t kClock = 90000; // time stamps of program streams: 90 kHz
 
 enum class Kind { None, Ac3, Dts, Lpcm, Mpeg };
 
 Kind kindOf(int id)
 {
-    if (id >= 0x80 && id <= 0x87) return Kind::Ac3;
-    if (id >= 0x88 && id <= 0x8F) return Kind::Dts;
-    if (id >= 0xA0 && id <= 0xA7) return Kind::Lpcm;
-    if (id >= 0xC0 && id <= 0xDF) return Kind::Mpeg;
+    if (id >= 0x80 && id <= 0x87)
+        return Kind::Ac3;
+    if (id >= 0x88 && id <= 0x8F)
+        return Kind::Dts;
+    if (id >= 0xA0 && id <= 0xA7)
+        return Kind::Lpcm;
+    if (id >= 0xC0 && id <= 0xDF)
+        return Kind::Mpeg;
     return Kind::None;
 }
 
 const char *kindName(Kind k)
 {
     switch (k) {
-    case Kind::Ac3: return "AC3";
-    case Kind::Dts: return "DTS";
-    case Kind::Lpcm: return "LPCM";
-    case Kind::Mpeg: return "MPEG";
-    default: return "?";
+    case Kind::Ac3:
+        return "AC3";
+    case Kind::Dts:
+        return "DTS";
+    case Kind::Lpcm:
+        return "LPCM";
+    case Kind::Mpeg:
+        return "MPEG";
+    default:
+        return "?";
     }
 }
 
@@ -58,17 +67,25 @@ std::string hexId(int id)
     return b;
 }
 
-uint32_t be32(const uint8_t *p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+uint32_t be32(const uint8_t *p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
 
 // The audio stream id a PES packet carries (private stream 1: its substream), or -1.
 int audioIdOf(const tw::PesPacket &p)
 {
-    if (p.streamId >= 0xC0 && p.streamId <= 0xDF) return p.streamId;
-    if (p.streamId == 0xBD && p.payloadSize > 0 && kindOf(p.substreamId) != Kind::None) return p.substreamId;
+    if (p.streamId >= 0xC0 && p.streamId <= 0xDF)
+        return p.streamId;
+    if (p.streamId == 0xBD && p.payloadSize > 0 && kindOf(p.substreamId) != Kind::None)
+        return p.substreamId;
     return -1;
 }
 
-bool isPci(const tw::PesPacket &p) { return p.streamId == 0xBF && p.payloadSize >= 21 && p.payload[0] == 0x00; }
+bool isPci(const tw::PesPacket &p)
+{
+    return p.streamId == 0xBF && p.payloadSize >= 21 && p.payload[0] == 0x00;
+}
 
 // What the first packs tell: whether navigation packs give the video time line, else where the
 // video (or the audio) starts; and the first audio stream, for a run without -substream.
@@ -88,15 +105,18 @@ StartInfo probeStart(const std::vector<std::string> &files, int wanted)
     int packs = 0;
     while (reader.next(pack, size) && (packs++ < 4096 || info.firstAudio < 0)) {
         tw::forEachPesPacket(pack, size, [&](const tw::PesPacket &p) {
-            if (isPci(p)) info.nav = true;
+            if (isPci(p))
+                info.nav = true;
             if ((p.streamId & 0xF0) == 0xE0 && p.hasPts)
                 videoMin = videoMin == kNoTime ? p.pts : std::min(videoMin, p.pts);
             const int id = audioIdOf(p);
-            if (id >= 0 && info.firstAudio < 0) info.firstAudio = id;
+            if (id >= 0 && info.firstAudio < 0)
+                info.firstAudio = id;
             if (id >= 0 && (wanted < 0 ? id == info.firstAudio : id == wanted) && p.hasPts)
                 audioMin = audioMin == kNoTime ? p.pts : std::min(audioMin, p.pts);
         });
-        if (packs >= 4096 && info.firstAudio >= 0) break;
+        if (packs >= 4096 && info.firstAudio >= 0)
+            break;
     }
     info.start = videoMin != kNoTime ? videoMin : audioMin;
     return info;
@@ -112,14 +132,18 @@ class Timeline {
 public:
     explicit Timeline(const StartInfo &s) : nav_(s.nav)
     {
-        if (!nav_ && s.start != kNoTime) offset_ = -s.start;
+        if (!nav_ && s.start != kNoTime)
+            offset_ = -s.start;
     }
 
     void onNav(uint32_t s, uint32_t e)
     {
-        if (!nav_ || e <= s) return;
-        if (!haveNav_) offset_ = -int64_t(s);
-        else if (s != prevEnd_) offset_ += pieceEnd() - int64_t(s);
+        if (!nav_ || e <= s)
+            return;
+        if (!haveNav_)
+            offset_ = -int64_t(s);
+        else if (s != prevEnd_)
+            offset_ += pieceEnd() - int64_t(s);
         haveNav_ = true;
         vobuStart_ = s;
         prevEnd_ = e;
@@ -140,7 +164,8 @@ public:
         const uint8_t *end = d + n;
         for (const uint8_t *p = d + 2; p < end - 1;) {
             p = static_cast<const uint8_t *>(std::memchr(p, 1, size_t(end - 1 - p)));
-            if (!p) break;
+            if (!p)
+                break;
             if (p[-1] == 0 && p[-2] == 0) {
                 if (p[1] == 0x00) {
                     ++vobuPictures_;
@@ -148,7 +173,8 @@ public:
                 } else if (p[1] == 0xB3 && end - p >= 6 && frameTicks_ == 0) {
                     static const double rates[] = {0, 3753.75, 3750, 3600, 3003, 3000, 1800, 1501.5, 1500};
                     const int code = p[5] & 0x0F;
-                    if (code >= 1 && code <= 8) frameTicks_ = rates[code];
+                    if (code >= 1 && code <= 8)
+                        frameTicks_ = rates[code];
                 }
             }
             ++p;
@@ -160,18 +186,22 @@ public:
     // How far the video has come on the line (kNoTime before any navigation pack or video).
     int64_t reached() const
     {
-        if (haveNav_) return int64_t(prevEnd_) + offset_;
+        if (haveNav_)
+            return int64_t(prevEnd_) + offset_;
         return videoMax_ == INT64_MIN ? kNoTime : videoMax_;
     }
 
     // End of the video on the line, or kNoTime when the input holds neither navigation packs nor video.
     int64_t end() const
     {
-        if (haveNav_) return pieceEnd() + offset_;
-        if (videoMax_ == INT64_MIN) return kNoTime;
+        if (haveNav_)
+            return pieceEnd() + offset_;
+        if (videoMax_ == INT64_MIN)
+            return kNoTime;
         const int64_t step = frameTicks_ > 0 ? llround(frameTicks_) : ptsStep_ == INT64_MAX ? 3600 : ptsStep_;
         int64_t e = videoMax_ + step;
-        if (frameTicks_ > 0) e = std::max<int64_t>(e, llround(double(pictures_) * frameTicks_));
+        if (frameTicks_ > 0)
+            e = std::max<int64_t>(e, llround(double(pictures_) * frameTicks_));
         return e;
     }
 
@@ -202,7 +232,7 @@ private:
 class Sink {
 public:
     virtual ~Sink() = default;
-    virtual AVSampleFormat format() const = 0;   // AV_SAMPLE_FMT_FLT or AV_SAMPLE_FMT_FLTP
+    virtual AVSampleFormat format() const = 0; // AV_SAMPLE_FMT_FLT or AV_SAMPLE_FMT_FLTP
     virtual bool begin(const AVChannelLayout &layout, int rate, std::string &error) = 0;
     virtual void write(uint8_t *const *data, int samples) = 0;
     // `target`: the exact length in samples, or -1 to keep what was written.
@@ -222,7 +252,8 @@ public:
         const float *f = reinterpret_cast<const float *>(data[0]);
         const size_t n = size_t(samples) * size_t(channels_);
         float peak = peak_;
-        for (size_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(f[i]));
+        for (size_t i = 0; i < n; ++i)
+            peak = std::max(peak, std::fabs(f[i]));
         peak_ = peak;
     }
     bool finish(int64_t, std::string &) override { return true; }
@@ -233,8 +264,16 @@ private:
     float peak_ = 0;
 };
 
-void putLe16(uint8_t *p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-void putLe32(uint8_t *p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
+void putLe16(uint8_t *p, uint16_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+void putLe32(uint8_t *p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
 
 // 16-bit PCM WAV. With a target known in advance it never writes past it.
 class WavSink : public Sink {
@@ -256,34 +295,42 @@ public:
     void write(uint8_t *const *data, int samples) override
     {
         int64_t n = samples;
-        if (limit_ >= 0) n = std::min<int64_t>(n, limit_ - written_);
-        if (n <= 0) return;
+        if (limit_ >= 0)
+            n = std::min<int64_t>(n, limit_ - written_);
+        if (n <= 0)
+            return;
         const float *f = reinterpret_cast<const float *>(data[0]);
         const size_t count = size_t(n) * size_t(channels_);
-        if (buf_.size() < count) buf_.resize(count);
+        if (buf_.size() < count)
+            buf_.resize(count);
         const float scale = gain_ * 32767.0f;
         for (size_t i = 0; i < count; ++i) {
             float v = std::nearbyint(f[i] * scale);
             v = std::min(32767.0f, std::max(-32768.0f, v));
-            buf_[i] = int16_t(v);   // host order is little-endian on every platform we build for
+            buf_[i] = int16_t(v); // host order is little-endian on every platform we build for
         }
-        if (std::fwrite(buf_.data(), 2 * size_t(channels_), size_t(n), f_) != size_t(n)) failed_ = errno ? errno : EIO;
+        if (std::fwrite(buf_.data(), 2 * size_t(channels_), size_t(n), f_) != size_t(n))
+            failed_ = errno ? errno : EIO;
         written_ += n;
     }
     bool finish(int64_t target, std::string &error) override
     {
-        if (target < 0) target = written_;
+        if (target < 0)
+            target = written_;
         if (written_ < target) {
             std::vector<int16_t> zero(size_t(4096) * size_t(channels_), 0);
             while (written_ < target && !failed_) {
                 size_t n = size_t(std::min<int64_t>(4096, target - written_));
-                if (std::fwrite(zero.data(), 2 * size_t(channels_), n, f_) != n) failed_ = errno ? errno : EIO;
+                if (std::fwrite(zero.data(), 2 * size_t(channels_), n, f_) != n)
+                    failed_ = errno ? errno : EIO;
                 written_ += int64_t(n);
             }
         }
-        if (std::fflush(f_) != 0) failed_ = errno;
+        if (std::fflush(f_) != 0)
+            failed_ = errno;
         if (written_ > target && !failed_) {
-            if (::ftruncate(::fileno(f_), off_t(44 + target * 2 * channels_)) != 0) failed_ = errno;
+            if (::ftruncate(::fileno(f_), off_t(44 + target * 2 * channels_)) != 0)
+                failed_ = errno;
             written_ = target;
         }
         uint8_t h[44];
@@ -305,7 +352,7 @@ private:
         putLe32(h + 4, 36 + data);
         std::memcpy(h + 8, "WAVEfmt ", 8);
         putLe32(h + 16, 16);
-        putLe16(h + 20, 1);   // PCM
+        putLe16(h + 20, 1); // PCM
         putLe16(h + 22, uint16_t(channels_));
         putLe32(h + 24, uint32_t(rate_));
         putLe32(h + 28, uint32_t(rate_ * channels_ * 2));
@@ -328,13 +375,15 @@ private:
 class Ac3Sink : public Sink {
 public:
     Ac3Sink(std::FILE *f, int kbits, float gain, int64_t knownTarget)
-        : f_(f), kbits_(kbits), gain_(gain), limit_(knownTarget) {}
+        : f_(f), kbits_(kbits), gain_(gain), limit_(knownTarget)
+    {}
     ~Ac3Sink() override
     {
         avcodec_free_context(&ctx_);
         av_frame_free(&frame_);
         av_packet_free(&pkt_);
-        if (fifo_) av_audio_fifo_free(fifo_);
+        if (fifo_)
+            av_audio_fifo_free(fifo_);
     }
     AVSampleFormat format() const override { return AV_SAMPLE_FMT_FLTP; }
     bool begin(const AVChannelLayout &layout, int rate, std::string &error) override
@@ -364,17 +413,21 @@ public:
     void write(uint8_t *const *data, int samples) override
     {
         int64_t n = samples;
-        if (limit_ >= 0) n = std::min<int64_t>(n, limit_ - written_);
-        if (n <= 0) return;
+        if (limit_ >= 0)
+            n = std::min<int64_t>(n, limit_ - written_);
+        if (n <= 0)
+            return;
         if (gain_ != 1.0f) {
             for (int c = 0; c < channels_; ++c) {
                 float *p = reinterpret_cast<float *>(data[c]);
-                for (int64_t i = 0; i < n; ++i) p[i] *= gain_;
+                for (int64_t i = 0; i < n; ++i)
+                    p[i] *= gain_;
             }
         }
         av_audio_fifo_write(fifo_, reinterpret_cast<void **>(const_cast<uint8_t **>(data)), int(n));
         written_ += n;
-        while (av_audio_fifo_size(fifo_) >= ctx_->frame_size) encodeOne(ctx_->frame_size);
+        while (av_audio_fifo_size(fifo_) >= ctx_->frame_size)
+            encodeOne(ctx_->frame_size);
     }
     bool finish(int64_t target, std::string &error) override
     {
@@ -386,13 +439,16 @@ public:
                 int n = int(std::min<int64_t>(4096, target - written_));
                 av_audio_fifo_write(fifo_, reinterpret_cast<void **>(planes.data()), n);
                 written_ += n;
-                while (av_audio_fifo_size(fifo_) >= ctx_->frame_size) encodeOne(ctx_->frame_size);
+                while (av_audio_fifo_size(fifo_) >= ctx_->frame_size)
+                    encodeOne(ctx_->frame_size);
             }
         }
-        if (int left = av_audio_fifo_size(fifo_); left > 0) encodeOne(left);
+        if (int left = av_audio_fifo_size(fifo_); left > 0)
+            encodeOne(left);
         avcodec_send_frame(ctx_, nullptr);
         drain();
-        if (std::fflush(f_) != 0 && !failed_) failed_ = errno;
+        if (std::fflush(f_) != 0 && !failed_)
+            failed_ = errno;
         if (failed_) {
             error = std::string("cannot write the output: ") + std::strerror(failed_);
             return false;
@@ -449,11 +505,20 @@ public:
     {
         AVCodecID id = AV_CODEC_ID_NONE;
         switch (kind) {
-        case Kind::Ac3: id = AV_CODEC_ID_AC3; break;
-        case Kind::Dts: id = AV_CODEC_ID_DTS; break;
-        case Kind::Lpcm: id = AV_CODEC_ID_PCM_DVD; break;
-        case Kind::Mpeg: id = AV_CODEC_ID_MP2; break;
-        default: break;
+        case Kind::Ac3:
+            id = AV_CODEC_ID_AC3;
+            break;
+        case Kind::Dts:
+            id = AV_CODEC_ID_DTS;
+            break;
+        case Kind::Lpcm:
+            id = AV_CODEC_ID_PCM_DVD;
+            break;
+        case Kind::Mpeg:
+            id = AV_CODEC_ID_MP2;
+            break;
+        default:
+            break;
         }
         lpcm_ = kind == Kind::Lpcm;
         const AVCodec *codec = avcodec_find_decoder(id);
@@ -462,19 +527,22 @@ public:
             return false;
         }
         ctx_ = avcodec_alloc_context3(codec);
-        if (kind == Kind::Mpeg) ctx_->request_sample_fmt = AV_SAMPLE_FMT_FLTP;
+        if (kind == Kind::Mpeg)
+            ctx_->request_sample_fmt = AV_SAMPLE_FMT_FLTP;
         if (avcodec_open2(ctx_, codec, nullptr) < 0) {
             error = std::string("cannot start the ") + kindName(kind) + " decoder";
             return false;
         }
-        if (!lpcm_) parser_ = av_parser_init(id);
+        if (!lpcm_)
+            parser_ = av_parser_init(id);
         pkt_ = av_packet_alloc();
         frame_ = av_frame_alloc();
         return true;
     }
     ~Decoder()
     {
-        if (parser_) av_parser_close(parser_);
+        if (parser_)
+            av_parser_close(parser_);
         avcodec_free_context(&ctx_);
         av_packet_free(&pkt_);
         av_frame_free(&frame_);
@@ -493,16 +561,19 @@ public:
         }
         // A time stamp belongs to the first frame that begins in its packet. The parser's own
         // association can be off by a frame, so frames are matched to packets by byte offset.
-        if (time != kNoTime) chunks_.push_back({fed_, fed_ + int64_t(size), time});
+        if (time != kNoTime)
+            chunks_.push_back({fed_, fed_ + int64_t(size), time});
         fed_ += int64_t(size);
         while (size > 0) {
             uint8_t *out = nullptr;
             int outSize = 0;
             int used = av_parser_parse2(parser_, ctx_, &out, &outSize, data, int(size), kNoTime, kNoTime, 0);
-            if (used < 0) break;
+            if (used < 0)
+                break;
             data += used;
             size -= size_t(used);
-            if (outSize > 0) emit(out, outSize, fn);
+            if (outSize > 0)
+                emit(out, outSize, fn);
         }
     }
 
@@ -512,7 +583,8 @@ public:
             uint8_t *out = nullptr;
             int outSize = 0;
             av_parser_parse2(parser_, ctx_, &out, &outSize, nullptr, 0, kNoTime, kNoTime, 0);
-            if (outSize > 0) emit(out, outSize, fn);
+            if (outSize > 0)
+                emit(out, outSize, fn);
         }
         decode(nullptr, fn);
     }
@@ -527,7 +599,8 @@ private:
     void emit(uint8_t *out, int outSize, const FrameFn &fn)
     {
         const int64_t start = parser_->frame_offset;
-        while (!chunks_.empty() && chunks_.front().end <= start) chunks_.pop_front();
+        while (!chunks_.empty() && chunks_.front().end <= start)
+            chunks_.pop_front();
         int64_t time = kNoTime;
         if (!chunks_.empty() && chunks_.front().begin <= start) {
             time = chunks_.front().time;
@@ -566,8 +639,8 @@ private:
 
 struct OutputShape {
     bool twoChannels = true;
-    int rate = 0;          // 0: the source's
-    bool ac3 = false;      // channel layouts limited to what the AC3 encoder takes
+    int rate = 0;     // 0: the source's
+    bool ac3 = false; // channel layouts limited to what the AC3 encoder takes
 };
 
 class Placer {
@@ -578,9 +651,11 @@ public:
         swr_free(&swr_);
         av_channel_layout_uninit(&inLayout_);
         av_channel_layout_uninit(&outLayout_);
-        if (silence_) av_freep(&silence_[0]);
+        if (silence_)
+            av_freep(&silence_[0]);
         av_freep(&silence_);
-        if (out_) av_freep(&out_[0]);
+        if (out_)
+            av_freep(&out_[0]);
         av_freep(&out_);
     }
 
@@ -596,10 +671,12 @@ public:
 
     void frame(AVFrame *f)
     {
-        if (!error_.empty() || f->nb_samples <= 0) return;
+        if (!error_.empty() || f->nb_samples <= 0)
+            return;
         if (!swr_ || f->sample_rate != inRate_ || f->format != inFmt_ ||
             av_channel_layout_compare(&f->ch_layout, &inLayout_) != 0) {
-            if (!setup(f)) return;
+            if (!setup(f))
+                return;
         }
         const int n = f->nb_samples;
         int skip = 0;
@@ -621,7 +698,7 @@ public:
                     // piece with a clock of its own. Keep the audio continuous.
                     shift_ += av_rescale(pos_ - expect, kClock, inRate_);
                 } else {
-                    skip = int(std::min<int64_t>(n, -diff));   // before the video start, or overlap
+                    skip = int(std::min<int64_t>(n, -diff)); // before the video start, or overlap
                 }
             }
         }
@@ -645,11 +722,13 @@ public:
             error = error_;
             return false;
         }
-        if (!swr_) return true;
+        if (!swr_)
+            return true;
         int64_t target = -1;
         if (endTicks != kNoTime) {
             const int64_t inEnd = av_rescale_rnd(endTicks, inRate_, kClock, AV_ROUND_NEAR_INF);
-            if (inEnd > pos_) pushSilence(inEnd - pos_);
+            if (inEnd > pos_)
+                pushSilence(inEnd - pos_);
             target = std::max<int64_t>(0, av_rescale_rnd(endTicks, outRate_, kClock, AV_ROUND_NEAR_INF));
         }
         drain();
@@ -682,7 +761,8 @@ private:
                 }
             }
             outRate_ = shape_.ac3 ? 48000 : shape_.rate > 0 ? shape_.rate : f->sample_rate;
-            if (!sink_.begin(outLayout_, outRate_, error_)) return false;
+            if (!sink_.begin(outLayout_, outRate_, error_))
+                return false;
         }
         av_channel_layout_uninit(&inLayout_);
         av_channel_layout_copy(&inLayout_, &f->ch_layout);
@@ -700,9 +780,11 @@ private:
             swr_free(&swr_);
             return false;
         }
-        if (silence_) av_freep(&silence_[0]);
+        if (silence_)
+            av_freep(&silence_[0]);
         av_freep(&silence_);
-        av_samples_alloc_array_and_samples(&silence_, nullptr, inLayout_.nb_channels, kChunk, AVSampleFormat(inFmt_), 0);
+        av_samples_alloc_array_and_samples(&silence_, nullptr, inLayout_.nb_channels, kChunk, AVSampleFormat(inFmt_),
+                                           0);
         av_samples_set_silence(silence_, 0, kChunk, inLayout_.nb_channels, AVSampleFormat(inFmt_));
         return true;
     }
@@ -721,7 +803,8 @@ private:
     {
         ensureOut(std::max(swr_get_out_samples(swr_, n), 0) + 64);
         const int got = swr_convert(swr_, out_, outCapacity_, in, n);
-        if (got > 0) sink_.write(out_, got);
+        if (got > 0)
+            sink_.write(out_, got);
     }
 
     void drain()
@@ -729,15 +812,18 @@ private:
         for (;;) {
             ensureOut(4096);
             const int got = swr_convert(swr_, out_, outCapacity_, nullptr, 0);
-            if (got <= 0) break;
+            if (got <= 0)
+                break;
             sink_.write(out_, got);
         }
     }
 
     void ensureOut(int samples)
     {
-        if (samples <= outCapacity_) return;
-        if (out_) av_freep(&out_[0]);
+        if (samples <= outCapacity_)
+            return;
+        if (out_)
+            av_freep(&out_[0]);
         av_freep(&out_);
         outCapacity_ = std::max(samples, 8192);
         av_samples_alloc_array_and_samples(&out_, nullptr, outLayout_.nb_channels, outCapacity_, sink_.format(), 0);
@@ -750,7 +836,7 @@ private:
     SwrContext *swr_ = nullptr;
     AVChannelLayout inLayout_{}, outLayout_{};
     int inRate_ = 0, inFmt_ = -1, outRate_ = 0;
-    int64_t pos_ = 0;   // samples at the input rate placed so far
+    int64_t pos_ = 0; // samples at the input rate placed so far
     int64_t reached_ = kNoTime;
     uint8_t **silence_ = nullptr;
     uint8_t **out_ = nullptr;
@@ -759,17 +845,17 @@ private:
 };
 
 struct PassResult {
-    bool audio = false;          // the stream was found and decoded
-    std::set<int> present;       // audio streams met
+    bool audio = false;    // the stream was found and decoded
+    std::set<int> present; // audio streams met
 };
 
 // One pass over the input into `sink`.
-bool runPass(const std::vector<std::string> &files, const StartInfo &start, int stream, const Options &opt,
-             Sink &sink, tw::Progress &progress, int passIndex, int passCount, PassResult &result,
-             std::string &error)
+bool runPass(const std::vector<std::string> &files, const StartInfo &start, int stream, const Options &opt, Sink &sink,
+             tw::Progress &progress, int passIndex, int passCount, PassResult &result, std::string &error)
 {
     Decoder dec;
-    if (!dec.open(kindOf(stream), error)) return false;
+    if (!dec.open(kindOf(stream), error))
+        return false;
     OutputShape shape;
     shape.twoChannels = opt.twoChannels;
     shape.rate = opt.rate;
@@ -786,7 +872,8 @@ bool runPass(const std::vector<std::string> &files, const StartInfo &start, int 
     while (reader.next(pack, size)) {
         tw::forEachPesPacket(pack, size, [&](const tw::PesPacket &p) {
             if (p.streamId == 0xBF) {
-                if (isPci(p)) line.onNav(be32(p.payload + 13), be32(p.payload + 17));
+                if (isPci(p))
+                    line.onNav(be32(p.payload + 13), be32(p.payload + 17));
                 return;
             }
             if ((p.streamId & 0xF0) == 0xE0) {
@@ -794,16 +881,19 @@ bool runPass(const std::vector<std::string> &files, const StartInfo &start, int 
                 return;
             }
             const int id = audioIdOf(p);
-            if (id < 0) return;
+            if (id < 0)
+                return;
             result.present.insert(id);
-            if (id != stream) return;
+            if (id != stream)
+                return;
             const uint8_t *data = p.payload;
             size_t n = p.payloadSize;
             if (p.streamId == 0xBD) {
                 // Substream id, frame count and first access unit (4 bytes). LPCM's sub-header has
                 // three bytes more (sample size, rate, channels), which its decoder reads itself.
                 const size_t skip = 4;
-                if (n <= skip) return;
+                if (n <= skip)
+                    return;
                 data += skip;
                 n -= skip;
             }
@@ -813,24 +903,30 @@ bool runPass(const std::vector<std::string> &files, const StartInfo &start, int 
         if ((++packs & 255) == 0)
             progress.report((passIndex + double(reader.bytesConsumed()) / total) / passCount);
     }
-    if (!reader.ok(error)) return false;
+    if (!reader.ok(error))
+        return false;
     dec.flush(onFrame);
-    if (!placer.ok(error)) return false;
+    if (!placer.ok(error))
+        return false;
     if (dec.errors() > 0 && passIndex == passCount - 1)
         std::fprintf(stderr, "besweet: warning: %d damaged audio frames of stream %s skipped\n", dec.errors(),
                      hexId(stream).c_str());
     result.audio = placer.started();
-    if (!result.audio) return true;
-    if (!placer.finish(line.end(), error)) return false;
+    if (!result.audio)
+        return true;
+    if (!placer.finish(line.end(), error))
+        return false;
     progress.report(double(passIndex + 1) / passCount);
     return true;
 }
 
 std::string describeStreams(const std::set<int> &ids)
 {
-    if (ids.empty()) return "the input holds no audio stream";
+    if (ids.empty())
+        return "the input holds no audio stream";
     std::string s = "streams present:";
-    for (int id : ids) s += " " + hexId(id) + " " + kindName(kindOf(id));
+    for (int id : ids)
+        s += " " + hexId(id) + " " + kindName(kindOf(id));
     return s;
 }
 
@@ -859,13 +955,15 @@ int convert(const Options &opt, const std::vector<std::string> &files, const std
     if (opt.normalize) {
         PeakSink peak;
         PassResult r;
-        if (!runPass(files, start, stream, opt, peak, progress, 0, passes, r, error)) return 1;
+        if (!runPass(files, start, stream, opt, peak, progress, 0, passes, r, error))
+            return 1;
         if (!r.audio) {
             error = "stream " + hexId(stream) + " not found in the input (" + describeStreams(r.present) + ")";
             return 1;
         }
         // Just under full scale: the loudest sample becomes 32766.
-        if (peak.peak() > 1e-9f) gain = (32766.0f / 32767.0f) / peak.peak();
+        if (peak.peak() > 1e-9f)
+            gain = (32766.0f / 32767.0f) / peak.peak();
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> out(std::fopen(outputPath.c_str(), "wb"), &std::fclose);
     if (!out) {
@@ -873,10 +971,13 @@ int convert(const Options &opt, const std::vector<std::string> &files, const std
         return 1;
     }
     std::unique_ptr<Sink> sink;
-    if (opt.ac3) sink = std::make_unique<Ac3Sink>(out.get(), opt.ac3Kbits, gain, knownTarget);
-    else sink = std::make_unique<WavSink>(out.get(), gain, knownTarget);
+    if (opt.ac3)
+        sink = std::make_unique<Ac3Sink>(out.get(), opt.ac3Kbits, gain, knownTarget);
+    else
+        sink = std::make_unique<WavSink>(out.get(), gain, knownTarget);
     PassResult r;
-    if (!runPass(files, start, stream, opt, *sink, progress, passes - 1, passes, r, error)) return 1;
+    if (!runPass(files, start, stream, opt, *sink, progress, passes - 1, passes, r, error))
+        return 1;
     if (!r.audio) {
         error = "stream " + hexId(stream) + " not found in the input (" + describeStreams(r.present) + ")";
         return 1;

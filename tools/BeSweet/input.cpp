@@ -14,13 +14,14 @@ namespace besweet {
 namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
-constexpr size_t kMaxPack = 1 << 17;   // a pack longer than this is taken as damage
+constexpr size_t kMaxPack = 1 << 17; // a pack longer than this is taken as damage
 
 bool startsWithPack(const std::string &path, bool &readable)
 {
     std::FILE *f = std::fopen(path.c_str(), "rb");
     readable = f != nullptr;
-    if (!f) return false;
+    if (!f)
+        return false;
     uint8_t b[4] = {};
     size_t n = std::fread(b, 1, 4, f);
     std::fclose(f);
@@ -58,15 +59,19 @@ bool resolveInputFiles(const std::string &input, std::vector<std::string> &files
     const fs::path base = in.parent_path();
     while (std::getline(list, line)) {
         ++lineNo;
-        if (lineNo == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+        if (lineNo == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0)
+            line.erase(0, 3);
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.pop_back();
         if (line.find('\0') != std::string::npos) {
             error = "input is neither an MPEG program stream nor a list of VOB files: " + input;
             return false;
         }
-        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        if (line.find_first_not_of(" \t") == std::string::npos)
+            continue;
         fs::path p(line);
-        if (p.is_relative()) p = base / p;
+        if (p.is_relative())
+            p = base / p;
         const fs::path found = tw::resolveCaseBlind(p);
         if (!fs::is_regular_file(found, ec)) {
             error = "file named on line " + std::to_string(lineNo) + " of " + input + " not found: " + line;
@@ -93,12 +98,14 @@ bool resolveInputFiles(const std::string &input, std::vector<std::string> &files
 PackReader::PackReader(std::vector<std::string> files) : files_(std::move(files)), buf_(kBufferSize)
 {
     std::error_code ec;
-    for (const auto &f : files_) total_ += fs::file_size(f, ec);
+    for (const auto &f : files_)
+        total_ += fs::file_size(f, ec);
 }
 
 PackReader::~PackReader()
 {
-    if (fp_) std::fclose(fp_);
+    if (fp_)
+        std::fclose(fp_);
 }
 
 bool PackReader::ok(std::string &error) const
@@ -149,22 +156,29 @@ size_t PackReader::packLength(size_t at) const
 {
     const uint8_t *p = buf_.data() + at;
     const size_t avail = end_ - at;
-    if (avail < 14) return avail;
+    if (avail < 14)
+        return avail;
     size_t pos;
-    if ((p[4] & 0xC0) == 0x40) pos = 14 + (p[13] & 0x07);
-    else pos = 12;
+    if ((p[4] & 0xC0) == 0x40)
+        pos = 14 + (p[13] & 0x07);
+    else
+        pos = 12;
     // The DVD case: a 2048-byte pack followed by another pack or the end.
-    if (avail >= 2048 && (avail == 2048 || (avail >= 2052 && p[2048] == 0 && p[2049] == 0 &&
-                                            p[2050] == 1 && p[2051] == 0xBA))) {
+    if (avail >= 2048 &&
+        (avail == 2048 || (avail >= 2052 && p[2048] == 0 && p[2049] == 0 && p[2050] == 1 && p[2051] == 0xBA))) {
         // Verify the packets end exactly at 2048 only when cheap: trust the DVD layout.
         return 2048;
     }
     while (pos + 4 <= avail) {
-        if (p[pos] != 0 || p[pos + 1] != 0 || p[pos + 2] != 1) return pos;   // damage: stop here
+        if (p[pos] != 0 || p[pos + 1] != 0 || p[pos + 2] != 1)
+            return pos; // damage: stop here
         const uint8_t id = p[pos + 3];
-        if (id == 0xBA) return pos;
-        if (id == 0xB9) return pos + 4;
-        if (pos + 6 > avail) return avail;
+        if (id == 0xBA)
+            return pos;
+        if (id == 0xB9)
+            return pos + 4;
+        if (pos + 6 > avail)
+            return avail;
         pos += 6 + ((size_t(p[pos + 4]) << 8) | p[pos + 5]);
     }
     return pos < avail ? pos : avail;
@@ -182,7 +196,8 @@ bool PackReader::next(const uint8_t *&pack, size_t &size)
         const uint8_t *p = buf_.data() + begin_;
         if (p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == 0xBA) {
             size_t len = packLength(begin_);
-            if (len < 4) len = end_ - begin_;
+            if (len < 4)
+                len = end_ - begin_;
             pack = p;
             size = len;
             begin_ += len;
@@ -193,7 +208,8 @@ bool PackReader::next(const uint8_t *&pack, size_t &size)
         size_t i = begin_ + 1;
         while (i + 4 <= end_ && !(buf_[i] == 0 && buf_[i + 1] == 0 && buf_[i + 2] == 1 && buf_[i + 3] == 0xBA))
             ++i;
-        if (i + 4 > end_) i = end_ - 3;
+        if (i + 4 > end_)
+            i = end_ - 3;
         consumed_ += i - begin_;
         begin_ = i;
     }

@@ -25,7 +25,8 @@ std::atomic<bool> g_haveTemp{false};
 
 void onSignal(int sig)
 {
-    if (g_haveTemp.load()) ::unlink(g_tempPath);
+    if (g_haveTemp.load())
+        ::unlink(g_tempPath);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
@@ -56,24 +57,31 @@ int main(int argc, char **argv)
     }
 
     std::vector<std::string> files;
-    if (!besweet::resolveInputFiles(opt.input, files, error)) return fail(error, 1);
+    if (!besweet::resolveInputFiles(opt.input, files, error))
+        return fail(error, 1);
 
     // The output replaces a file of the same name in any letter case; it is written under a
     // temporary name in the same folder and renamed only when complete.
     const fs::path output = tw::resolveCaseBlind(opt.output);
     std::error_code ec;
     fs::path dir = output.parent_path();
-    if (dir.empty()) dir = ".";
-    if (!fs::is_directory(dir, ec)) return fail("output folder not found: " + dir.string(), 1);
-    if (fs::is_directory(output, ec)) return fail("output is a folder: " + output.string(), 1);
+    if (dir.empty())
+        dir = ".";
+    if (!fs::is_directory(dir, ec))
+        return fail("output folder not found: " + dir.string(), 1);
+    if (fs::is_directory(output, ec))
+        return fail("output is a folder: " + output.string(), 1);
     for (const auto &f : files) {
-        if (fs::equivalent(f, output, ec)) return fail("the output would overwrite the input " + f, 1);
+        if (fs::equivalent(f, output, ec))
+            return fail("the output would overwrite the input " + f, 1);
     }
     const fs::path temp = dir / ("." + output.filename().string() + ".besweet-" + std::to_string(::getpid()) + ".part");
-    if (temp.string().size() >= sizeof g_tempPath) return fail("output path too long: " + output.string(), 1);
+    if (temp.string().size() >= sizeof g_tempPath)
+        return fail("output path too long: " + output.string(), 1);
     std::strcpy(g_tempPath, temp.c_str());
     g_haveTemp = true;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(sig, onSignal);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        std::signal(sig, onSignal);
 
     const int rc = besweet::convert(opt, files, temp.string(), error);
     if (rc != 0) {

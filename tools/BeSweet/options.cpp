@@ -16,12 +16,14 @@ std::string unquote(std::string s)
 
 bool parseInt(const std::string &s, long lo, long hi, long &out)
 {
-    if (s.empty()) return false;
+    if (s.empty())
+        return false;
     errno = 0;
     char *end = nullptr;
     const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
     long v = std::strtol(s.c_str() + (hex ? 2 : 0), &end, hex ? 16 : 10);
-    if (errno || !end || *end || (hex && s.size() == 2) || v < lo || v > hi) return false;
+    if (errno || !end || *end || (hex && s.size() == 2) || v < lo || v > hi)
+        return false;
     out = v;
     return true;
 }
@@ -30,7 +32,7 @@ bool parseInt(const std::string &s, long lo, long hi, long &out)
 
 bool parseOptions(const std::vector<std::string> &args, Options &opt, std::string &error)
 {
-    std::string group;   // "" outside any group
+    std::string group; // "" outside any group
     bool sawAc3Group = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
@@ -64,20 +66,24 @@ bool parseOptions(const std::vector<std::string> &args, Options &opt, std::strin
                 error = "unknown option group " + a + " (known: -core( -ssrc( -ac3enc( -ota( )";
                 return false;
             }
-            if (group == "ac3enc") sawAc3Group = true;
+            if (group == "ac3enc")
+                sawAc3Group = true;
             continue;
         }
         std::string v;
         long n = 0;
         if (group == "core") {
             if (a == "-input") {
-                if (!value(v)) return false;
+                if (!value(v))
+                    return false;
                 opt.input = unquote(v);
             } else if (a == "-output") {
-                if (!value(v)) return false;
+                if (!value(v))
+                    return false;
                 opt.output = unquote(v);
             } else if (a == "-substream") {
-                if (!value(v)) return false;
+                if (!value(v))
+                    return false;
                 if (!parseInt(v, 0, 0xFF, n)) {
                     error = "-substream wants a stream number such as 0x80, not \"" + v + "\"";
                     return false;
@@ -91,7 +97,8 @@ bool parseOptions(const std::vector<std::string> &args, Options &opt, std::strin
             }
         } else if (group == "ssrc") {
             if (a == "--rate") {
-                if (!value(v)) return false;
+                if (!value(v))
+                    return false;
                 if (!parseInt(v, 8000, 192000, n)) {
                     error = "--rate wants a sample rate in Hz (8000 to 192000), not \"" + v + "\"";
                     return false;
@@ -105,7 +112,8 @@ bool parseOptions(const std::vector<std::string> &args, Options &opt, std::strin
             }
         } else if (group == "ac3enc") {
             if (a == "-b") {
-                if (!value(v)) return false;
+                if (!value(v))
+                    return false;
                 if (!parseInt(v, 32, 640, n)) {
                     error = "-b wants an AC3 bit rate in kbit/s (32 to 640), not \"" + v + "\"";
                     return false;
@@ -117,13 +125,15 @@ bool parseOptions(const std::vector<std::string> &args, Options &opt, std::strin
             }
         } else if (group == "ota") {
             if (a == "-d") {
-                if (!value(v)) return false;
+                if (!value(v))
+                    return false;
                 if (v == "auto") {
                     opt.delayAuto = true;
                 } else {
                     std::string t = v;
                     bool neg = !t.empty() && t[0] == '-';
-                    if (neg || (!t.empty() && t[0] == '+')) t = t.substr(1);
+                    if (neg || (!t.empty() && t[0] == '+'))
+                        t = t.substr(1);
                     if (!parseInt(t, 0, 3600000, n) || (t.size() > 1 && t[1] == 'x')) {
                         error = "-d wants \"auto\" or a delay in milliseconds, not \"" + v + "\"";
                         return false;

@@ -1,6 +1,6 @@
 // ChapterXtractor: writes the chapter (program) start frames of one program chain of a title set.
-#include "vStrip/chain_info.h"
 #include "common/casefold.h"
+#include "vStrip/chain_info.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -49,18 +49,22 @@ int main(int argc, char **argv)
         char *end = nullptr;
         if (a.rfind("-p", 0) == 0) {
             format = int(std::strtol(a.c_str() + 2, &end, 10));
-            if (a.size() == 2 || *end || format != 1) return usage("unknown output format " + a);
+            if (a.size() == 2 || *end || format != 1)
+                return usage("unknown output format " + a);
         } else if (a.rfind("-t", 0) == 0) {
             title = int(std::strtol(a.c_str() + 2, &end, 10));
-            if (a.size() == 2 || *end || title < 1) return usage("bad title number " + a);
+            if (a.size() == 2 || *end || title < 1)
+                return usage("bad title number " + a);
         } else if (!a.empty() && a[0] == '-') {
             return usage("unknown option " + a);
         } else {
             pos.push_back(a);
         }
     }
-    if (pos.size() != 2) return usage("name the IFO file and the output file");
-    if (!title) return usage("name the title with -t<n>");
+    if (pos.size() != 2)
+        return usage("name the IFO file and the output file");
+    if (!title)
+        return usage("name the title with -t<n>");
 
     TitleSetInfo ts;
     std::string error;
@@ -68,7 +72,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "ChapterXtractor: %s\n", error.c_str());
         return 1;
     }
-    if (!ts.damage.empty()) std::fprintf(stderr, "ChapterXtractor: %s\n", ts.damage.c_str());
+    if (!ts.damage.empty())
+        std::fprintf(stderr, "ChapterXtractor: %s\n", ts.damage.c_str());
     const int chain = title - 1;
     if (chain < 1 || chain > int(ts.chains.size())) {
         std::fprintf(stderr, "ChapterXtractor: -t%d means program chain %d, but the title set has chains 1 to %zu\n",
@@ -76,7 +81,8 @@ int main(int argc, char **argv)
         return 1;
     }
     std::string text;
-    for (int64_t f : ts.chains[chain - 1].programStarts) text += std::to_string(f) + "\n";
+    for (int64_t f : ts.chains[chain - 1].programStarts)
+        text += std::to_string(f) + "\n";
 
     const fs::path out = resolveCaseBlind(pos[1]);
     const fs::path tmp = out.parent_path() / (out.filename().string() + ".part");

@@ -16,9 +16,9 @@ namespace tmpgenc {
 
 // The raw key/value lines of one job, keys folded to lower case.
 struct RawJob {
-    int line = 0;                                   // line of its "item"
-    std::map<std::string, std::string> keys;        // profile and Job.* keys
-    std::vector<std::map<std::string, std::string>> sources;  // Job.SourceList items
+    int line = 0;                                            // line of its "item"
+    std::map<std::string, std::string> keys;                 // profile and Job.* keys
+    std::vector<std::map<std::string, std::string>> sources; // Job.SourceList items
 };
 
 // Parses the text of a batch list; false with a message naming the line when it cannot.
@@ -34,32 +34,32 @@ struct Job {
     int line = 0;
     bool mpeg2 = false;
     int width = 0, height = 0;
-    int frameRateCode = 3;        // MPEG frame_rate_code: 1 23.976, 3 25, 4 29.97, ...
-    bool interlaced = false;      // encode mode Interlace
-    bool pulldown = false;        // encode mode Progressive_32Pulldown
-    bool asSource = false;        // encode mode AsSource: interlaced unless the source is progressive
-    int aspectCode = 0;           // MPEG-1 pel aspect code or MPEG-2 display aspect code
+    int frameRateCode = 3;   // MPEG frame_rate_code: 1 23.976, 3 25, 4 29.97, ...
+    bool interlaced = false; // encode mode Interlace
+    bool pulldown = false;   // encode mode Progressive_32Pulldown
+    bool asSource = false;   // encode mode AsSource: interlaced unless the source is progressive
+    int aspectCode = 0;      // MPEG-1 pel aspect code or MPEG-2 display aspect code
     RateControl rate = RateControl::CBR;
     int64_t bitRate = 0, maxBitRate = 0, minBitRate = 0;
-    int64_t vbvBits = 0;          // video buffer size in bits
-    int passes = 1;               // VBR: VBR_MaxPassCount (2: a first pass measures, the second encodes)
+    int64_t vbvBits = 0; // video buffer size in bits
+    int passes = 1;      // VBR: VBR_MaxPassCount (2: a first pass measures, the second encodes)
     int gopI = 1, gopP = 5, gopB = 2, gopMax = 0;
     Speed speed = Speed::Normal;
-    std::vector<uint16_t> intraMatrix, interMatrix;   // 64 entries, raster order; empty = default
+    std::vector<uint16_t> intraMatrix, interMatrix; // 64 entries, raster order; empty = default
     int audioRate = 44100;
     int audioBitRate = 224000;
-    int channelMode = 0;          // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
+    int channelMode = 0; // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
     System system = System::VideoCD;
-    bool videoOnly = false;       // output stream type Video: the video elementary stream alone
+    bool videoOnly = false; // output stream type Video: the video elementary stream alone
     // source
     std::string videoSource, audioSource;
     bool rangeEnabled = true;
-    int64_t startTime = 0, endTime = -1;   // whole seconds; -1 = to the end
-    int sourceAspect = -1;                 // TMPGEnc's source aspect number; -1 = from the stream
+    int64_t startTime = 0, endTime = -1; // whole seconds; -1 = to the end
+    int sourceAspect = -1;               // TMPGEnc's source aspect number; -1 = from the stream
     Arrange arrange = Arrange::KeepAspect;
     // output
     std::string output;
-    bool encoded = false;                  // "Encoded = True": already done, skipped
+    bool encoded = false; // "Encoded = True": already done, skipped
 };
 
 // Turns the raw lines into settings; false with a message naming the job and the key.

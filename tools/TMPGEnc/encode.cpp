@@ -1,17 +1,17 @@
 #include "encode.h"
-#include "field_weave.h"
-#include "pulldown.h"
 #include "common/casefold.h"
 #include "common/ps_packs.h"
 #include "common/regular_file.h"
+#include "field_weave.h"
+#include "pulldown.h"
 
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
-#include <deque>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -46,7 +46,7 @@ std::string averr(int e)
 }
 
 // MPEG-1 pel aspect ratios (pixel height / width), by aspect_ratio_information code.
-const double kPelAspect[15] = {1.0, 1.0, 0.6735, 0.7031, 0.7615, 0.8055, 0.8437, 0.8935,
+const double kPelAspect[15] = {1.0,    1.0,    0.6735, 0.7031, 0.7615, 0.8055, 0.8437, 0.8935,
                                0.9157, 0.9815, 1.0255, 1.0695, 1.0950, 1.1575, 1.2015};
 
 // The encoder codes every picture as this many slice groups whatever the machine, so that a
@@ -60,7 +60,8 @@ int workerThreads()
 {
     if (const char *e = std::getenv("TMPGENC_THREADS")) {
         const int n = std::atoi(e);
-        if (n >= 1) return std::min(n, 16);
+        if (n >= 1)
+            return std::min(n, 16);
     }
     return std::clamp(int(std::thread::hardware_concurrency()), 1, 16);
 }
@@ -69,10 +70,14 @@ double outputDar(const Job &job)
 {
     if (job.mpeg2) {
         switch (job.aspectCode) {
-        case 1: return double(job.width) / job.height;
-        case 3: return 16.0 / 9.0;
-        case 4: return 2.21;
-        default: return 4.0 / 3.0;
+        case 1:
+            return double(job.width) / job.height;
+        case 3:
+            return 16.0 / 9.0;
+        case 4:
+            return 2.21;
+        default:
+            return 4.0 / 3.0;
         }
     }
     return double(job.width) / (job.height * kPelAspect[job.aspectCode]);
@@ -82,12 +87,22 @@ double outputDar(const Job &job)
 double sourceDar(const Job &job, const tw::d2v::VideoInfo &v)
 {
     switch (job.sourceAspect) {
-    case -1: return double(v.darNum) / v.darDen;
-    case 0: return double(v.width) / v.height;                   // square pixels
-    case 3: case 6: case 14: return 16.0 / 9.0;
-    case 8: case 12: case 13: return 4.0 / 3.0;
-    case 15: return 2.21;
-    default: return double(v.width) / (v.height * kPelAspect[job.sourceAspect]);
+    case -1:
+        return double(v.darNum) / v.darDen;
+    case 0:
+        return double(v.width) / v.height; // square pixels
+    case 3:
+    case 6:
+    case 14:
+        return 16.0 / 9.0;
+    case 8:
+    case 12:
+    case 13:
+        return 4.0 / 3.0;
+    case 15:
+        return 2.21;
+    default:
+        return double(v.width) / (v.height * kPelAspect[job.sourceAspect]);
     }
 }
 
@@ -101,16 +116,19 @@ std::string gUnderflowText;
 
 void logCallback(void *avcl, int level, const char *fmt, va_list vl)
 {
-    if (level > AV_LOG_WARNING) return;
+    if (level > AV_LOG_WARNING)
+        return;
     char line[1024];
     int prefix = 1;
     av_log_format_line(avcl, level, fmt, vl, line, sizeof line, &prefix);
     std::lock_guard<std::mutex> lock(gLogMutex);
     if (std::strstr(line, "underflow")) {
-        if (!gUnderflow) gUnderflowText = line;
+        if (!gUnderflow)
+            gUnderflowText = line;
         gUnderflow = true;
     }
-    if (level <= AV_LOG_ERROR) std::fprintf(stderr, "TMPGEnc: ffmpeg: %s", line);
+    if (level <= AV_LOG_ERROR)
+        std::fprintf(stderr, "TMPGEnc: ffmpeg: %s", line);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -128,7 +146,10 @@ public:
         p_ = &p;
         threads_ = threads;
         const AVCodec *codec = avcodec_find_decoder(p.video.mpeg2 ? AV_CODEC_ID_MPEG2VIDEO : AV_CODEC_ID_MPEG1VIDEO);
-        if (!codec) { error = "no MPEG video decoder"; return false; }
+        if (!codec) {
+            error = "no MPEG video decoder";
+            return false;
+        }
         codec_ = codec;
         pkt_ = av_packet_alloc();
         return reset(error);
@@ -140,23 +161,31 @@ public:
     const AVFrame *frame(int64_t n, std::string &error)
     {
         if (!cur_ || n < curNumber() || gopDistance(n) > 1) {
-            if (!seek(n, error)) return nullptr;
+            if (!seek(n, error))
+                return nullptr;
         }
         while (!cur_ || curNumber() < n) {
             AVFrame *f = nextDecoded(error);
             if (!f) {
-                if (!error.empty()) return nullptr;
-                break;                                // end of stream
+                if (!error.empty())
+                    return nullptr;
+                break; // end of stream
             }
             if (cur_ && f->pts <= curNumber()) {
-                av_frame_free(&f);                    // out of order or repeated: ignore
+                av_frame_free(&f); // out of order or repeated: ignore
                 continue;
             }
-            if (cur_ && f->pts > n) { pending_ = f; break; }
+            if (cur_ && f->pts > n) {
+                pending_ = f;
+                break;
+            }
             av_frame_free(&cur_);
             cur_ = f;
         }
-        if (!cur_) { error = "no picture could be decoded at frame " + std::to_string(n); return nullptr; }
+        if (!cur_) {
+            error = "no picture could be decoded at frame " + std::to_string(n);
+            return nullptr;
+        }
         // A stream that ends well before the frame asked for does not hold what its index counts
         // (a damaged or edited project): repeating its last picture would pad the film without end.
         if (flushed_ && !pending_ && n > curNumber() + kEndSlack) {
@@ -174,34 +203,40 @@ private:
 
     int64_t curNumber() const { return cur_ ? cur_->pts : -1; }
 
-    int64_t gopDistance(int64_t n) const
-    {
-        return int64_t(p_->gopForFrame(n)) - int64_t(p_->gopForFrame(curNumber()));
-    }
+    int64_t gopDistance(int64_t n) const { return int64_t(p_->gopForFrame(n)) - int64_t(p_->gopForFrame(curNumber())); }
 
     void close()
     {
         av_frame_free(&cur_);
         av_frame_free(&pending_);
-        if (parser_) av_parser_close(parser_);
+        if (parser_)
+            av_parser_close(parser_);
         parser_ = nullptr;
         avcodec_free_context(&dec_);
         av_packet_free(&pkt_);
-        if (file_) std::fclose(file_);
+        if (file_)
+            std::fclose(file_);
         file_ = nullptr;
     }
 
     bool reset(std::string &error)
     {
-        if (parser_) av_parser_close(parser_);
+        if (parser_)
+            av_parser_close(parser_);
         avcodec_free_context(&dec_);
         parser_ = av_parser_init(codec_->id);
         dec_ = avcodec_alloc_context3(codec_);
-        if (!parser_ || !dec_) { error = "cannot set up the MPEG video decoder"; return false; }
+        if (!parser_ || !dec_) {
+            error = "cannot set up the MPEG video decoder";
+            return false;
+        }
         dec_->thread_count = threads_;
         dec_->thread_type = FF_THREAD_SLICE;
         int e = avcodec_open2(dec_, codec_, nullptr);
-        if (e < 0) { error = "cannot open the MPEG video decoder: " + averr(e); return false; }
+        if (e < 0) {
+            error = "cannot open the MPEG video decoder: " + averr(e);
+            return false;
+        }
         av_frame_free(&cur_);
         av_frame_free(&pending_);
         return true;
@@ -210,10 +245,13 @@ private:
     bool seek(int64_t n, std::string &error)
     {
         size_t g = p_->gopForFrame(n);
-        if (g > 0 && !p_->gops[g].closed) --g;        // open GOP: its leading pictures need the one before
-        if (!reset(error)) return false;
+        if (g > 0 && !p_->gops[g].closed)
+            --g; // open GOP: its leading pictures need the one before
+        if (!reset(error))
+            return false;
         const auto &e = p_->gops[g];
-        if (!openFile(e.file, error)) return false;
+        if (!openFile(e.file, error))
+            return false;
         if (std::fseek(file_, long(e.offset), SEEK_SET) != 0) {
             error = "cannot seek in " + p_->files[size_t(e.file)];
             return false;
@@ -228,31 +266,47 @@ private:
 
     bool openFile(int idx, std::string &error)
     {
-        if (file_) std::fclose(file_);
+        if (file_)
+            std::fclose(file_);
         fileIdx_ = idx;
         file_ = std::fopen(p_->files[size_t(idx)].c_str(), "rb");
-        if (!file_) { error = "cannot open " + p_->files[size_t(idx)]; return false; }
+        if (!file_) {
+            error = "cannot open " + p_->files[size_t(idx)];
+            return false;
+        }
         return true;
     }
 
     // The next decoded frame in display order, or nullptr at the end (error set on failure).
     AVFrame *nextDecoded(std::string &error)
     {
-        if (pending_) { AVFrame *f = pending_; pending_ = nullptr; return f; }
+        if (pending_) {
+            AVFrame *f = pending_;
+            pending_ = nullptr;
+            return f;
+        }
         for (;;) {
             AVFrame *f = av_frame_alloc();
             int e = avcodec_receive_frame(dec_, f);
             if (e == 0) {
-                if (f->pts == AV_NOPTS_VALUE) f->pts = f->best_effort_timestamp;
-                if (f->pts != AV_NOPTS_VALUE) return f;
+                if (f->pts == AV_NOPTS_VALUE)
+                    f->pts = f->best_effort_timestamp;
+                if (f->pts != AV_NOPTS_VALUE)
+                    return f;
                 av_frame_free(&f);
                 continue;
             }
             av_frame_free(&f);
-            if (e == AVERROR_EOF) return nullptr;
-            if (e != AVERROR(EAGAIN)) { error = "video decoding failed: " + averr(e); return nullptr; }
-            if (flushed_) return nullptr;
-            if (!feedMore(error)) return nullptr;
+            if (e == AVERROR_EOF)
+                return nullptr;
+            if (e != AVERROR(EAGAIN)) {
+                error = "video decoding failed: " + averr(e);
+                return nullptr;
+            }
+            if (flushed_)
+                return nullptr;
+            if (!feedMore(error))
+                return nullptr;
         }
     }
 
@@ -263,23 +317,29 @@ private:
         sent_ = false;
         while (!sent_) {
             if (inputDone_) {
-                parse(nullptr, 0);                    // flush the parser, then the decoder
+                parse(nullptr, 0); // flush the parser, then the decoder
                 avcodec_send_packet(dec_, nullptr);
                 flushed_ = true;
                 return true;
             }
             size_t got = std::fread(pack, 1, sizeof pack, file_);
             if (got < sizeof pack) {
-                if (std::ferror(file_)) { error = "read error in " + p_->files[size_t(fileIdx_)]; return false; }
+                if (std::ferror(file_)) {
+                    error = "read error in " + p_->files[size_t(fileIdx_)];
+                    return false;
+                }
                 if (fileIdx_ + 1 < int(p_->files.size())) {
-                    if (!openFile(fileIdx_ + 1, error)) return false;
+                    if (!openFile(fileIdx_ + 1, error))
+                        return false;
                 } else {
                     inputDone_ = true;
                 }
-                if (got < 4) continue;
+                if (got < 4)
+                    continue;
             }
             tw::forEachPesPacket(pack, got, [&](const tw::PesPacket &pes) {
-                if (pes.streamId == 0xE0 && pes.payloadSize) feed(pes.payload, pes.payloadSize);
+                if (pes.streamId == 0xE0 && pes.payloadSize)
+                    feed(pes.payload, pes.payloadSize);
             });
         }
         return true;
@@ -288,7 +348,10 @@ private:
     // Drops the bytes before the first sequence or GOP header after a seek.
     void feed(const uint8_t *data, size_t size)
     {
-        if (synced_) { parse(data, size); return; }
+        if (synced_) {
+            parse(data, size);
+            return;
+        }
         std::vector<uint8_t> buf(carry_.begin(), carry_.end());
         buf.insert(buf.end(), data, data + size);
         for (size_t i = 0; i + 3 < buf.size(); ++i) {
@@ -316,18 +379,21 @@ private:
         do {
             uint8_t *out = nullptr;
             int outSize = 0;
-            int used = av_parser_parse2(parser_, dec_, &out, &outSize, data, int(size), AV_NOPTS_VALUE,
-                                        AV_NOPTS_VALUE, 0);
-            if (used < 0) return;
+            int used =
+                av_parser_parse2(parser_, dec_, &out, &outSize, data, int(size), AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+            if (used < 0)
+                return;
             data += used;
             size -= size_t(used);
-            if (outSize > 0) picture(out, size_t(outSize));
+            if (outSize > 0)
+                picture(out, size_t(outSize));
         } while (size > 0);
         if (!data) {
             uint8_t *out = nullptr;
             int outSize = 0;
             av_parser_parse2(parser_, dec_, &out, &outSize, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-            if (outSize > 0) picture(out, size_t(outSize));
+            if (outSize > 0)
+                picture(out, size_t(outSize));
         }
     }
 
@@ -336,16 +402,22 @@ private:
     {
         int tref = -1;
         for (size_t i = 0; i + 5 < size; ++i) {
-            if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
-            if (data[i + 3] == 0xB8) ++gop_;
-            else if (data[i + 3] == 0x00) { tref = (data[i + 4] << 2) | (data[i + 5] >> 6); break; }
+            if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
+                continue;
+            if (data[i + 3] == 0xB8)
+                ++gop_;
+            else if (data[i + 3] == 0x00) {
+                tref = (data[i + 4] << 2) | (data[i + 5] >> 6);
+                break;
+            }
         }
-        if (gop_ < 0 || gop_ >= int64_t(p_->gops.size()) || tref < 0) return;
+        if (gop_ < 0 || gop_ >= int64_t(p_->gops.size()) || tref < 0)
+            return;
         pkt_->data = const_cast<uint8_t *>(data);
         pkt_->size = int(size);
         pkt_->pts = p_->gops[size_t(gop_)].firstFrame + tref;
         pkt_->dts = AV_NOPTS_VALUE;
-        avcodec_send_packet(dec_, pkt_);             // damaged pictures are skipped
+        avcodec_send_packet(dec_, pkt_); // damaged pictures are skipped
         sent_ = true;
     }
 
@@ -374,7 +446,8 @@ public:
         avcodec_free_context(&dec_);
         avformat_close_input(&fmt_);
         swr_free(&swr_);
-        if (fifo_) av_audio_fifo_free(fifo_);
+        if (fifo_)
+            av_audio_fifo_free(fifo_);
         av_packet_free(&pkt_);
         av_frame_free(&frame_);
     }
@@ -382,23 +455,41 @@ public:
     bool open(const fs::path &path, double startSeconds, int outRate, int outChannels, std::string &error)
     {
         int e = avformat_open_input(&fmt_, path.c_str(), nullptr, nullptr);
-        if (e < 0) { error = "cannot open the audio source " + path.string() + ": " + averr(e); return false; }
-        if ((e = avformat_find_stream_info(fmt_, nullptr)) < 0) { error = "cannot read " + path.string(); return false; }
+        if (e < 0) {
+            error = "cannot open the audio source " + path.string() + ": " + averr(e);
+            return false;
+        }
+        if ((e = avformat_find_stream_info(fmt_, nullptr)) < 0) {
+            error = "cannot read " + path.string();
+            return false;
+        }
         stream_ = av_find_best_stream(fmt_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-        if (stream_ < 0) { error = "no audio in " + path.string(); return false; }
+        if (stream_ < 0) {
+            error = "no audio in " + path.string();
+            return false;
+        }
         AVStream *st = fmt_->streams[stream_];
         const AVCodec *c = avcodec_find_decoder(st->codecpar->codec_id);
-        if (!c) { error = "no decoder for the audio of " + path.string(); return false; }
+        if (!c) {
+            error = "no decoder for the audio of " + path.string();
+            return false;
+        }
         dec_ = avcodec_alloc_context3(c);
         avcodec_parameters_to_context(dec_, st->codecpar);
-        if ((e = avcodec_open2(dec_, c, nullptr)) < 0) { error = "cannot decode " + path.string() + ": " + averr(e); return false; }
+        if ((e = avcodec_open2(dec_, c, nullptr)) < 0) {
+            error = "cannot decode " + path.string() + ": " + averr(e);
+            return false;
+        }
         AVChannelLayout outLayout;
         av_channel_layout_default(&outLayout, outChannels);
         if (dec_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
             av_channel_layout_default(&dec_->ch_layout, dec_->ch_layout.nb_channels);
         e = swr_alloc_set_opts2(&swr_, &outLayout, AV_SAMPLE_FMT_S16, outRate, &dec_->ch_layout, dec_->sample_fmt,
                                 dec_->sample_rate, 0, nullptr);
-        if (e < 0 || swr_init(swr_) < 0) { error = "cannot convert the audio of " + path.string(); return false; }
+        if (e < 0 || swr_init(swr_) < 0) {
+            error = "cannot convert the audio of " + path.string();
+            return false;
+        }
         fifo_ = av_audio_fifo_alloc(AV_SAMPLE_FMT_S16, outChannels, 4096);
         channels_ = outChannels;
         pkt_ = av_packet_alloc();
@@ -406,7 +497,8 @@ public:
         skip_ = int64_t(std::llround(startSeconds * dec_->sample_rate));
         if (skip_ > 0) {
             int64_t ts = av_rescale_q(skip_, AVRational{1, dec_->sample_rate}, st->time_base);
-            if (av_seek_frame(fmt_, stream_, ts, AVSEEK_FLAG_BACKWARD) < 0) av_seek_frame(fmt_, stream_, 0, AVSEEK_FLAG_BACKWARD);
+            if (av_seek_frame(fmt_, stream_, ts, AVSEEK_FLAG_BACKWARD) < 0)
+                av_seek_frame(fmt_, stream_, 0, AVSEEK_FLAG_BACKWARD);
         }
         return true;
     }
@@ -415,10 +507,12 @@ public:
     bool read(int16_t *dst, int n, std::string &error)
     {
         while (av_audio_fifo_size(fifo_) < n && !eof_) {
-            if (!decodeSome(error)) return false;
+            if (!decodeSome(error))
+                return false;
         }
         int got = av_audio_fifo_read(fifo_, reinterpret_cast<void **>(&dst), std::min(n, av_audio_fifo_size(fifo_)));
-        if (got < 0) got = 0;
+        if (got < 0)
+            got = 0;
         std::fill(dst + size_t(got) * size_t(channels_), dst + size_t(n) * size_t(channels_), int16_t(0));
         return true;
     }
@@ -435,11 +529,13 @@ private:
             std::vector<int16_t> buf(4096 * size_t(channels_));
             out[0] = reinterpret_cast<uint8_t *>(buf.data());
             int n = swr_convert(swr_, out, 4096, nullptr, 0);
-            if (n > 0) av_audio_fifo_write(fifo_, reinterpret_cast<void **>(out), n);
+            if (n > 0)
+                av_audio_fifo_write(fifo_, reinterpret_cast<void **>(out), n);
             eof_ = true;
             return error.empty();
         }
-        if (pkt_->stream_index == stream_) avcodec_send_packet(dec_, pkt_);
+        if (pkt_->stream_index == stream_)
+            avcodec_send_packet(dec_, pkt_);
         av_packet_unref(pkt_);
         return drain(error);
     }
@@ -454,7 +550,10 @@ private:
             next_ = pos + frame_->nb_samples;
             int offset = 0;
             if (pos < skip_) {
-                if (pos + frame_->nb_samples <= skip_) { av_frame_unref(frame_); continue; }
+                if (pos + frame_->nb_samples <= skip_) {
+                    av_frame_unref(frame_);
+                    continue;
+                }
                 offset = int(skip_ - pos);
             }
             skip_ = 0;
@@ -463,14 +562,16 @@ private:
             const bool planar = av_sample_fmt_is_planar(dec_->sample_fmt);
             for (int c = 0; c < AV_NUM_DATA_POINTERS; ++c)
                 in[c] = frame_->extended_data && c < (planar ? frame_->ch_layout.nb_channels : 1)
-                            ? frame_->extended_data[c] + size_t(offset) * size_t(bps) * (planar ? 1 : size_t(frame_->ch_layout.nb_channels))
+                            ? frame_->extended_data[c] +
+                                  size_t(offset) * size_t(bps) * (planar ? 1 : size_t(frame_->ch_layout.nb_channels))
                             : nullptr;
             const int inCount = frame_->nb_samples - offset;
             const int outMax = swr_get_out_samples(swr_, inCount);
             std::vector<int16_t> buf(size_t(std::max(outMax, 1)) * size_t(channels_));
             uint8_t *out[1] = {reinterpret_cast<uint8_t *>(buf.data())};
             int n = swr_convert(swr_, out, outMax, in, inCount);
-            if (n > 0) av_audio_fifo_write(fifo_, reinterpret_cast<void **>(out), n);
+            if (n > 0)
+                av_audio_fifo_write(fifo_, reinterpret_cast<void **>(out), n);
             av_frame_unref(frame_);
         }
         return true;
@@ -498,8 +599,10 @@ public:
     explicit PicturePipeline(int64_t depth) : depth_(depth) {}
     ~PicturePipeline()
     {
-        for (auto &w : todo_) av_frame_free(&w.second);
-        for (auto &r : ready_) av_frame_free(&r.second);
+        for (auto &w : todo_)
+            av_frame_free(&w.second);
+        for (auto &r : ready_)
+            av_frame_free(&r.second);
     }
 
     // Decoding side: source frame `src` (owned from here on) for picture `i`, pictures in order.
@@ -522,7 +625,8 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_);
         finished_ = true;
-        if (!error.empty() && failure_.empty()) failure_ = error;
+        if (!error.empty() && failure_.empty())
+            failure_ = error;
         work_.notify_all();
         ready_cv_.notify_all();
     }
@@ -531,7 +635,8 @@ public:
     {
         std::unique_lock<std::mutex> lock(m_);
         work_.wait(lock, [&] { return cancelled_ || finished_ || !todo_.empty(); });
-        if (cancelled_ || todo_.empty()) return false;
+        if (cancelled_ || todo_.empty())
+            return false;
         i = todo_.front().first;
         src = todo_.front().second;
         todo_.pop_front();
@@ -542,7 +647,8 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_);
         if (!out) {
-            if (failure_.empty()) failure_ = error;
+            if (failure_.empty())
+                failure_ = error;
             failed_ = true;
         } else if (cancelled_) {
             av_frame_free(&out);
@@ -593,7 +699,8 @@ int executeInTurn(AVCodecContext *c, int (*func)(AVCodecContext *, void *), void
 {
     for (int k = 0; k < count; ++k) {
         const int r = func(c, static_cast<char *>(arg) + size_t(k) * size_t(size));
-        if (ret) ret[k] = r;
+        if (ret)
+            ret[k] = r;
     }
     return 0;
 }
@@ -613,7 +720,10 @@ public:
         temp_ = path;
         temp_ += ".part";
         fd_ = ::open(temp_.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
-        if (fd_ < 0) { error = "cannot create " + temp_.string() + ": " + std::strerror(errno); return false; }
+        if (fd_ < 0) {
+            error = "cannot create " + temp_.string() + ": " + std::strerror(errno);
+            return false;
+        }
         if (::flock(fd_, LOCK_EX) != 0) {
             error = "cannot lock " + temp_.string() + ": " + std::strerror(errno);
             ::unlink(temp_.c_str());
@@ -644,9 +754,11 @@ public:
     }
     ~LockedOutput()
     {
-        if (fd_ < 0) return;
-        if (!committed_) ::unlink(temp_.c_str());
-        ::close(fd_);                                 // releases the lock
+        if (fd_ < 0)
+            return;
+        if (!committed_)
+            ::unlink(temp_.c_str());
+        ::close(fd_); // releases the lock
     }
 
 private:
@@ -666,10 +778,14 @@ struct Effort {
 Effort effortFor(Speed s)
 {
     switch (s) {
-    case Speed::Fast: return {SWS_POINT};
-    case Speed::MotionEstimate: return {SWS_AREA};
-    case Speed::FastWide: return {SWS_BILINEAR};
-    default: return {};
+    case Speed::Fast:
+        return {SWS_POINT};
+    case Speed::MotionEstimate:
+        return {SWS_AREA};
+    case Speed::FastWide:
+        return {SWS_BILINEAR};
+    default:
+        return {};
     }
 }
 
@@ -680,26 +796,26 @@ void applySpeed(AVDictionary **opts, Speed s)
     // is coded, which leaves more of the rate for the picture and fewer coefficients to code.
     set("noise_reduction", "50");
     switch (s) {
-    case Speed::Fast:            // a plain predictive search within +-16 pixels (a zero-vector
-    case Speed::MotionEstimate:  // "search" costs more: the larger residuals take longer to code)
+    case Speed::Fast:           // a plain predictive search within +-16 pixels (a zero-vector
+    case Speed::MotionEstimate: // "search" costs more: the larger residuals take longer to code)
         set("motion_est", "epzs");
         set("me_range", "16");
         break;
-    case Speed::FastWide:        // the same search over the whole picture
+    case Speed::FastWide: // the same search over the whole picture
         set("motion_est", "epzs");
         break;
-    case Speed::Normal:          // FFmpeg's default search
+    case Speed::Normal: // FFmpeg's default search
         break;
-    case Speed::Slow:            // rate-distortion macroblock decision, chroma in the search
+    case Speed::Slow: // rate-distortion macroblock decision, chroma in the search
         set("mbd", "rd");
         set("cmp", "chroma");
         set("subcmp", "chroma");
         break;
-    case Speed::HighCQ:          // rate-distortion decision, SATD comparison, a larger diamond.
-        set("mbd", "rd");        // (FFmpeg's motion pre-pass and previous-picture predictors read
-        set("cmp", "satd");      // vectors across slice borders while the other slice thread
-        set("subcmp", "satd");   // writes them: the stream would depend on timing, so neither
-        set("mbcmp", "satd");    // is used.)
+    case Speed::HighCQ:        // rate-distortion decision, SATD comparison, a larger diamond.
+        set("mbd", "rd");      // (FFmpeg's motion pre-pass and previous-picture predictors read
+        set("cmp", "satd");    // vectors across slice borders while the other slice thread
+        set("subcmp", "satd"); // writes them: the stream would depend on timing, so neither
+        set("mbcmp", "satd");  // is used.)
         set("dia_size", "2");
         set("mpv_flags", "+mv0");
         break;
@@ -712,21 +828,24 @@ bool secondPassOpens(AVCodecContext *v, const AVCodec *vc, AVDictionary *vopts)
 {
     std::fflush(nullptr);
     const pid_t pid = ::fork();
-    if (pid < 0) return true;                      // cannot tell: let the real opening decide
+    if (pid < 0)
+        return true; // cannot tell: let the real opening decide
     if (pid == 0) {
         AVDictionary *copy = nullptr;
         av_dict_copy(&copy, vopts, 0);
         ::_exit(avcodec_open2(v, vc, &copy) < 0 ? 1 : 0);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 int gopSize(const Job &job, int rateNum, int rateDen)
 {
     int g = (job.gopI + job.gopP) * (1 + job.gopB);
-    if (job.gopMax > 0) g = std::min(g, job.gopMax);
+    if (job.gopMax > 0)
+        g = std::min(g, job.gopMax);
     // Video CD players expect a GOP of at most 0.6 s: 15 pictures at 25 fps, 18 at 29.97 fps.
     int limit = int(0.6 * rateNum / rateDen + 0.5);
     return std::max(1, std::min(g, limit));
@@ -740,7 +859,8 @@ bool planJob(const Job &job, const fs::path &baseDir, Plan &plan, std::string &e
 {
     auto resolve = [&](const std::string &p) {
         fs::path x(p);
-        if (x.is_relative()) x = baseDir / x;
+        if (x.is_relative())
+            x = baseDir / x;
         return tw::resolveCaseBlind(x);
     };
     plan.videoSource = resolve(job.videoSource);
@@ -752,7 +872,8 @@ bool planJob(const Job &job, const fs::path &baseDir, Plan &plan, std::string &e
         error = "the video source " + plan.videoSource.string() + " " + why;
         return false;
     }
-    if (!tw::d2v::readProject(plan.videoSource, plan.project, error)) return false;
+    if (!tw::d2v::readProject(plan.videoSource, plan.project, error))
+        return false;
     for (const auto &f : plan.project.files)
         if (const std::string why = tw::notRegularFile(f); !why.empty()) {
             error = "the project's video file " + f + " " + why;
@@ -775,13 +896,18 @@ bool planJob(const Job &job, const fs::path &baseDir, Plan &plan, std::string &e
     // pulldown; anything else (video served at 29.97) is coded at 29.97 interlaced.
     plan.pulldown = job.pulldown && job.mpeg2 && v.serve == tw::d2v::Serve::Film &&
                     int64_t(v.rateNum) * 1001 == int64_t(v.rateDen) * 24000;
-    if (plan.pulldown) { rn = 24000; rd = 1001; }
-    else if (job.pulldown) { rn = 30000; rd = 1001; }
+    if (plan.pulldown) {
+        rn = 24000;
+        rd = 1001;
+    } else if (job.pulldown) {
+        rn = 30000;
+        rd = 1001;
+    }
     plan.outRateNum = rn;
     plan.outRateDen = rd;
     plan.startFrame = std::min<int64_t>(v.frames, (job.startTime * v.rateNum + v.rateDen / 2) / v.rateDen);
-    plan.endFrame = job.endTime < 0 ? v.frames
-                                     : std::min<int64_t>(v.frames, (job.endTime * v.rateNum + v.rateDen / 2) / v.rateDen);
+    plan.endFrame =
+        job.endTime < 0 ? v.frames : std::min<int64_t>(v.frames, (job.endTime * v.rateNum + v.rateDen / 2) / v.rateDen);
     if (plan.endFrame <= plan.startFrame) {
         error = "the time range starts at " + std::to_string(job.startTime) + " s, past the end of the video (" +
                 std::to_string(v.frames * v.rateDen / v.rateNum) + " s)";
@@ -794,8 +920,8 @@ bool planJob(const Job &job, const fs::path &baseDir, Plan &plan, std::string &e
     return true;
 }
 
-bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &onFrame,
-               const std::atomic<bool> &stop, std::string &error)
+bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &onFrame, const std::atomic<bool> &stop,
+               std::string &error)
 {
     static std::once_flag logOnce;
     std::call_once(logOnce, [] { av_log_set_callback(logCallback); });
@@ -806,17 +932,19 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
 
     const auto &vinfo = plan.project.video;
     const AVRational outRate{plan.outRateNum, plan.outRateDen};
-    const bool interlaced =
-        job.interlaced || (job.pulldown && !plan.pulldown) || (job.asSource && !vinfo.progressive);
+    const bool interlaced = job.interlaced || (job.pulldown && !plan.pulldown) || (job.asSource && !vinfo.progressive);
 
     // --- video encoder
     const AVCodec *vc = avcodec_find_encoder(job.mpeg2 ? AV_CODEC_ID_MPEG2VIDEO : AV_CODEC_ID_MPEG1VIDEO);
     const AVCodec *ac = avcodec_find_encoder(AV_CODEC_ID_MP2);
-    if (!vc || !ac) { error = "FFmpeg lacks the MPEG video or MP2 encoder"; return false; }
-    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext *)> venc(avcodec_alloc_context3(vc),
-                                                                    [](AVCodecContext *c) { avcodec_free_context(&c); });
-    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext *)> aenc(avcodec_alloc_context3(ac),
-                                                                    [](AVCodecContext *c) { avcodec_free_context(&c); });
+    if (!vc || !ac) {
+        error = "FFmpeg lacks the MPEG video or MP2 encoder";
+        return false;
+    }
+    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext *)> venc(
+        avcodec_alloc_context3(vc), [](AVCodecContext *c) { avcodec_free_context(&c); });
+    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext *)> aenc(
+        avcodec_alloc_context3(ac), [](AVCodecContext *c) { avcodec_free_context(&c); });
     AVCodecContext *v = venc.get(), *a = aenc.get();
     v->width = job.width;
     v->height = job.height;
@@ -839,10 +967,11 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
     v->thread_count = kEncoderSlices;
     v->thread_type = FF_THREAD_SLICE;
     if (job.mpeg2) {
-        v->profile = 4;      // Main
-        v->level = 8;        // Main
+        v->profile = 4; // Main
+        v->level = 8;   // Main
     }
-    if (interlaced) v->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+    if (interlaced)
+        v->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
     if (job.intraMatrix.size() == 64) {
         v->intra_matrix = static_cast<uint16_t *>(av_malloc(64 * sizeof(uint16_t)));
         std::copy(job.intraMatrix.begin(), job.intraMatrix.end(), v->intra_matrix);
@@ -856,7 +985,7 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
     applySpeed(&vopts, job.speed);
     if (plan.pass) {
         v->qmin = 1;
-        av_dict_set(&vopts, "lmin", "118", 0);  // 1 * FF_QP2LAMBDA
+        av_dict_set(&vopts, "lmin", "118", 0); // 1 * FF_QP2LAMBDA
     }
     // Two passes aim at a size: the grain filter (which adapts to what it has seen, differently
     // in each pass) and the placing of B pictures (decided again in the second pass) would make it
@@ -865,9 +994,11 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
         av_dict_set(&vopts, "noise_reduction", "0", 0);
         av_dict_set(&vopts, "b_strategy", "0", 0);
     }
-    if (job.mpeg2 && job.system == System::SuperVideoCD) av_dict_set(&vopts, "scan_offset", "1", 0);
+    if (job.mpeg2 && job.system == System::SuperVideoCD)
+        av_dict_set(&vopts, "scan_offset", "1", 0);
     // Two passes: the first gathers statistics, the second reads them (the log outlives the encoder).
-    if (plan.pass == 1) v->flags |= AV_CODEC_FLAG_PASS1;
+    if (plan.pass == 1)
+        v->flags |= AV_CODEC_FLAG_PASS1;
     if (plan.pass == 2 && plan.passLog) {
         v->flags |= AV_CODEC_FLAG_PASS2;
         v->stats_in = const_cast<char *>(plan.passLog->c_str());
@@ -884,13 +1015,14 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
     int e = avcodec_open2(v, vc, &vopts);
     av_dict_free(&vopts);
     if (e < 0) {
-        (void)venc.release();   // see above: such a context cannot be freed safely
+        (void)venc.release(); // see above: such a context cannot be freed safely
         error = "cannot open the video encoder: " + averr(e);
         return false;
     }
-    if (workers < 2) v->execute = executeInTurn;
+    if (workers < 2)
+        v->execute = executeInTurn;
 
-    const int channels = job.channelMode == 3 ? 1 : 2;   // FFmpeg's MP2 has no joint stereo: stereo
+    const int channels = job.channelMode == 3 ? 1 : 2; // FFmpeg's MP2 has no joint stereo: stereo
     a->sample_rate = job.audioRate;
     a->sample_fmt = AV_SAMPLE_FMT_S16;
     av_channel_layout_default(&a->ch_layout, channels);
@@ -905,7 +1037,8 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
     // --- sources
     AudioSource audio;
     const double startSeconds = double(plan.startFrame) * plan.srcRateDen / plan.srcRateNum;
-    if (!job.videoOnly && !audio.open(plan.audioSource, startSeconds, job.audioRate, channels, error)) return false;
+    if (!job.videoOnly && !audio.open(plan.audioSource, startSeconds, job.audioRate, channels, error))
+        return false;
 
     // --- picture geometry: keep the source's proportions inside the output's display aspect
     const double sdar = sourceDar(job, vinfo);
@@ -913,12 +1046,15 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
     const int align = interlaced ? 4 : 2;
     if (job.arrange == Arrange::KeepAspect) {
         const double r = sdar / dar;
-        if (r > 1.01) ah = std::max(align, int(std::lround(job.height / r / align)) * align);
-        else if (r < 0.99) aw = std::max(2, int(std::lround(job.width * r / 2)) * 2);
+        if (r > 1.01)
+            ah = std::max(align, int(std::lround(job.height / r / align)) * align);
+        else if (r < 0.99)
+            aw = std::max(2, int(std::lround(job.width * r / 2)) * 2);
     }
     const int ax = ((job.width - aw) / 2) & ~1, ay = ((job.height - ah) / 2) & ~(align - 1);
     VideoSource video;
-    if (!video.open(plan.project, workers, error)) return false;
+    if (!video.open(plan.project, workers, error))
+        return false;
     ServedFrames served(plan.project, [&video](int64_t n, std::string &err) { return video.frame(n, err); });
 
     // --- muxer
@@ -927,9 +1063,13 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
     // A first pass writes nothing; a video-only job writes the elementary stream.
     const char *muxer = plan.pass == 1 ? "null" : job.videoOnly ? "mpeg2video" : svcd ? "svcd" : "vcd";
     e = avformat_alloc_output_context2(&ocRaw, nullptr, muxer, plan.output.c_str());
-    if (e < 0) { error = "cannot set up the MPEG muxer: " + averr(e); return false; }
+    if (e < 0) {
+        error = "cannot set up the MPEG muxer: " + averr(e);
+        return false;
+    }
     std::unique_ptr<AVFormatContext, void (*)(AVFormatContext *)> oc(ocRaw, [](AVFormatContext *c) {
-        if (c->pb) avio_closep(&c->pb);
+        if (c->pb)
+            avio_closep(&c->pb);
         avformat_free_context(c);
     });
     AVStream *vs = avformat_new_stream(oc.get(), nullptr);
@@ -943,23 +1083,30 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
     for (int i = 0; i < v->nb_coded_side_data; ++i) {
         const AVPacketSideData &sd = v->coded_side_data[i];
         uint8_t *dst = av_stream_new_side_data(vs, sd.type, sd.size);
-        if (dst) std::memcpy(dst, sd.data, sd.size);
+        if (dst)
+            std::memcpy(dst, sd.data, sd.size);
     }
     // Mux rate: the Video CD fixes 1411200 bit/s (3528 in the pack headers); the X types (rates
     // above the standard) get a rate above what their streams carry, so the buffers never run dry.
     int64_t muxRate = 0;
     const int64_t streams = std::max(job.maxBitRate, job.bitRate) + job.audioBitRate;
-    if (job.system == System::VideoCD) muxRate = 1411200;
-    else if (!svcd) muxRate = std::max<int64_t>(1411200, (streams * 23 / 20 + 399) / 400 * 400);
+    if (job.system == System::VideoCD)
+        muxRate = 1411200;
+    else if (!svcd)
+        muxRate = std::max<int64_t>(1411200, (streams * 23 / 20 + 399) / 400 * 400);
     AVDictionary *mopts = nullptr;
     if (!job.videoOnly && plan.pass != 1) {
         av_dict_set(&mopts, "packetsize", "2324", 0);
-        if (muxRate) av_dict_set_int(&mopts, "muxrate", muxRate, 0);
+        if (muxRate)
+            av_dict_set_int(&mopts, "muxrate", muxRate, 0);
         av_dict_set(&mopts, "preload", "440000", 0);
     }
 
     LockedOutput lockedOut;
-    if (plan.pass != 1 && !lockedOut.create(plan.output, error)) { av_dict_free(&mopts); return false; }
+    if (plan.pass != 1 && !lockedOut.create(plan.output, error)) {
+        av_dict_free(&mopts);
+        return false;
+    }
     if (plan.pass != 1 && (e = avio_open(&oc->pb, lockedOut.writePath().c_str(), AVIO_FLAG_WRITE)) < 0) {
         av_dict_free(&mopts);
         error = "cannot write " + plan.output.string() + ": " + averr(e);
@@ -967,18 +1114,29 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
     }
     e = avformat_write_header(oc.get(), &mopts);
     av_dict_free(&mopts);
-    if (e < 0) { error = "cannot start the MPEG stream: " + averr(e); return false; }
+    if (e < 0) {
+        error = "cannot start the MPEG stream: " + averr(e);
+        return false;
+    }
 
     AVPacket *pkt = av_packet_alloc();
     std::unique_ptr<AVPacket, void (*)(AVPacket *)> pktGuard(pkt, [](AVPacket *p) { av_packet_free(&p); });
     auto drainEncoder = [&](AVCodecContext *enc, AVStream *st) -> bool {
         for (;;) {
             int r = avcodec_receive_packet(enc, pkt);
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
-            if (r < 0) { error = "encoding failed: " + averr(r); return false; }
-            if (enc == v && plan.pass == 1 && plan.passLog && v->stats_out) plan.passLog->append(v->stats_out);
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+                return true;
+            if (r < 0) {
+                error = "encoding failed: " + averr(r);
+                return false;
+            }
+            if (enc == v && plan.pass == 1 && plan.passLog && v->stats_out)
+                plan.passLog->append(v->stats_out);
             if (plan.pulldown && enc == v) {
-                if (!pulldownPacket(pkt)) { error = "cannot set the 3:2 pulldown flags"; return false; }
+                if (!pulldownPacket(pkt)) {
+                    error = "cannot set the 3:2 pulldown flags";
+                    return false;
+                }
                 av_packet_rescale_ts(pkt, kFieldTimeBase, st->time_base);
             } else {
                 av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
@@ -991,14 +1149,14 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
         }
     };
 
-
     AVFrame *af = av_frame_alloc();
     std::unique_ptr<AVFrame, void (*)(AVFrame *)> afGuard(af, [](AVFrame *f) { av_frame_free(&f); });
     const int64_t totalSamples =
         (plan.outFrames * plan.outRateDen * job.audioRate + plan.outRateNum / 2) / plan.outRateNum;
     int64_t samplesSent = 0;
     auto encodeAudioUpTo = [&](int64_t upTo, bool last) -> bool {
-        if (job.videoOnly) return true;
+        if (job.videoOnly)
+            return true;
         const int fs = a->frame_size;
         while (samplesSent < totalSamples && (samplesSent + fs <= upTo || last)) {
             av_frame_unref(af);
@@ -1006,15 +1164,23 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
             af->nb_samples = fs;
             af->sample_rate = a->sample_rate;
             av_channel_layout_copy(&af->ch_layout, &a->ch_layout);
-            if (av_frame_get_buffer(af, 0) < 0) { error = "out of memory"; return false; }
+            if (av_frame_get_buffer(af, 0) < 0) {
+                error = "out of memory";
+                return false;
+            }
             const int want = int(std::min<int64_t>(fs, totalSamples - samplesSent));
-            if (!audio.read(reinterpret_cast<int16_t *>(af->data[0]), want, error)) return false;
+            if (!audio.read(reinterpret_cast<int16_t *>(af->data[0]), want, error))
+                return false;
             std::fill(reinterpret_cast<int16_t *>(af->data[0]) + want * channels,
                       reinterpret_cast<int16_t *>(af->data[0]) + fs * channels, int16_t(0));
             af->pts = samplesSent;
             samplesSent += fs;
-            if (avcodec_send_frame(a, af) < 0) { error = "audio encoding failed"; return false; }
-            if (!drainEncoder(a, as)) return false;
+            if (avcodec_send_frame(a, af) < 0) {
+                error = "audio encoding failed";
+                return false;
+            }
+            if (!drainEncoder(a, as))
+                return false;
         }
         return true;
     };
@@ -1024,13 +1190,21 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
     const bool letterbox = aw != job.width || ah != job.height;
     auto scalePicture = [&](int64_t i, const AVFrame *src, SwsContext *&sws, std::string &err) -> AVFrame * {
         AVFrame *out = av_frame_alloc();
-        if (!out) { err = "out of memory"; return nullptr; }
+        if (!out) {
+            err = "out of memory";
+            return nullptr;
+        }
         out->format = AV_PIX_FMT_YUV420P;
         out->width = job.width;
         out->height = job.height;
-        if (av_frame_get_buffer(out, 32) < 0) { av_frame_free(&out); err = "out of memory"; return nullptr; }
+        if (av_frame_get_buffer(out, 32) < 0) {
+            av_frame_free(&out);
+            err = "out of memory";
+            return nullptr;
+        }
         if (letterbox) {
-            for (int y = 0; y < job.height; ++y) std::memset(out->data[0] + y * out->linesize[0], 16, size_t(job.width));
+            for (int y = 0; y < job.height; ++y)
+                std::memset(out->data[0] + y * out->linesize[0], 16, size_t(job.width));
             for (int p = 1; p < 3; ++p)
                 for (int y = 0; y < job.height / 2; ++y)
                     std::memset(out->data[p] + y * out->linesize[p], 128, size_t(job.width / 2));
@@ -1038,7 +1212,11 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
         const int fieldDiv = (interlaced && ah != src->height) ? 2 : 1;
         sws = sws_getCachedContext(sws, src->width, src->height / fieldDiv, AVPixelFormat(src->format), aw,
                                    ah / fieldDiv, AV_PIX_FMT_YUV420P, effort.scaler, nullptr, nullptr, nullptr);
-        if (!sws) { av_frame_free(&out); err = "cannot scale the picture"; return nullptr; }
+        if (!sws) {
+            av_frame_free(&out);
+            err = "cannot scale the picture";
+            return nullptr;
+        }
         for (int field = 0; field < fieldDiv; ++field) {
             const uint8_t *sp[4] = {};
             int ss[4] = {};
@@ -1066,10 +1244,15 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
             const int64_t srcIndex = plan.startFrame + (i * plan.srcRateNum * plan.outRateDen) /
                                                            (int64_t(plan.srcRateDen) * plan.outRateNum);
             const AVFrame *src = served.frame(std::min(srcIndex, plan.endFrame - 1), err);
-            if (!src) break;
+            if (!src)
+                break;
             AVFrame *ref = av_frame_clone(src);
-            if (!ref) { err = "out of memory"; break; }
-            if (!pipeline.put(i, ref)) break;
+            if (!ref) {
+                err = "out of memory";
+                break;
+            }
+            if (!pipeline.put(i, ref))
+                break;
         }
         pipeline.finish(err);
     });
@@ -1083,7 +1266,8 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
                 AVFrame *out = scalePicture(i, src, sws, err);
                 av_frame_free(&src);
                 pipeline.done(i, out, err);
-                if (!out) break;
+                if (!out)
+                    break;
             }
             sws_freeContext(sws);
         });
@@ -1094,44 +1278,66 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
         ~Join()
         {
             p.cancel();
-            for (auto &x : t) x.join();
+            for (auto &x : t)
+                x.join();
         }
     } join{pipeline, threads};
 
     for (int64_t i = 0; i < plan.outFrames; ++i) {
-        if (stop) { error = "stopped"; return false; }
+        if (stop) {
+            error = "stopped";
+            return false;
+        }
         AVFrame *out = pipeline.pop(error);
         if (!out) {
-            if (error.empty()) error = "the picture reader stopped early";
+            if (error.empty())
+                error = "the picture reader stopped early";
             return false;
         }
         const int r = avcodec_send_frame(v, out);
         av_frame_free(&out);
-        if (r < 0) { error = "video encoding failed"; return false; }
-        if (!drainEncoder(v, vs)) return false;
+        if (r < 0) {
+            error = "video encoding failed";
+            return false;
+        }
+        if (!drainEncoder(v, vs))
+            return false;
         const int64_t audioUpTo = ((i + 1) * plan.outRateDen * job.audioRate) / plan.outRateNum;
-        if (!encodeAudioUpTo(audioUpTo, false)) return false;
-        if (onFrame) onFrame();
+        if (!encodeAudioUpTo(audioUpTo, false))
+            return false;
+        if (onFrame)
+            onFrame();
     }
-    if (!encodeAudioUpTo(totalSamples, true)) return false;
+    if (!encodeAudioUpTo(totalSamples, true))
+        return false;
     avcodec_send_frame(v, nullptr);
-    if (!drainEncoder(v, vs)) return false;
+    if (!drainEncoder(v, vs))
+        return false;
     if (!job.videoOnly) {
         avcodec_send_frame(a, nullptr);
-        if (!drainEncoder(a, as)) return false;
+        if (!drainEncoder(a, as))
+            return false;
     }
-    if ((e = av_write_trailer(oc.get())) < 0) { error = "cannot finish " + plan.output.string() + ": " + averr(e); return false; }
-    if ((e = avio_closep(&oc->pb)) < 0) { error = "cannot write " + plan.output.string() + ": " + averr(e); return false; }
+    if ((e = av_write_trailer(oc.get())) < 0) {
+        error = "cannot finish " + plan.output.string() + ": " + averr(e);
+        return false;
+    }
+    if ((e = avio_closep(&oc->pb)) < 0) {
+        error = "cannot write " + plan.output.string() + ": " + averr(e);
+        return false;
+    }
     {
         std::lock_guard<std::mutex> lock(gLogMutex);
         if (gUnderflow) {
             error = "the multiplexer reported a buffer underflow (the streams need more than the mux rate "
-                    "carries): " + gUnderflowText;
-            while (!error.empty() && error.back() == '\n') error.pop_back();
+                    "carries): " +
+                    gUnderflowText;
+            while (!error.empty() && error.back() == '\n')
+                error.pop_back();
             return false;
         }
     }
-    return plan.pass == 1 || lockedOut.commit(error);   // a first pass writes no stream
+    return plan.pass == 1 || lockedOut.commit(error); // a first pass writes no stream
 }
 
 } // namespace tmpgenc

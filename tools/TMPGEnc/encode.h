@@ -16,8 +16,8 @@ namespace tmpgenc {
 struct Plan {
     tw::d2v::Project project;
     std::filesystem::path videoSource, audioSource, output;
-    int64_t startFrame = 0, endFrame = 0;   // source frames [start, end)
-    int64_t outFrames = 0;                  // frames the output will hold
+    int64_t startFrame = 0, endFrame = 0; // source frames [start, end)
+    int64_t outFrames = 0;                // frames the output will hold
     int srcRateNum = 25, srcRateDen = 1;
     int outRateNum = 25, outRateDen = 1;
     // The profile asks for 3:2 pulldown and the project serves film: the 23.976 pictures are
@@ -35,8 +35,8 @@ bool planJob(const Job &job, const std::filesystem::path &baseDir, Plan &plan, s
 // Encodes the job into plan.output, holding an exclusive lock on the file until it is complete.
 // `onFrame` is called after every output frame. On failure or when `stop` is set, the output is
 // removed and false is returned with a message.
-bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &onFrame,
-               const std::atomic<bool> &stop, std::string &error);
+bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &onFrame, const std::atomic<bool> &stop,
+               std::string &error);
 
 // The start of the error of a second pass that the encoder's rate control refused (its
 // statistics ask for more bits than the average allows even at the coarsest quantiser).

@@ -70,7 +70,10 @@ static const char *kHelp =
 
 static std::atomic<bool> gStop{false};
 
-static void onSignal(int) { gStop = true; }
+static void onSignal(int)
+{
+    gStop = true;
+}
 
 static fs::path programDir();
 
@@ -78,7 +81,8 @@ static fs::path programDir();
 static fs::path batchDir()
 {
     const char *scratch = std::getenv("TARNWICK_SCRATCH");
-    if (scratch && *scratch) return scratch;
+    if (scratch && *scratch)
+        return scratch;
     return programDir();
 }
 
@@ -129,8 +133,10 @@ static void printJob(size_t n, const Job &j)
     std::printf("  gop: I %d P %d B %d max %d\n", j.gopI, j.gopP, j.gopB, j.gopMax);
     std::printf("  motion: %s\n", speedName(j.speed));
     std::printf("  audio: %d Hz %d bit/s mode %d\n", j.audioRate, j.audioBitRate, j.channelMode);
-    std::printf("  system: %s\n", j.system == System::VideoCD ? "vcd" : j.system == System::VideoCDIllegal ? "xvcd"
-                                    : j.system == System::Dvd ? "dvd" : "svcd");
+    std::printf("  system: %s\n", j.system == System::VideoCD          ? "vcd"
+                                  : j.system == System::VideoCDIllegal ? "xvcd"
+                                  : j.system == System::Dvd            ? "dvd"
+                                                                       : "svcd");
     std::printf("  video source: %s\n", j.videoSource.c_str());
     std::printf("  audio source: %s\n", j.audioSource.c_str());
     std::printf("  range: %lld %lld\n", (long long)j.startTime, (long long)j.endTime);
@@ -147,12 +153,17 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         std::string l = tw::toLowerAscii(a);
-        if (l == "--help" || l == "-h" || l == "/?") { std::fputs(kHelp, stdout); return 0; }
-        if (l == "/batch" || l == "-batch") batch = true;
-        else if (l == "/close" || l == "-close") {}
-        else if (l == "--check") {
+        if (l == "--help" || l == "-h" || l == "/?") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (l == "/batch" || l == "-batch")
+            batch = true;
+        else if (l == "/close" || l == "-close") {
+        } else if (l == "--check") {
             check = true;
-            if (i + 1 < argc && argv[i + 1][0] != '-' && argv[i + 1][0] != '/') checkFile = argv[++i];
+            if (i + 1 < argc && argv[i + 1][0] != '-' && argv[i + 1][0] != '/')
+                checkFile = argv[++i];
             else if (i + 1 < argc && argv[i + 1][0] == '/' && tw::toLowerAscii(argv[i + 1]) != "/batch" &&
                      tw::toLowerAscii(argv[i + 1]) != "/close")
                 checkFile = argv[++i];
@@ -165,12 +176,14 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "TMPGEnc: nothing to do: give /Batch to encode the batch list (see --help)\n");
         return 2;
     }
-    const fs::path listPath = checkFile.empty() ? tw::resolveCaseBlind(batchDir() / "CurrentBatch.tbe")
-                                                : tw::resolveCaseBlind(checkFile);
+    const fs::path listPath =
+        checkFile.empty() ? tw::resolveCaseBlind(batchDir() / "CurrentBatch.tbe") : tw::resolveCaseBlind(checkFile);
     std::vector<Job> jobs;
-    if (!readBatch(listPath, jobs)) return 1;
+    if (!readBatch(listPath, jobs))
+        return 1;
     if (check) {
-        for (size_t i = 0; i < jobs.size(); ++i) printJob(i + 1, jobs[i]);
+        for (size_t i = 0; i < jobs.size(); ++i)
+            printJob(i + 1, jobs[i]);
         return 0;
     }
 
@@ -186,22 +199,30 @@ int main(int argc, char **argv)
     std::vector<std::string> planErrors(jobs.size());
     int64_t total = 0;
     for (size_t i = 0; i < jobs.size(); ++i) {
-        if (jobs[i].encoded) continue;
-        if (planJob(jobs[i], baseDir, plans[i], planErrors[i])) total += plans[i].outFrames * passCount(jobs[i]);
+        if (jobs[i].encoded)
+            continue;
+        if (planJob(jobs[i], baseDir, plans[i], planErrors[i]))
+            total += plans[i].outFrames * passCount(jobs[i]);
     }
     tw::Progress progress;
     progress.report(0);
     int64_t done = 0;
     int failures = 0;
     for (size_t i = 0; i < jobs.size() && !gStop; ++i) {
-        if (jobs[i].encoded) continue;
+        if (jobs[i].encoded)
+            continue;
         std::string error = planErrors[i];
         bool ok = error.empty();
         if (ok) {
             std::fprintf(stderr, "TMPGEnc: job %zu: %s\n", i + 1, plans[i].output.c_str());
             const int64_t before = done;
-            ok = encodeJobPasses(jobs[i], plans[i], [&] { ++done; progress.report(total ? double(done) / total : 1); },
-                                 gStop, error);
+            ok = encodeJobPasses(
+                jobs[i], plans[i],
+                [&] {
+                    ++done;
+                    progress.report(total ? double(done) / total : 1);
+                },
+                gStop, error);
             done = before + plans[i].outFrames * passCount(jobs[i]);
         }
         if (!ok) {

@@ -49,13 +49,17 @@ static bool globFrom(const std::string &pat, size_t pi, const std::string &s, si
     while (pi < pat.size()) {
         char pc = pat[pi];
         if (pc == '*') {
-            while (pi < pat.size() && pat[pi] == '*') ++pi;
-            if (pi == pat.size()) return true;
+            while (pi < pat.size() && pat[pi] == '*')
+                ++pi;
+            if (pi == pat.size())
+                return true;
             for (size_t k = si; k <= s.size(); ++k)
-                if (globFrom(pat, pi, s, k)) return true;
+                if (globFrom(pat, pi, s, k))
+                    return true;
             return false;
         }
-        if (si >= s.size()) return false;
+        if (si >= s.size())
+            return false;
         if (pc != '?' && toLowerAscii(std::string(1, pc)) != toLowerAscii(std::string(1, s[si])))
             return false;
         ++pi;
@@ -79,7 +83,7 @@ std::vector<fs::path> listCaseBlind(const fs::path &dir, const std::string &patt
             if (globMatchCaseBlind(pattern, it->path().filename().string()))
                 out.push_back(it->path());
     } else {
-        for (const std::string &name : listDiscFolder(dir.string()))   // a folder inside an image
+        for (const std::string &name : listDiscFolder(dir.string())) // a folder inside an image
             if (globMatchCaseBlind(pattern, name))
                 out.push_back(dir / name);
     }

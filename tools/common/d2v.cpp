@@ -20,32 +20,46 @@ namespace tw::d2v {
 std::pair<int, int> frameRateForCode(int code)
 {
     switch (code) {
-    case 1: return {24000, 1001};
-    case 2: return {24, 1};
-    case 3: return {25, 1};
-    case 4: return {30000, 1001};
-    case 5: return {30, 1};
-    case 6: return {50, 1};
-    case 7: return {60000, 1001};
-    case 8: return {60, 1};
-    default: return {0, 1};
+    case 1:
+        return {24000, 1001};
+    case 2:
+        return {24, 1};
+    case 3:
+        return {25, 1};
+    case 4:
+        return {30000, 1001};
+    case 5:
+        return {30, 1};
+    case 6:
+        return {50, 1};
+    case 7:
+        return {60000, 1001};
+    case 8:
+        return {60, 1};
+    default:
+        return {0, 1};
     }
 }
 
 std::string Project::option(const std::string &key, const std::string &fallback) const
 {
     for (const auto &[k, v] : options)
-        if (k == key) return v;
+        if (k == key)
+            return v;
     return fallback;
 }
 
 size_t Project::gopForFrame(int64_t frame) const
 {
-    if (gops.empty()) return 0;
+    if (gops.empty())
+        return 0;
     size_t lo = 0, hi = gops.size();
-    while (hi - lo > 1) {                       // last GOP whose first frame <= frame
+    while (hi - lo > 1) { // last GOP whose first frame <= frame
         size_t mid = (lo + hi) / 2;
-        if (gops[mid].firstFrame <= frame) lo = mid; else hi = mid;
+        if (gops[mid].firstFrame <= frame)
+            lo = mid;
+        else
+            hi = mid;
     }
     return lo;
 }
@@ -58,9 +72,12 @@ namespace {
 const char *serveName(Serve s)
 {
     switch (s) {
-    case Serve::Display: return "display";
-    case Serve::Film: return "film";
-    default: return "coded";
+    case Serve::Display:
+        return "display";
+    case Serve::Film:
+        return "film";
+    default:
+        return "coded";
     }
 }
 
@@ -75,10 +92,14 @@ int flagOf(const GopEntry &g, int i, bool tff)
 template <typename F> void forEachPicture(const Project &p, F &&f)
 {
     for (const auto &g : p.gops)
-        for (int i = 0; i < g.frameCount; ++i) f(g.firstFrame + i, flagOf(g, i, p.video.topFieldFirst));
+        for (int i = 0; i < g.frameCount; ++i)
+            f(g.firstFrame + i, flagOf(g, i, p.video.topFieldFirst));
 }
 
-int64_t filmFrameCount(int64_t fields) { return fields * 4 > 5 ? (fields * 4 - 5 + 9) / 10 : 0; }
+int64_t filmFrameCount(int64_t fields)
+{
+    return fields * 4 > 5 ? (fields * 4 - 5 + 9) / 10 : 0;
+}
 
 } // namespace
 
@@ -87,18 +108,24 @@ std::vector<ServedFrame> Project::servedFrames() const
     std::vector<ServedFrame> out;
     out.reserve(size_t(std::max<int64_t>(0, video.frames)));
     if (video.serve == Serve::Coded) {
-        for (int64_t i = 0; i < video.pictures; ++i) out.push_back({i, i});
+        for (int64_t i = 0; i < video.pictures; ++i)
+            out.push_back({i, i});
         return out;
     }
     // The fields in display order: picture and parity (true = top).
-    struct Field { int64_t picture; bool top; };
+    struct Field {
+        int64_t picture;
+        bool top;
+    };
     std::vector<Field> fields;
     fields.reserve(size_t(video.fields));
     forEachPicture(*this, [&](int64_t pic, int flag) {
         bool top = (flag & 2) != 0;
-        for (int k = 0; k < 2 + (flag & 1); ++k, top = !top) fields.push_back({pic, top});
+        for (int k = 0; k < 2 + (flag & 1); ++k, top = !top)
+            fields.push_back({pic, top});
     });
-    if (fields.empty()) return out;
+    if (fields.empty())
+        return out;
     if (video.serve == Serve::Film) {
         for (int64_t n = 0; (10 * n + 5) / 4 < int64_t(fields.size()); ++n) {
             const int64_t pic = fields[size_t((10 * n + 5) / 4)].picture;
@@ -109,8 +136,10 @@ std::vector<ServedFrame> Project::servedFrames() const
     for (size_t k = 0; k < fields.size(); k += 2) {
         const Field &a = fields[k];
         const Field &b = k + 1 < fields.size() ? fields[k + 1] : a;
-        if (a.top != b.top) out.push_back({a.top ? a.picture : b.picture, a.top ? b.picture : a.picture});
-        else out.push_back({a.picture, a.picture});           // broken field order: the whole picture
+        if (a.top != b.top)
+            out.push_back({a.top ? a.picture : b.picture, a.top ? b.picture : a.picture});
+        else
+            out.push_back({a.picture, a.picture}); // broken field order: the whole picture
     }
     return out;
 }
@@ -129,7 +158,8 @@ void applyFieldOperation(Project &p, int fo)
         const bool film = prevFlag >= 0 && ((flag & 1) != (prevFlag & 1));
         if (film) {
             filmFields += n;
-            if (!prevFilm) filmFields += prevFields;
+            if (!prevFilm)
+                filmFields += prevFields;
         }
         prevFilm = film;
         prevFlag = flag;
@@ -138,8 +168,8 @@ void applyFieldOperation(Project &p, int fo)
     v.pictures = pictures;
     v.fields = fields;
     v.filmPercent = fields ? int(filmFields * 100 / fields) : 0;
-    const bool ntscRate = (v.codedRateNum == 30000 && v.codedRateDen == 1001) ||
-                          (v.codedRateNum == 30 && v.codedRateDen == 1);
+    const bool ntscRate =
+        (v.codedRateNum == 30000 && v.codedRateDen == 1001) || (v.codedRateNum == 30 && v.codedRateDen == 1);
     if (fo == 2) {
         v.serve = Serve::Coded;
         v.rateNum = v.codedRateNum;
@@ -172,23 +202,26 @@ bool writeProject(const fs::path &path, const Project &p, std::string &error)
     std::ostringstream out;
     out << kMagic << ' ' << kVersion << '\n';
     out << "Files " << p.files.size() << '\n';
-    for (const auto &f : p.files) out << f << '\n';
+    for (const auto &f : p.files)
+        out << f << '\n';
     out << "Options";
-    for (const auto &[k, v] : p.options) out << ' ' << k << '=' << v;
+    for (const auto &[k, v] : p.options)
+        out << ' ' << k << '=' << v;
     out << '\n';
     const VideoInfo &v = p.video;
-    out << "Video " << (v.mpeg2 ? "mpeg2" : "mpeg1") << ' ' << v.width << 'x' << v.height
-        << " dar=" << v.darNum << ':' << v.darDen << " rate=" << v.rateNum << '/' << v.rateDen
-        << " tff=" << (v.topFieldFirst ? 1 : 0) << " progressive=" << (v.progressive ? 1 : 0)
-        << " frames=" << v.frames << " serve=" << serveName(v.serve) << " coded=" << v.codedRateNum << '/'
-        << v.codedRateDen << " pictures=" << v.pictures << " fields=" << v.fields << " film=" << v.filmPercent
-        << '\n';
+    out << "Video " << (v.mpeg2 ? "mpeg2" : "mpeg1") << ' ' << v.width << 'x' << v.height << " dar=" << v.darNum << ':'
+        << v.darDen << " rate=" << v.rateNum << '/' << v.rateDen << " tff=" << (v.topFieldFirst ? 1 : 0)
+        << " progressive=" << (v.progressive ? 1 : 0) << " frames=" << v.frames << " serve=" << serveName(v.serve)
+        << " coded=" << v.codedRateNum << '/' << v.codedRateDen << " pictures=" << v.pictures << " fields=" << v.fields
+        << " film=" << v.filmPercent << '\n';
     out << "Gops " << p.gops.size() << '\n';
     for (const auto &g : p.gops) {
         out << g.file << ' ' << g.offset << ' ' << g.firstFrame << ' ' << g.frameCount << ' ' << g.pts << ' '
             << (g.closed ? 'c' : 'o') << ' ';
-        if (g.flags.size() == size_t(g.frameCount)) out << g.flags;
-        else out << std::string(size_t(g.frameCount), v.topFieldFirst ? '2' : '0');
+        if (g.flags.size() == size_t(g.frameCount))
+            out << g.flags;
+        else
+            out << std::string(size_t(g.frameCount), v.topFieldFirst ? '2' : '0');
         out << '\n';
     }
     out << "End\n";
@@ -226,13 +259,17 @@ namespace {
 
 bool parseInt(const std::string &s, int64_t &out)
 {
-    if (s.empty()) return false;
+    if (s.empty())
+        return false;
     size_t i = s[0] == '-' ? 1 : 0;
-    if (i == s.size()) return false;
+    if (i == s.size())
+        return false;
     int64_t v = 0;
     for (; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9') return false;
-        if (v > (INT64_MAX - 9) / 10) return false;
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+        if (v > (INT64_MAX - 9) / 10)
+            return false;
         v = v * 10 + (s[i] - '0');
     }
     out = s[0] == '-' ? -v : v;
@@ -243,7 +280,8 @@ std::vector<std::string> words(const std::string &line)
 {
     std::vector<std::string> w;
     std::istringstream in(line);
-    for (std::string s; in >> s;) w.push_back(s);
+    for (std::string s; in >> s;)
+        w.push_back(s);
     return w;
 }
 
@@ -251,8 +289,8 @@ bool parseRatio(const std::string &s, char sep, int &a, int &b)
 {
     auto pos = s.find(sep);
     int64_t x, y;
-    if (pos == std::string::npos || !parseInt(s.substr(0, pos), x) || !parseInt(s.substr(pos + 1), y) ||
-        x <= 0 || y <= 0 || x > 100000 || y > 100000)
+    if (pos == std::string::npos || !parseInt(s.substr(0, pos), x) || !parseInt(s.substr(pos + 1), y) || x <= 0 ||
+        y <= 0 || x > 100000 || y > 100000)
         return false;
     a = int(x);
     b = int(y);
@@ -273,8 +311,10 @@ bool readProject(const fs::path &path, Project &p, std::string &error)
     int lineNo = 0;
     std::string line;
     auto next = [&]() -> bool {
-        if (!std::getline(in, line)) return false;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!std::getline(in, line))
+            return false;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         ++lineNo;
         return true;
     };
@@ -284,7 +324,8 @@ bool readProject(const fs::path &path, Project &p, std::string &error)
     };
 
     int version = kVersion;
-    if (!next()) return fail("empty file");
+    if (!next())
+        return fail("empty file");
     {
         auto w = words(line);
         int64_t ver;
@@ -296,7 +337,8 @@ bool readProject(const fs::path &path, Project &p, std::string &error)
         version = int(ver);
     }
     int64_t n;
-    if (!next()) return fail("file list missing");
+    if (!next())
+        return fail("file list missing");
     {
         auto w = words(line);
         if (w.size() != 2 || w[0] != "Files" || !parseInt(w[1], n) || n <= 0 || n > 100000)
@@ -304,57 +346,87 @@ bool readProject(const fs::path &path, Project &p, std::string &error)
     }
     const fs::path base = real.parent_path();
     for (int64_t i = 0; i < n; ++i) {
-        if (!next()) return fail("file list ends early");
-        if (line.empty()) return fail("empty file name");
+        if (!next())
+            return fail("file list ends early");
+        if (line.empty())
+            return fail("empty file name");
         fs::path f(line);
-        if (f.is_relative()) f = base / f;
+        if (f.is_relative())
+            f = base / f;
         p.files.push_back(resolveCaseBlind(f).string());
     }
-    if (!next() || (line != "Options" && line.rfind("Options ", 0) != 0)) return fail("expected the Options line");
+    if (!next() || (line != "Options" && line.rfind("Options ", 0) != 0))
+        return fail("expected the Options line");
     for (const auto &w : words(line.substr(7))) {
         auto eq = w.find('=');
-        if (eq == std::string::npos) p.options.emplace_back(w, "");
-        else p.options.emplace_back(w.substr(0, eq), w.substr(eq + 1));
+        if (eq == std::string::npos)
+            p.options.emplace_back(w, "");
+        else
+            p.options.emplace_back(w.substr(0, eq), w.substr(eq + 1));
     }
-    if (!next()) return fail("expected the Video line");
+    if (!next())
+        return fail("expected the Video line");
     {
         auto w = words(line);
         if (w.size() < 3 || w[0] != "Video" || (w[1] != "mpeg1" && w[1] != "mpeg2"))
             return fail("expected \"Video mpeg1|mpeg2 <w>x<h> ...\"");
         p.video.mpeg2 = w[1] == "mpeg2";
-        if (!parseRatio(w[2], 'x', p.video.width, p.video.height)) return fail("bad picture size " + w[2]);
+        if (!parseRatio(w[2], 'x', p.video.width, p.video.height))
+            return fail("bad picture size " + w[2]);
         for (size_t i = 3; i < w.size(); ++i) {
             auto eq = w[i].find('=');
             std::string k = w[i].substr(0, eq), v = eq == std::string::npos ? "" : w[i].substr(eq + 1);
             int64_t x;
-            if (k == "dar") { if (!parseRatio(v, ':', p.video.darNum, p.video.darDen)) return fail("bad dar"); }
-            else if (k == "rate") { if (!parseRatio(v, '/', p.video.rateNum, p.video.rateDen)) return fail("bad rate"); }
-            else if (k == "tff") { if (!parseInt(v, x)) return fail("bad tff"); p.video.topFieldFirst = x != 0; }
-            else if (k == "progressive") { if (!parseInt(v, x)) return fail("bad progressive"); p.video.progressive = x != 0; }
-            else if (k == "frames") { if (!parseInt(v, x) || x < 0) return fail("bad frames"); p.video.frames = x; }
-            else if (version >= 2 && k == "serve") {
-                if (v == "display") p.video.serve = Serve::Display;
-                else if (v == "film") p.video.serve = Serve::Film;
-                else if (v == "coded") p.video.serve = Serve::Coded;
-                else return fail("bad serve");
+            if (k == "dar") {
+                if (!parseRatio(v, ':', p.video.darNum, p.video.darDen))
+                    return fail("bad dar");
+            } else if (k == "rate") {
+                if (!parseRatio(v, '/', p.video.rateNum, p.video.rateDen))
+                    return fail("bad rate");
+            } else if (k == "tff") {
+                if (!parseInt(v, x))
+                    return fail("bad tff");
+                p.video.topFieldFirst = x != 0;
+            } else if (k == "progressive") {
+                if (!parseInt(v, x))
+                    return fail("bad progressive");
+                p.video.progressive = x != 0;
+            } else if (k == "frames") {
+                if (!parseInt(v, x) || x < 0)
+                    return fail("bad frames");
+                p.video.frames = x;
+            } else if (version >= 2 && k == "serve") {
+                if (v == "display")
+                    p.video.serve = Serve::Display;
+                else if (v == "film")
+                    p.video.serve = Serve::Film;
+                else if (v == "coded")
+                    p.video.serve = Serve::Coded;
+                else
+                    return fail("bad serve");
+            } else if (version >= 2 && k == "coded") {
+                if (!parseRatio(v, '/', p.video.codedRateNum, p.video.codedRateDen))
+                    return fail("bad coded rate");
             }
-            else if (version >= 2 && k == "coded") { if (!parseRatio(v, '/', p.video.codedRateNum, p.video.codedRateDen)) return fail("bad coded rate"); }
         }
-        if (version < 2) {                      // no flags: every picture served once
+        if (version < 2) { // no flags: every picture served once
             p.video.serve = Serve::Coded;
             p.video.codedRateNum = p.video.rateNum;
             p.video.codedRateDen = p.video.rateDen;
         }
     }
-    if (!next()) return fail("expected the Gops line");
+    if (!next())
+        return fail("expected the Gops line");
     {
         auto w = words(line);
-        if (w.size() != 2 || w[0] != "Gops" || !parseInt(w[1], n) || n < 0) return fail("expected \"Gops <count>\"");
+        if (w.size() != 2 || w[0] != "Gops" || !parseInt(w[1], n) || n < 0)
+            return fail("expected \"Gops <count>\"");
     }
     p.gops.reserve(size_t(std::min<int64_t>(n, 1 << 20)));
     int64_t expectFrame = 0;
     for (int64_t i = 0; i < n; ++i) {
-        if (!next()) return fail("GOP index ends early");
+        if (!next())
+            return fail("GOP index ends early");
         auto w = words(line);
         GopEntry g;
         int64_t file, off, first, count, pts;
@@ -378,7 +450,8 @@ bool readProject(const fs::path &path, Project &p, std::string &error)
         p.gops.push_back(g);
     }
     if (version < 2) {
-        if (expectFrame != p.video.frames) return fail("GOP frame counts do not add up to the frame total");
+        if (expectFrame != p.video.frames)
+            return fail("GOP frame counts do not add up to the frame total");
         p.video.pictures = expectFrame;
         p.video.fields = 2 * expectFrame;
     } else {
@@ -393,7 +466,8 @@ bool readProject(const fs::path &path, Project &p, std::string &error)
             return fail("GOP frame counts do not add up to the frame total");
         p.video = check.video;
     }
-    if (!next() || line != "End") return fail("the End line is missing: the project is incomplete");
+    if (!next() || line != "End")
+        return fail("the End line is missing: the project is incomplete");
     return true;
 }
 
@@ -409,7 +483,10 @@ public:
 
     void payload(const uint8_t *data, size_t size, int file, uint64_t packOffset, bool hasPts, int64_t pts)
     {
-        if (hasPts) { pesPts_ = pts; pesPtsPending_ = true; }
+        if (hasPts) {
+            pesPts_ = pts;
+            pesPtsPending_ = true;
+        }
         size_t i = 0;
         while (i < size) {
             // Byte by byte only while a header's fields are being collected or a start code may
@@ -424,7 +501,10 @@ public:
             const uint8_t *end = data + size;
             const uint8_t *hit = nullptr;
             while ((q = static_cast<const uint8_t *>(std::memchr(q, 0x01, size_t(end - q)))) != nullptr) {
-                if (q + 1 < end && q[-1] == 0 && q[-2] == 0) { hit = q; break; }
+                if (q + 1 < end && q[-1] == 0 && q[-2] == 0) {
+                    hit = q;
+                    break;
+                }
                 ++q;
             }
             if (!hit) {
@@ -453,7 +533,10 @@ private:
     {
         if (need_) {
             hdr_[have_++] = b;
-            if (have_ == need_) { need_ = 0; header(); }
+            if (have_ == need_) {
+                need_ = 0;
+                header();
+            }
         }
         sc_ = (sc_ << 8) | b;
         if ((sc_ & 0xFFFFFF00u) == 0x100u) {
@@ -467,15 +550,16 @@ private:
         need_ = have_ = 0;
         code_ = code;
         switch (code) {
-        case 0xB3:                                    // sequence header
+        case 0xB3: // sequence header
             need_ = 8;
             sawSeq_ = true;
             seqPending_ = true;
             seqFile_ = file;
             seqOffset_ = offset;
             break;
-        case 0xB8:                                    // GOP header
-            if (!sawSeq_) break;
+        case 0xB8: // GOP header
+            if (!sawSeq_)
+                break;
             need_ = 4;
             closeGop();
             cur_ = GopEntry{};
@@ -487,16 +571,20 @@ private:
             firstPicture_ = true;
             seqPending_ = false;
             break;
-        case 0x00:                                    // picture
-            if (!inGop_) break;
+        case 0x00: // picture
+            if (!inGop_)
+                break;
             need_ = 2;
             ++frames_;
             ++cur_.frameCount;
             picPts_ = -1;
             tref_ = -1;
-            if (inThisPes && pesPtsPending_) { picPts_ = pesPts_; pesPtsPending_ = false; }
+            if (inThisPes && pesPtsPending_) {
+                picPts_ = pesPts_;
+                pesPtsPending_ = false;
+            }
             break;
-        case 0xB5:                                    // extension
+        case 0xB5: // extension
             need_ = 5;
             break;
         default:
@@ -509,13 +597,17 @@ private:
         const uint8_t *h = hdr_;
         switch (code_) {
         case 0xB3: {
-            if (haveInfo_) break;
+            if (haveInfo_)
+                break;
             VideoInfo &v = p_.video;
             v.width = (h[0] << 4) | (h[1] >> 4);
             v.height = ((h[1] & 0x0F) << 8) | h[2];
             aspectCode_ = h[3] >> 4;
             auto [rn, rd] = frameRateForCode(h[3] & 0x0F);
-            if (rn) { v.rateNum = v.codedRateNum = rn; v.rateDen = v.codedRateDen = rd; }
+            if (rn) {
+                v.rateNum = v.codedRateNum = rn;
+                v.rateDen = v.codedRateDen = rd;
+            }
             v.mpeg2 = false;
             v.progressive = true;
             haveInfo_ = true;
@@ -527,10 +619,12 @@ private:
             break;
         case 0x00: {
             const int tref = (h[0] << 2) | (h[1] >> 6);
-            if (!firstField_) {                       // a new frame (not a frame's second field)
+            if (!firstField_) { // a new frame (not a frame's second field)
                 tref_ = tref;
-                if (cur_.flags.size() <= size_t(tref)) cur_.flags.resize(size_t(tref) + 1, '\0');
-                if (!cur_.flags[size_t(tref)]) cur_.flags[size_t(tref)] = p_.video.topFieldFirst ? '2' : '0';
+                if (cur_.flags.size() <= size_t(tref))
+                    cur_.flags.resize(size_t(tref) + 1, '\0');
+                if (!cur_.flags[size_t(tref)])
+                    cur_.flags[size_t(tref)] = p_.video.topFieldFirst ? '2' : '0';
             }
             if (firstPicture_) {
                 firstPicture_ = false;
@@ -543,23 +637,29 @@ private:
         }
         case 0xB5: {
             const int id = h[0] >> 4;
-            if (id == 1 && !seqExtSeen_) {            // sequence extension: this is MPEG-2
+            if (id == 1 && !seqExtSeen_) { // sequence extension: this is MPEG-2
                 seqExtSeen_ = true;
                 p_.video.mpeg2 = true;
                 p_.video.progressive = (h[1] & 0x08) != 0;
                 setDar();
-            } else if (id == 8) {                     // picture coding extension
+            } else if (id == 8) { // picture coding extension
                 const int structure = h[2] & 0x03;
                 const bool tff = structure == 3 ? (h[3] & 0x80) != 0 : structure == 1;
-                if (!tffSeen_) { tffSeen_ = true; p_.video.topFieldFirst = tff; }
+                if (!tffSeen_) {
+                    tffSeen_ = true;
+                    p_.video.topFieldFirst = tff;
+                }
                 if (!firstField_ && inGop_ && tref_ >= 0 && size_t(tref_) < cur_.flags.size()) {
                     const bool rff = structure == 3 && (h[3] & 0x02) != 0;
                     cur_.flags[size_t(tref_)] = char('0' + (tff ? 2 : 0) + (rff ? 1 : 0));
                 }
                 if (structure != 3) {
-                    if (firstField_) {                // second field of a frame: not a new frame
+                    if (firstField_) { // second field of a frame: not a new frame
                         firstField_ = false;
-                        if (inGop_ && cur_.frameCount > 0) { --frames_; --cur_.frameCount; }
+                        if (inGop_ && cur_.frameCount > 0) {
+                            --frames_;
+                            --cur_.frameCount;
+                        }
                     } else {
                         firstField_ = true;
                     }
@@ -577,19 +677,32 @@ private:
     void setDar()
     {
         VideoInfo &v = p_.video;
-        if (!v.width || !v.height) return;
+        if (!v.width || !v.height)
+            return;
         int n = 4, d = 3;
         if (v.mpeg2) {
             switch (aspectCode_) {
-            case 1: n = v.width; d = v.height; break;
-            case 3: n = 16; d = 9; break;
-            case 4: n = 221; d = 100; break;
-            default: n = 4; d = 3; break;
+            case 1:
+                n = v.width;
+                d = v.height;
+                break;
+            case 3:
+                n = 16;
+                d = 9;
+                break;
+            case 4:
+                n = 221;
+                d = 100;
+                break;
+            default:
+                n = 4;
+                d = 3;
+                break;
             }
         } else {
             // MPEG-1 gives the pel aspect ratio (height/width of a pixel) in 1/10000.
-            static const int pel[15] = {10000, 10000, 6735, 7031, 7615, 8055, 8437, 8935,
-                                        9157, 9815, 10255, 10695, 10950, 11575, 12015};
+            static const int pel[15] = {10000, 10000, 6735,  7031,  7615,  8055,  8437, 8935,
+                                        9157,  9815,  10255, 10695, 10950, 11575, 12015};
             const int code = aspectCode_ >= 1 && aspectCode_ <= 14 ? aspectCode_ : 1;
             n = v.width * 10000;
             d = v.height * pel[code];
@@ -605,7 +718,8 @@ private:
             // Damaged or missing temporal references leave holes: plain frames there.
             cur_.flags.resize(size_t(cur_.frameCount), '\0');
             for (char &c : cur_.flags)
-                if (!c) c = p_.video.topFieldFirst ? '2' : '0';
+                if (!c)
+                    c = p_.video.topFieldFirst ? '2' : '0';
             p_.gops.push_back(cur_);
             inGop_ = false;
         }
@@ -659,8 +773,10 @@ bool Indexer::finish(std::string &error)
     scanner_->finish();
     int64_t fo = 0;
     const std::string v = p_.option("fo", "0");
-    if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || v.size() > 3) fo = 0;
-    else fo = std::stoll(v);
+    if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || v.size() > 3)
+        fo = 0;
+    else
+        fo = std::stoll(v);
     applyFieldOperation(p_, int(fo));
     if (!scanner_->sawVideo() || p_.gops.empty()) {
         error = "no MPEG video stream found in the VOB files";
@@ -688,7 +804,7 @@ bool indexVobs(const std::vector<std::string> &files, Project &p, std::string &e
 
     Indexer indexer(p);
     p.files = real;
-    constexpr size_t kBlock = 2048 * kPackSize;    // read 4 MiB at a time
+    constexpr size_t kBlock = 2048 * kPackSize; // read 4 MiB at a time
     std::unique_ptr<uint8_t[]> buf(new uint8_t[kBlock]);
     for (int fi = 0; fi < int(real.size()); ++fi) {
         const int fd = ::open(real[fi].c_str(), O_RDONLY | O_CLOEXEC);
@@ -701,22 +817,28 @@ bool indexVobs(const std::vector<std::string> &files, Project &p, std::string &e
         bool eof = false;
         while (!eof) {
             size_t got = 0;
-            while (got < kBlock) {                 // fill the block: packs stay at multiples of 2048
+            while (got < kBlock) { // fill the block: packs stay at multiples of 2048
                 const ssize_t r = ::read(fd, buf.get() + got, kBlock - got);
-                if (r < 0 && errno == EINTR) continue;
+                if (r < 0 && errno == EINTR)
+                    continue;
                 if (r < 0) {
                     ::close(fd);
                     error = "read error in " + real[fi] + ": " + std::strerror(errno);
                     return false;
                 }
-                if (r == 0) { eof = true; break; }
+                if (r == 0) {
+                    eof = true;
+                    break;
+                }
                 got += size_t(r);
             }
-            if (got == 0) break;
+            if (got == 0)
+                break;
             indexer.packs(buf.get(), got, fi, offset);
             offset += got;
             done += got;
-            if (progress && total) progress(double(done) / double(total));
+            if (progress && total)
+                progress(double(done) / double(total));
         }
         ::close(fd);
     }

@@ -64,16 +64,16 @@ enum class Serve { Display, Film, Coded };
 struct VideoInfo {
     bool mpeg2 = true;
     int width = 0, height = 0;
-    int darNum = 4, darDen = 3;          // display aspect ratio of the coded picture
-    int rateNum = 25, rateDen = 1;       // frames per second served
-    bool topFieldFirst = true;           // of the first coded frame (MPEG-2)
-    bool progressive = false;            // progressive_sequence (MPEG-1: always true)
-    int64_t frames = 0;                  // frames served by the whole project
+    int darNum = 4, darDen = 3;    // display aspect ratio of the coded picture
+    int rateNum = 25, rateDen = 1; // frames per second served
+    bool topFieldFirst = true;     // of the first coded frame (MPEG-2)
+    bool progressive = false;      // progressive_sequence (MPEG-1: always true)
+    int64_t frames = 0;            // frames served by the whole project
     Serve serve = Serve::Coded;
-    int codedRateNum = 25, codedRateDen = 1;   // the sequence header's frame rate
-    int64_t pictures = 0;                // coded pictures in the whole project
-    int64_t fields = 0;                  // fields displayed by the whole project
-    int filmPercent = 0;                 // share of the display time carrying the 3:2 pattern
+    int codedRateNum = 25, codedRateDen = 1; // the sequence header's frame rate
+    int64_t pictures = 0;                    // coded pictures in the whole project
+    int64_t fields = 0;                      // fields displayed by the whole project
+    int filmPercent = 0;                     // share of the display time carrying the 3:2 pattern
 };
 
 struct GopEntry {
@@ -83,7 +83,7 @@ struct GopEntry {
     int frameCount = 0;
     int64_t pts = -1;
     bool closed = false;
-    std::string flags;                   // one digit per picture: 2 x top_field_first + repeat_first_field
+    std::string flags; // one digit per picture: 2 x top_field_first + repeat_first_field
 };
 
 // The pictures that make one served frame: the one whose field is the frame's top field and

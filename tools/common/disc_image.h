@@ -29,8 +29,8 @@ bool isDvdImage(const std::string &file);
 
 // A file of a disc: in a folder (offset 0) or inside an image (offset = its place in the image).
 struct DiscFile {
-    std::string host;     // the file to read: the file itself, or the image
-    uint64_t offset = 0;  // where its bytes start in `host`
+    std::string host;    // the file to read: the file itself, or the image
+    uint64_t offset = 0; // where its bytes start in `host`
     uint64_t size = 0;
 };
 

@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <cstdarg>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -14,7 +14,10 @@ namespace tw {
 
 static std::atomic<bool> gCannotDecrypt{false};
 
-bool dvdreadCannotDecrypt() { return gCannotDecrypt; }
+bool dvdreadCannotDecrypt()
+{
+    return gCannotDecrypt;
+}
 
 static void dvdLogger(void *, dvd_logger_level_t level, const char *fmt, va_list args)
 {
@@ -72,7 +75,8 @@ int titleSetOfFile(const std::string &fileName)
     const std::string n = toUpperAscii(fs::path(fileName).filename().string());
     if (n.rfind("VIDEO_TS.", 0) == 0)
         return 0;
-    if (n.size() >= 8 && n.rfind("VTS_", 0) == 0 && isdigit((unsigned char)n[4]) && isdigit((unsigned char)n[5]) && n[6] == '_')
+    if (n.size() >= 8 && n.rfind("VTS_", 0) == 0 && isdigit((unsigned char)n[4]) && isdigit((unsigned char)n[5]) &&
+        n[6] == '_')
         return (n[4] - '0') * 10 + (n[5] - '0');
     return -1;
 }

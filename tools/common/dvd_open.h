@@ -1,8 +1,8 @@
 // Opens a DVD-Video folder, image or device with libdvdread, quietly: libdvdread's own
 // messages go to our logger (errors to standard error) instead of standard output.
 #pragma once
-#include <string>
 #include <dvdread/dvd_reader.h>
+#include <string>
 
 namespace tw {
 

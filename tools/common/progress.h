@@ -12,7 +12,8 @@ public:
     void report(double fraction)
     {
         int pct = fraction <= 0 ? 0 : fraction >= 1 ? 100 : int(fraction * 100);
-        if (pct == last_) return;
+        if (pct == last_)
+            return;
         last_ = pct;
         std::printf("progress: %d%%\n", pct);
         std::fflush(stdout);

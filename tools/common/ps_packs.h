@@ -10,17 +10,17 @@ namespace tw {
 constexpr size_t kPackSize = 2048;
 
 struct PesPacket {
-    uint8_t streamId = 0;     // 0xE0 video, 0xC0.. MPEG audio, 0xBD private 1, 0xBF private 2, ...
-    uint8_t substreamId = 0;  // first payload byte of private stream 1 (0x80 AC3, 0x88 DTS, 0xA0 LPCM,
-                              // 0x20 subpicture); 0 for other streams
+    uint8_t streamId = 0;    // 0xE0 video, 0xC0.. MPEG audio, 0xBD private 1, 0xBF private 2, ...
+    uint8_t substreamId = 0; // first payload byte of private stream 1 (0x80 AC3, 0x88 DTS, 0xA0 LPCM,
+                             // 0x20 subpicture); 0 for other streams
     bool hasPts = false;
     bool hasDts = false;
-    int64_t pts = 0;          // 90 kHz
+    int64_t pts = 0; // 90 kHz
     int64_t dts = 0;
-    const uint8_t *packet = nullptr;   // the whole PES packet, start code included
+    const uint8_t *packet = nullptr; // the whole PES packet, start code included
     size_t packetSize = 0;
-    const uint8_t *payload = nullptr;  // after the PES header; for private stream 1 this still
-    size_t payloadSize = 0;            // begins with the substream id and its sub-header
+    const uint8_t *payload = nullptr; // after the PES header; for private stream 1 this still
+    size_t payloadSize = 0;           // begins with the substream id and its sub-header
 };
 
 // Offset of the media payload inside a private-stream-1 payload: the substream id plus its

@@ -61,7 +61,8 @@ static std::vector<std::string> splitFileList(const std::string &list)
     for (;;) {
         size_t comma = list.find(',', start);
         pieces.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) break;
+        if (comma == std::string::npos)
+            break;
         start = comma + 1;
     }
     std::vector<std::string> files;
@@ -76,7 +77,8 @@ static std::vector<std::string> splitFileList(const std::string &list)
             have = false;
         }
     }
-    if (have) files.push_back(cur);    // reported as missing by the indexer
+    if (have)
+        files.push_back(cur); // reported as missing by the indexer
     return files;
 }
 
@@ -88,7 +90,8 @@ int main(int argc, char **argv)
     for (size_t i = 0; i < args.size(); ++i) {
         std::string a = args[i];
         if ((a.rfind("-if=[", 0) == 0 || a.rfind("-of=[", 0) == 0) && a.back() != ']') {
-            while (i + 1 < args.size() && a.back() != ']') a += " " + args[++i];
+            while (i + 1 < args.size() && a.back() != ']')
+                a += " " + args[++i];
         }
         joined.push_back(a);
     }
@@ -102,14 +105,20 @@ int main(int argc, char **argv)
             std::fputs(kHelp, stdout);
             return 0;
         }
-        if (a == "-exit") continue;
+        if (a == "-exit")
+            continue;
         if (a.rfind("-if=", 0) == 0 || a.rfind("-of=", 0) == 0) {
             std::string v = a.substr(4);
             if (v.size() < 2 || v.front() != '[' || v.back() != ']')
                 return fail("option " + a.substr(0, 3) + " needs a bracketed value: " + a);
             v = v.substr(1, v.size() - 2);
-            if (a[1] == 'i') { inputs = splitFileList(v); haveIf = true; }
-            else { base = v; haveOf = true; }
+            if (a[1] == 'i') {
+                inputs = splitFileList(v);
+                haveIf = true;
+            } else {
+                base = v;
+                haveOf = true;
+            }
             continue;
         }
         bool known = false;
@@ -123,23 +132,27 @@ int main(int argc, char **argv)
                 known = true;
             }
         }
-        if (!known) return fail("unknown option " + a + " (see --help)");
+        if (!known)
+            return fail("unknown option " + a + " (see --help)");
     }
     if (!haveIf || inputs.empty() || (inputs.size() == 1 && inputs[0].empty()))
         return fail("no input files (-if=[a.vob,...])");
-    if (!haveOf || base.empty()) return fail("no output base (-of=[base])");
+    if (!haveOf || base.empty())
+        return fail("no output base (-of=[base])");
 
     for (auto &f : inputs) {
         std::error_code ec;
         fs::path p = fs::absolute(f, ec);
-        if (!ec) f = p.lexically_normal().string();
+        if (!ec)
+            f = p.lexically_normal().string();
     }
     tw::Progress progress;
     std::string error;
     if (!tw::d2v::indexVobs(inputs, project, error, [&](double f) { progress.report(f * 0.99); }))
         return fail(error);
     fs::path out = base + ".d2v";
-    if (!tw::d2v::writeProject(out, project, error)) return fail(error);
+    if (!tw::d2v::writeProject(out, project, error))
+        return fail(error);
     progress.report(1.0);
     return 0;
 }

@@ -20,7 +20,10 @@ namespace fs = std::filesystem;
 
 namespace tw {
 
-static int bcd(uint8_t v) { return (v >> 4) * 10 + (v & 0x0F); }
+static int bcd(uint8_t v)
+{
+    return (v >> 4) * 10 + (v & 0x0F);
+}
 
 // Frames of a BCD time; `nominal` is used when the time carries no rate of its own.
 static int64_t timeFrames(const dvd_time_t &t, int nominal)
@@ -35,14 +38,14 @@ static int64_t framesToHundredths(int64_t frames, int rate)
 {
     if (rate == 25)
         return frames * 4;
-    return (frames * 1001 * 2 + 300) / 600;   // frames x 1001/30000 s, rounded to 1/100 s
+    return (frames * 1001 * 2 + 300) / 600; // frames x 1001/30000 s, rounded to 1/100 s
 }
 
 std::string formatHundredths(int64_t h)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld.%02lld", (long long)(h / 360000),
-                  (long long)(h / 6000 % 60), (long long)(h / 100 % 60), (long long)(h % 100));
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld.%02lld", (long long)(h / 360000), (long long)(h / 6000 % 60),
+                  (long long)(h / 100 % 60), (long long)(h % 100));
     return buf;
 }
 
@@ -63,7 +66,8 @@ struct IfoSandbox {
     void remove()
     {
         std::error_code ec;
-        if (!dir.empty()) fs::remove_all(dir, ec);
+        if (!dir.empty())
+            fs::remove_all(dir, ec);
         dir.clear();
     }
     ~IfoSandbox() { remove(); }
@@ -74,18 +78,24 @@ struct IfoHandles {
     ifo_handle_t *ifo = nullptr;
     ~IfoHandles()
     {
-        if (ifo) ifoClose(ifo);
-        if (dvd) DVDClose(dvd);
+        if (ifo)
+            ifoClose(ifo);
+        if (dvd)
+            DVDClose(dvd);
     }
 };
 
 // The bytes of a disc file (a plain file, or one inside an image), at most kMaxIfoBytes.
 bool readBytes(const DiscFile &f, std::vector<uint8_t> &out, std::string &why)
 {
-    if (f.size > kMaxIfoBytes) { why = "too large for an IFO file"; return false; }
+    if (f.size > kMaxIfoBytes) {
+        why = "too large for an IFO file";
+        return false;
+    }
     std::ifstream in(f.host, std::ios::binary);
     out.resize(size_t(f.size));
-    if (!in || !in.seekg(std::streamoff(f.offset)) || !in.read(reinterpret_cast<char *>(out.data()), std::streamsize(f.size))) {
+    if (!in || !in.seekg(std::streamoff(f.offset)) ||
+        !in.read(reinterpret_cast<char *>(out.data()), std::streamsize(f.size))) {
         why = "cannot be read";
         return false;
     }
@@ -127,8 +137,8 @@ bool readTitleSet(const std::string &ifoPathIn, TitleSetInfo &out, std::string &
     std::string bupWhy;
     if (findDiscFile(bup.string(), bupFile) && readCopy(bupFile, vts, out, bupWhy)) {
         out.readFrom = bup.string();
-        out.damage = "the IFO file " + ifoPathIn + " is damaged (" + why + "); its backup " +
-                     bup.filename().string() + " was read instead";
+        out.damage = "the IFO file " + ifoPathIn + " is damaged (" + why + "); its backup " + bup.filename().string() +
+                     " was read instead";
         return true;
     }
     out = TitleSetInfo{};
@@ -143,12 +153,16 @@ namespace {
 bool readCopy(const DiscFile &file, int vts, TitleSetInfo &out, std::string &why)
 {
     std::vector<uint8_t> bytes;
-    if (!readBytes(file, bytes, why) || !checkTitleSetIfo(bytes, why)) return false;
+    if (!readBytes(file, bytes, why) || !checkTitleSetIfo(bytes, why))
+        return false;
 
     IfoSandbox box;
     std::string error;
     box.dir = makePrivateTempFolder("vstrip-ifo-", error);
-    if (box.dir.empty()) { why = error; return false; }
+    if (box.dir.empty()) {
+        why = error;
+        return false;
+    }
     char name[32];
     std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", vts);
     // A copy of the checked bytes, not a link: the library parses exactly what was checked, and an
@@ -160,11 +174,17 @@ bool readCopy(const DiscFile &file, int vts, TitleSetInfo &out, std::string &why
         if (!copy.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size())) || !copy.flush())
             ec = std::make_error_code(std::errc::io_error);
     }
-    if (ec) { why = "cannot prepare the file for reading: " + ec.message(); return false; }
+    if (ec) {
+        why = "cannot prepare the file for reading: " + ec.message();
+        return false;
+    }
 
     IfoHandles h;
     h.dvd = openDvd(box.dir.string(), error);
-    if (!h.dvd) { why = error; return false; }
+    if (!h.dvd) {
+        why = error;
+        return false;
+    }
     h.ifo = ifoOpenVTSI(h.dvd, vts);
     box.remove();
     if (!h.ifo || !h.ifo->vtsi_mat || !ifoRead_PGCIT(h.ifo) || !h.ifo->vts_pgcit) {
@@ -181,10 +201,14 @@ bool readCopy(const DiscFile &file, int vts, TitleSetInfo &out, std::string &why
     out.height = out.pal ? 576 : 480;
     static const int widths[4] = {720, 704, 352, 352};
     out.width = widths[mat->vts_video_attr.picture_size & 3];
-    if ((mat->vts_video_attr.picture_size & 3) == 3) out.height /= 2;
+    if ((mat->vts_video_attr.picture_size & 3) == 3)
+        out.height /= 2;
 
     const pgcit_t *pgcit = ifo->vts_pgcit;
-    if (!pgcit->pgci_srp || pgcit->nr_of_pgci_srp == 0) { why = "no program chains"; return false; }
+    if (!pgcit->pgci_srp || pgcit->nr_of_pgci_srp == 0) {
+        why = "no program chains";
+        return false;
+    }
     for (int i = 0; i < pgcit->nr_of_pgci_srp; ++i) {
         const pgc_t *pgc = pgcit->pgci_srp[i].pgc;
         ChainInfo c;
@@ -205,12 +229,12 @@ bool readCopy(const DiscFile &file, int vts, TitleSetInfo &out, std::string &why
         for (int k = 0; k < pgc->nr_of_cells && pgc->cell_playback; ++k) {
             const cell_playback_t &cp = pgc->cell_playback[k];
             cellStart[k] = pos;
-            const bool otherAngle = cp.block_type == BLOCK_TYPE_ANGLE_BLOCK &&
-                                    cp.block_mode != BLOCK_MODE_FIRST_CELL;
+            const bool otherAngle = cp.block_type == BLOCK_TYPE_ANGLE_BLOCK && cp.block_mode != BLOCK_MODE_FIRST_CELL;
             if (otherAngle) {
                 // same time span as the block's first cell
                 int f = k;
-                while (f > 0 && pgc->cell_playback[f].block_mode != BLOCK_MODE_FIRST_CELL) --f;
+                while (f > 0 && pgc->cell_playback[f].block_mode != BLOCK_MODE_FIRST_CELL)
+                    --f;
                 cellStart[k] = cellStart[f];
                 continue;
             }
@@ -224,14 +248,16 @@ bool readCopy(const DiscFile &file, int vts, TitleSetInfo &out, std::string &why
         }
         for (int p = 0; p < pgc->nr_of_programs && pgc->program_map; ++p) {
             int entry = pgc->program_map[p] - 1;
-            if (entry < 0 || entry >= pgc->nr_of_cells) continue;
+            if (entry < 0 || entry >= pgc->nr_of_cells)
+                continue;
             c.programStarts.push_back(cellStart[entry]);
         }
 
         const int nAudio = mat->nr_of_vts_audio_streams > 8 ? 8 : mat->nr_of_vts_audio_streams;
         for (int a = 0; a < nAudio; ++a) {
             const uint16_t ctl = pgc->audio_control[a];
-            if (!(ctl & 0x8000)) continue;
+            if (!(ctl & 0x8000))
+                continue;
             const int n = (ctl >> 8) & 7;
             const audio_attr_t &attr = mat->vts_audio_attr[a];
             AudioStreamInfo s;
@@ -240,20 +266,44 @@ bool readCopy(const DiscFile &file, int vts, TitleSetInfo &out, std::string &why
             s.sampleKHz = attr.sample_frequency == 1 ? 96 : 48;
             s.language = langText(attr.lang_code, attr.lang_type);
             switch (attr.audio_format) {
-            case 0: s.format = "AC3"; s.streamId = 0x80 + n; s.privateStream = true; break;
+            case 0:
+                s.format = "AC3";
+                s.streamId = 0x80 + n;
+                s.privateStream = true;
+                break;
             case 2:
-            case 3: s.format = "MPEG"; s.streamId = 0xC0 + n; break;
-            case 4: s.format = "LPCM"; s.streamId = 0xA0 + n; s.privateStream = true; break;
-            case 6: s.format = "DTS"; s.streamId = 0x88 + n; s.privateStream = true; break;
-            case 7: s.format = "SDDS"; s.streamId = 0x90 + n; s.privateStream = true; break;
-            default: s.format = "unknown"; s.streamId = 0x80 + n; s.privateStream = true; break;
+            case 3:
+                s.format = "MPEG";
+                s.streamId = 0xC0 + n;
+                break;
+            case 4:
+                s.format = "LPCM";
+                s.streamId = 0xA0 + n;
+                s.privateStream = true;
+                break;
+            case 6:
+                s.format = "DTS";
+                s.streamId = 0x88 + n;
+                s.privateStream = true;
+                break;
+            case 7:
+                s.format = "SDDS";
+                s.streamId = 0x90 + n;
+                s.privateStream = true;
+                break;
+            default:
+                s.format = "unknown";
+                s.streamId = 0x80 + n;
+                s.privateStream = true;
+                break;
             }
             c.audio.push_back(s);
         }
         const int nSub = mat->nr_of_vts_subp_streams > 32 ? 32 : mat->nr_of_vts_subp_streams;
         for (int s = 0; s < nSub; ++s) {
             const uint32_t ctl = pgc->subp_control[s];
-            if (!(ctl & 0x80000000u)) continue;
+            if (!(ctl & 0x80000000u))
+                continue;
             c.subpictures.push_back(int((ctl >> 24) & 0x1F));
             c.subpictureLanguages.push_back(langText(mat->vts_subp_attr[s].lang_code, mat->vts_subp_attr[s].type));
         }

@@ -8,13 +8,13 @@
 namespace tw {
 
 struct AudioStreamInfo {
-    int index = 0;            // position in the title set's audio attribute table
-    int streamId = 0;         // 0x80.. AC3, 0x88.. DTS, 0xA0.. LPCM (private stream 1), 0xC0.. MPEG
+    int index = 0;    // position in the title set's audio attribute table
+    int streamId = 0; // 0x80.. AC3, 0x88.. DTS, 0xA0.. LPCM (private stream 1), 0xC0.. MPEG
     bool privateStream = false;
-    std::string format;       // AC3, DTS, LPCM, MPEG, SDDS, or "unknown"
+    std::string format; // AC3, DTS, LPCM, MPEG, SDDS, or "unknown"
     int channels = 0;
     int sampleKHz = 48;
-    std::string language;     // two-letter code, or "--"
+    std::string language; // two-letter code, or "--"
 };
 
 struct CellInfo {
@@ -25,27 +25,27 @@ struct CellInfo {
 };
 
 struct ChainInfo {
-    int number = 0;                       // program chain number, from 1
-    int64_t frames = 0;                   // playing time in frames
-    int64_t hundredths = 0;               // real playing time in 1/100 s
-    int cellCount = 0;                    // cells as the IFO lists them (all angles)
+    int number = 0;         // program chain number, from 1
+    int64_t frames = 0;     // playing time in frames
+    int64_t hundredths = 0; // real playing time in 1/100 s
+    int cellCount = 0;      // cells as the IFO lists them (all angles)
     int programCount = 0;
-    std::vector<CellInfo> cells;          // cells played with angle 1, in playback order
-    std::vector<int64_t> programStarts;   // first frame of each program, from the chain's start
-    std::vector<AudioStreamInfo> audio;   // streams present in this chain
-    std::vector<int> subpictures;         // sub-picture stream numbers present
+    std::vector<CellInfo> cells;        // cells played with angle 1, in playback order
+    std::vector<int64_t> programStarts; // first frame of each program, from the chain's start
+    std::vector<AudioStreamInfo> audio; // streams present in this chain
+    std::vector<int> subpictures;       // sub-picture stream numbers present
     std::vector<std::string> subpictureLanguages;
 };
 
 struct TitleSetInfo {
     int titleSet = 0;
     bool pal = true;
-    int frameRate = 25;                   // nominal: 25 or 30
-    std::string aspect;                   // "4:3" or "16:9"
+    int frameRate = 25; // nominal: 25 or 30
+    std::string aspect; // "4:3" or "16:9"
     int width = 720, height = 576;
     std::vector<ChainInfo> chains;
-    std::string readFrom;                 // the file the tables were read from (the IFO or its .BUP)
-    std::string damage;                   // when the IFO was damaged and the backup was read: why
+    std::string readFrom; // the file the tables were read from (the IFO or its .BUP)
+    std::string damage;   // when the IFO was damaged and the backup was read: why
 };
 
 // Reads the title-set IFO at `ifoPath` (found without regard to letter case). Its tables are

@@ -1,10 +1,10 @@
 // vStrip: lists and describes a title set's program chains, rips one chain's video and chosen
 // audio into numbered VOB pieces, joins one stream of several VOB files, and demultiplexes an
 // elementary stream.
+#include "common/casefold.h"
 #include "vStrip/chain_info.h"
 #include "vStrip/options.h"
 #include "vStrip/rip.h"
-#include "common/casefold.h"
 
 #include <cstdio>
 #include <string>
@@ -12,52 +12,53 @@
 
 using namespace tw;
 
-static const char *kHelp =
-    "vStrip - DVD-Video program chains: list, describe, rip, join, demultiplex\n"
-    "\n"
-    "Usage:\n"
-    "  vStrip <IFO> -i<IFO>                 list the title set's program chains\n"
-    "  vStrip <IFO> -i<IFO> -p<n>           list them and describe chain n\n"
-    "  vStrip @<list> -i<IFO> -o<out>.vob [-$<MB>] -2!p<n> <streams>\n"
-    "                                       rip chain n into <out>_1.vob, <out>_2.vob, ...\n"
-    "  vStrip <VOBs> -!o<file> <streams>    join the streams of all VOB files into one file\n"
-    "  vStrip <VOBs> -!do<file> <stream>    write one elementary stream to a file\n"
-    "\n"
-    "Options (the value follows the option letter without a blank):\n"
-    "  -i<IFO>     the title set's IFO file (VTS_nn_0.IFO)\n"
-    "  -p<n>       describe program chain n (chains are numbered from 1): video standard and\n"
-    "              aspect after 'Video:', one line per audio stream after 'Audio:', such as\n"
-    "              '  0:0xBD 0x80 AC3 2ch 48kHz en', then 'SubPicture:'\n"
-    "  -2!p<n>     rip program chain n: its cells in playback order, first angle only\n"
-    "  -o<file>    rip output; pieces are named <file without .vob>_1.vob, _2.vob, ...\n"
-    "  -$<MB>      start a new piece before a piece would pass this many megabytes\n"
-    "              (pieces are cut between 2048-byte packs; default: no split)\n"
-    "  -!o<file>   join: the packs of the chosen streams of all inputs, in order, as one\n"
-    "              MPEG program stream; the navigation packs stay, so a reader can place\n"
-    "              the audio on the video's time line\n"
-    "  -!do<file>  demultiplex: the payload of one stream (0xE0 gives the MPEG video\n"
-    "              elementary stream; 0xBD 0x80 gives raw AC3)\n"
-    "  --help      this text\n"
-    "\n"
-    "Inputs: @<list> or a list file names VOB files, one per line; a VOB file may be named\n"
-    "directly. Without inputs the rip reads VTS_nn_1.VOB .. VTS_nn_9.VOB beside the IFO.\n"
-    "Streams: 0xE0 video; 0xC0..0xC7 MPEG audio; 0xBD followed by a substream id\n"
-    "(0x80.. AC3, 0x88.. DTS, 0xA0.. LPCM) for private stream 1. The rip keeps the named\n"
-    "streams and the navigation packs and drops every other stream; without streams it keeps\n"
-    "everything.\n"
-    "\n"
-    "The rip also writes the project file <out>.d2v beside the pieces and appends to the log\n"
-    "Vstrip_log.txt in the folder named by TARNWICK_SCRATCH (no log when it is not set).\n"
-    "Long work prints 'progress: N%' lines on standard output; the list and describe modes\n"
-    "print only their report. File names are matched without regard to letter case.\n"
-    "Outputs are written under a temporary name and renamed when whole; nothing is left behind\n"
-    "on failure. Exit status: 0 done, 1 failed, 2 bad command line.\n";
+static const char *kHelp = "vStrip - DVD-Video program chains: list, describe, rip, join, demultiplex\n"
+                           "\n"
+                           "Usage:\n"
+                           "  vStrip <IFO> -i<IFO>                 list the title set's program chains\n"
+                           "  vStrip <IFO> -i<IFO> -p<n>           list them and describe chain n\n"
+                           "  vStrip @<list> -i<IFO> -o<out>.vob [-$<MB>] -2!p<n> <streams>\n"
+                           "                                       rip chain n into <out>_1.vob, <out>_2.vob, ...\n"
+                           "  vStrip <VOBs> -!o<file> <streams>    join the streams of all VOB files into one file\n"
+                           "  vStrip <VOBs> -!do<file> <stream>    write one elementary stream to a file\n"
+                           "\n"
+                           "Options (the value follows the option letter without a blank):\n"
+                           "  -i<IFO>     the title set's IFO file (VTS_nn_0.IFO)\n"
+                           "  -p<n>       describe program chain n (chains are numbered from 1): video standard and\n"
+                           "              aspect after 'Video:', one line per audio stream after 'Audio:', such as\n"
+                           "              '  0:0xBD 0x80 AC3 2ch 48kHz en', then 'SubPicture:'\n"
+                           "  -2!p<n>     rip program chain n: its cells in playback order, first angle only\n"
+                           "  -o<file>    rip output; pieces are named <file without .vob>_1.vob, _2.vob, ...\n"
+                           "  -$<MB>      start a new piece before a piece would pass this many megabytes\n"
+                           "              (pieces are cut between 2048-byte packs; default: no split)\n"
+                           "  -!o<file>   join: the packs of the chosen streams of all inputs, in order, as one\n"
+                           "              MPEG program stream; the navigation packs stay, so a reader can place\n"
+                           "              the audio on the video's time line\n"
+                           "  -!do<file>  demultiplex: the payload of one stream (0xE0 gives the MPEG video\n"
+                           "              elementary stream; 0xBD 0x80 gives raw AC3)\n"
+                           "  --help      this text\n"
+                           "\n"
+                           "Inputs: @<list> or a list file names VOB files, one per line; a VOB file may be named\n"
+                           "directly. Without inputs the rip reads VTS_nn_1.VOB .. VTS_nn_9.VOB beside the IFO.\n"
+                           "Streams: 0xE0 video; 0xC0..0xC7 MPEG audio; 0xBD followed by a substream id\n"
+                           "(0x80.. AC3, 0x88.. DTS, 0xA0.. LPCM) for private stream 1. The rip keeps the named\n"
+                           "streams and the navigation packs and drops every other stream; without streams it keeps\n"
+                           "everything.\n"
+                           "\n"
+                           "The rip also writes the project file <out>.d2v beside the pieces and appends to the log\n"
+                           "Vstrip_log.txt in the folder named by TARNWICK_SCRATCH (no log when it is not set).\n"
+                           "Long work prints 'progress: N%' lines on standard output; the list and describe modes\n"
+                           "print only their report. File names are matched without regard to letter case.\n"
+                           "Outputs are written under a temporary name and renamed when whole; nothing is left behind\n"
+                           "on failure. Exit status: 0 done, 1 failed, 2 bad command line.\n";
 
 static std::string pickIfo(const VStripOptions &opt)
 {
-    if (!opt.ifo.empty()) return opt.ifo;
+    if (!opt.ifo.empty())
+        return opt.ifo;
     for (const auto &in : opt.inputs)
-        if (in.size() > 4 && toUpperAscii(in.substr(in.size() - 4)) == ".IFO") return in;
+        if (in.size() > 4 && toUpperAscii(in.substr(in.size() - 4)) == ".IFO")
+            return in;
     return {};
 }
 
@@ -74,7 +75,8 @@ static int listOrDescribe(const VStripOptions &opt)
         std::fprintf(stderr, "vStrip: %s\n", error.c_str());
         return 1;
     }
-    if (!ts.damage.empty()) std::fprintf(stderr, "vStrip: %s\n", ts.damage.c_str());
+    if (!ts.damage.empty())
+        std::fprintf(stderr, "vStrip: %s\n", ts.damage.c_str());
     const ChainInfo *chain = nullptr;
     if (opt.describeChain) {
         if (opt.describeChain > int(ts.chains.size())) {
@@ -88,8 +90,8 @@ static int listOrDescribe(const VStripOptions &opt)
     std::printf("vStrip (Tarnwick) - %s\n", ifo.c_str());
     std::printf("Program Chain(s):\n");
     for (const auto &c : ts.chains)
-        std::printf("  %d. Length: %s Cells: %d Programs: %d\n", c.number,
-                    formatHundredths(c.hundredths).c_str(), c.cellCount, c.programCount);
+        std::printf("  %d. Length: %s Cells: %d Programs: %d\n", c.number, formatHundredths(c.hundredths).c_str(),
+                    c.cellCount, c.programCount);
     if (!chain) {
         std::printf("Scanning finished: %zu program chain(s)\n", ts.chains.size());
         return std::fflush(stdout) == 0 ? 0 : 1;
@@ -110,8 +112,7 @@ static int listOrDescribe(const VStripOptions &opt)
     }
     std::printf("SubPicture:\n");
     for (size_t s = 0; s < chain->subpictures.size(); ++s)
-        std::printf("  %zu:0xBD 0x%02X %s\n", s, 0x20 + chain->subpictures[s],
-                    chain->subpictureLanguages[s].c_str());
+        std::printf("  %zu:0xBD 0x%02X %s\n", s, 0x20 + chain->subpictures[s], chain->subpictureLanguages[s].c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

@@ -6,18 +6,18 @@
 namespace tw {
 
 struct StreamSel {
-    int id = 0;      // PES stream id: 0xE0.., 0xC0.., 0xBD
-    int sub = -1;    // for 0xBD: the substream id (0x80 AC3, 0xA0 LPCM, ...), -1 for all
+    int id = 0;   // PES stream id: 0xE0.., 0xC0.., 0xBD
+    int sub = -1; // for 0xBD: the substream id (0x80 AC3, 0xA0 LPCM, ...), -1 for all
 };
 
 struct VStripOptions {
     enum class Mode { Help, List, Describe, Rip, Join, Demux } mode = Mode::List;
-    std::string ifo;                  // -i
-    std::vector<std::string> inputs;  // positional inputs (IFO, VOB or list files; @list)
-    int describeChain = 0;            // -p
-    int ripChain = 0;                 // -2!p
-    std::string output;               // -o / -!o / -!do
-    long long splitMegabytes = 0;     // -$ (0: no split)
+    std::string ifo;                 // -i
+    std::vector<std::string> inputs; // positional inputs (IFO, VOB or list files; @list)
+    int describeChain = 0;           // -p
+    int ripChain = 0;                // -2!p
+    std::string output;              // -o / -!o / -!do
+    long long splitMegabytes = 0;    // -$ (0: no split)
     std::vector<StreamSel> streams;
 };
 

@@ -14,9 +14,11 @@ bool packIsScrambled(const uint8_t *pack, size_t size)
     bool scrambled = false;
     forEachPesPacket(pack, size, [&](const PesPacket &p) {
         // MPEG-2 PES header: the byte after the length is '10' then PES_scrambling_control (2 bits).
-        if (p.streamId == 0xBE || p.streamId == 0xBF || p.packetSize < 7) return;
+        if (p.streamId == 0xBE || p.streamId == 0xBF || p.packetSize < 7)
+            return;
         const uint8_t flags = p.packet[6];
-        if ((flags & 0xC0) == 0x80 && (flags & 0x30) != 0) scrambled = true;
+        if ((flags & 0xC0) == 0x80 && (flags & 0x30) != 0)
+            scrambled = true;
     });
     return scrambled;
 }
