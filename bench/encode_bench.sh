@@ -12,8 +12,14 @@
 # Environment: FILM_CACHE (where make_natural_film.sh keeps the film, default
 # /tmp/tarnwick-bench); TMPGENC_THREADS is passed on to our encoder.
 # Columns: cpu_s = user + system time; cpu% = cpu_s / wall; wall_s; "x ffmpeg" = ffmpeg's wall
-# over ours, round by round, median (above 1: ours is faster); PSNR (luma, all planes) and SSIM
-# (all planes) of each output against the source scaled to the output size bicubically.
+# over ours, round by round, median (above 1: ours is faster); kbit/s = the video stream's
+# average rate (a larger stream is no fair win); PSNR (luma, all planes) and SSIM (all planes) of
+# each output against the source scaled to the output size bicubically (the scaler ffmpeg and
+# mpeg2enc's feed use, so it favours them and any bicubic output), then PSNR and SSIM against the
+# source scaled with Lanczos (a sharper filter none of them uses).
+# The same rate for all: VCD is 1150 kbit/s CBR everywhere; for SVCD ffmpeg's pal-svcd target
+# (2040 kbit/s VBR, 2516 peak) and mpeg2enc get our profile's 2520 kbit/s CBR, with the target's
+# VBV buffer (224 KiB).
 # mpeg2enc gets the same source through ffmpeg (bicubic scaling, yuv4mpegpipe), its time includes
 # that decoding; it is installed (Debian mjpegtools) when missing and we are root.
 set -euo pipefail
@@ -37,15 +43,21 @@ speeds=(Fast MotionEstimate FastWide Normal Slow HighCQ)
 ffmpeg -v error -nostdin -i "$vob" -t "$secs" -vn -ac 2 -ar 44100 -c:a pcm_s16le "$work/riped.wav"
 frames=$((secs * 25))
 
-# quality OUT.mpg W H: "psnr_y psnr_all ssim" of the first $frames pictures against the source
-# (pictures paired by their place in display order: the filters pair by time stamp, the streams
-# start late by different amounts and mpeg2enc's bare stream carries no time stamps)
+# quality OUT.mpg W H FLAGS: "psnr_y psnr_all ssim" of the first $frames pictures against the
+# source scaled with FLAGS (pictures paired by their place in display order: the filters pair by
+# time stamp, the streams start late by different amounts and mpeg2enc's bare stream carries no
+# time stamps)
 quality() {
   ffmpeg -nostdin -i "$1" -i "$vob" -frames:v "$frames" -lavfi \
-    "[1:v]setpts=N/(25*TB),scale=$2:$3:flags=bicubic,split[r1][r2];[0:v]setpts=N/(25*TB),split[o1][o2];[o1][r1]psnr;[o2][r2]ssim" -f null - 2>&1 |
+    "[1:v]setpts=N/(25*TB),scale=$2:$3:flags=$4,split[r1][r2];[0:v]setpts=N/(25*TB),split[o1][o2];[o1][r1]psnr;[o2][r2]ssim" -f null - 2>&1 |
     awk '/PSNR y:/ { for (i = 1; i <= NF; i++) { if ($i ~ /^y:/) y = substr($i, 3); if ($i ~ /^average:/) a = substr($i, 9) } }
          /SSIM Y:/ { for (i = 1; i <= NF; i++) if ($i ~ /^All:/) s = substr($i, 5) }
          END { printf "%.2f %.2f %.4f\n", y, a, s }'
+}
+# kbits OUT: the video stream's average rate over the first $frames pictures, kbit/s
+kbits() {
+  ffprobe -v error -select_streams v:0 -show_entries packet=size -of csv=p=0 "$1" | head -n "$frames" |
+    awk '{ s += $1 } END { printf "%.0f\n", s * 8 * 25 / NR / 1000 }'
 }
 # run NAME CMD...: appends "NAME cpu wall" of one run to $work/times
 run() {
@@ -61,8 +73,11 @@ ratio() {
 }
 
 for type in $types; do
-  if [ "$type" = VCD ]; then w=352 h=288 target=pal-vcd tpl=encode_vcd_pal.tbe.in m2e=(-f 1)
-  else w=480 h=576 target=pal-svcd tpl=encode_svcd_pal.tbe.in m2e=(-f 4 -a 2); fi
+  if [ "$type" = VCD ]; then w=352 h=288 target=(-target pal-vcd) tpl=encode_vcd_pal.tbe.in m2e=(-f 1)
+  else
+    w=480 h=576 tpl=encode_svcd_pal.tbe.in m2e=(-f 4 -a 2 -b 2520 --cbr)
+    target=(-target pal-svcd -b:v 2520k -maxrate:v 2520k -minrate:v 2520k)
+  fi
   for speed in "${speeds[@]}"; do
     mkdir -p "$work/$type-$speed"
     cp "$app/TMPGEnc/TMPGEnc" "$work/$type-$speed/"
@@ -71,23 +86,26 @@ for type in $types; do
   done
   : > "$work/times"
   for ((r = 1; r <= rounds; r++)); do
-    run ffmpeg ffmpeg -v error -nostdin -y -i "$vob" -t "$secs" -target "$target" "$work/ffmpeg.mpg"
+    run ffmpeg ffmpeg -v error -nostdin -y -i "$vob" -t "$secs" "${target[@]}" "$work/ffmpeg.mpg"
     # mpeg2enc is about ten times slower than the others: one run is enough for its figures
     [ "$r" = 1 ] && run mpeg2enc bash -c "ffmpeg -v error -nostdin -i '$vob' -t $secs -vf scale=$w:$h:flags=bicubic -pix_fmt yuv420p \
         -f yuv4mpegpipe - | mpeg2enc -v 0 ${m2e[*]} -o '$work/mpeg2enc.m2v'"
     for speed in "${speeds[@]}"; do run "$speed" "$work/$type-$speed/TMPGEnc" /Batch /Close; done
   done
   echo "$type PAL, natural film, $secs s ($frames frames), $rounds rounds, medians; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
-  printf '%-15s %7s %5s %7s %9s  %7s %7s %7s\n' encoder cpu_s cpu% wall_s "x ffmpeg" PSNR-Y PSNR SSIM
+  printf '%-15s %7s %5s %7s %9s %7s  %7s %7s %7s  %8s %8s\n' encoder cpu_s cpu% wall_s "x ffmpeg" kbit/s PSNR-Y PSNR SSIM \
+    PSNR-lz SSIM-lz
   for name in ffmpeg mpeg2enc "${speeds[@]}"; do
     case $name in ffmpeg) f=$work/ffmpeg.mpg ;; mpeg2enc) f=$work/mpeg2enc.m2v ;; *) f=$work/$type-$name.mpg ;; esac
     c=$(med "$name" 2); wl=$(med "$name" 3)
-    read -r qy qa qs < <(quality "$f" $w $h)
-    printf '%-15s %7.2f %4.0f%% %7.2f %9s  %7s %7s %7s\n' "$name" "$c" "$(echo "100 * $c / $wl" | bc -l)" "$wl" \
-      "$([ "$name" = ffmpeg ] && echo - || printf '%.2f' "$(ratio "$name")")" "$qy" "$qa" "$qs" | tee -a "$work/table-$type"
+    read -r qy qa qs < <(quality "$f" $w $h bicubic)
+    read -r _ la ls < <(quality "$f" $w $h lanczos)
+    printf '%-15s %7.2f %4.0f%% %7.2f %9s %7s  %7s %7s %7s  %8s %8s\n' "$name" "$c" "$(echo "100 * $c / $wl" | bc -l)" "$wl" \
+      "$([ "$name" = ffmpeg ] && echo - || printf '%.2f' "$(ratio "$name")")" "$(kbits "$f")" "$qy" "$qa" "$qs" "$la" "$ls" |
+      tee -a "$work/table-$type"
   done
   # the ladder: each faster name faster, each slower name better in PSNR and SSIM
-  awk 'NR > 2 { n[++k] = $1; w[k] = $4; p[k] = $7; s[k] = $8 }
+  awk 'NR > 2 { n[++k] = $1; w[k] = $4; p[k] = $8; s[k] = $9 }
        END { bad = ""
              for (i = 1; i < k; i++) {
                if (!(w[i] < w[i + 1])) bad = bad " " n[i] " not faster than " n[i + 1] ";"

@@ -821,7 +821,7 @@ TEST_F(TmpgEnc, OutputBytesDoNotDependOnTheNumberOfWorkerThreads)
         std::string type, format, source, aspect, speed;
     } cases[] = {
         {"VCD", "PAL", "pal", "3", "Normal"},  // letterboxed MPEG-1
-        {"SVCD", "PAL", "pal", "3", "HighCQ"}, // MPEG-2, rate-distortion decisions
+        {"SVCD", "PAL", "pal", "3", "HighCQ"}, // MPEG-2, trellis quantisation, SATD search
         {"SVCD", "NTSC", "ntsc", "12", "Fast"},
     };
     for (const auto &c : cases) {

@@ -767,57 +767,45 @@ private:
     bool committed_ = false;
 };
 
-// What a motion-search name costs and buys besides the search itself. Decoding and scaling the
-// source take most of the time at Video CD sizes and the search only a small part, so the fast
-// names also scale with cheaper filters (nearest pixel, area averaging, bilinear). From Normal up
-// the picture is scaled bicubically.
+// What each motion-search name costs and buys, measured on natural film with
+// bench/encode_bench.sh (instructions per picture from callgrind, PSNR against the source scaled
+// bicubically): the names form a ladder, each slower one better. Decoding and bicubic scaling of
+// the source take about half the time at Video CD size, so only the fastest name scales with a
+// cheaper filter (area averaging, a third of bicubic's cost, 0.7 dB softer than bicubic). Above
+// it the steps are SATD (Hadamard-transformed) comparisons in the motion search and trellis
+// quantisation, which buys most per instruction (0.2 to 0.35 dB for 15 % more work).
 struct Effort {
     int scaler = SWS_BICUBIC;
 };
 
 Effort effortFor(Speed s)
 {
-    switch (s) {
-    case Speed::Fast:
-        return {SWS_POINT};
-    case Speed::MotionEstimate:
-        return {SWS_AREA};
-    case Speed::FastWide:
-        return {SWS_BILINEAR};
-    default:
-        return {};
-    }
+    return {s == Speed::Fast ? SWS_AREA : SWS_BICUBIC};
 }
 
 void applySpeed(AVDictionary **opts, Speed s)
 {
     auto set = [&](const char *k, const char *v) { av_dict_set(opts, k, v, 0); };
-    // Every name: the film grain of natural pictures is thinned in the transform domain before it
-    // is coded, which leaves more of the rate for the picture and fewer coefficients to code.
-    set("noise_reduction", "50");
     switch (s) {
-    case Speed::Fast:           // a plain predictive search within +-16 pixels (a zero-vector
-    case Speed::MotionEstimate: // "search" costs more: the larger residuals take longer to code)
+    case Speed::Fast:           // a predictive search within +-16 pixels (a zero-vector "search"
+    case Speed::MotionEstimate: // costs more: the larger residuals take longer to code)
         set("motion_est", "epzs");
         set("me_range", "16");
         break;
-    case Speed::FastWide: // the same search over the whole picture
-        set("motion_est", "epzs");
+    case Speed::FastWide: // the search over the whole picture, its half pixels chosen by SATD
+        set("subcmp", "satd");
         break;
-    case Speed::Normal: // FFmpeg's default search
+    case Speed::Normal: // FFmpeg's search; coefficients chosen by rate and distortion
+        set("trellis", "1");
         break;
-    case Speed::Slow: // rate-distortion macroblock decision, chroma in the search
-        set("mbd", "rd");
-        set("cmp", "chroma");
-        set("subcmp", "chroma");
+    case Speed::Slow: // and half pixels chosen by SATD
+        set("trellis", "1");
+        set("subcmp", "satd");
         break;
-    case Speed::HighCQ:        // rate-distortion decision, SATD comparison, a larger diamond.
-        set("mbd", "rd");      // (FFmpeg's motion pre-pass and previous-picture predictors read
-        set("cmp", "satd");    // vectors across slice borders while the other slice thread
-        set("subcmp", "satd"); // writes them: the stream would depend on timing, so neither
-        set("mbcmp", "satd");  // is used.)
-        set("dia_size", "2");
-        set("mpv_flags", "+mv0");
+    case Speed::HighCQ:        // and the whole search by SATD. (FFmpeg's motion pre-pass and
+        set("trellis", "1");   // previous-picture predictors read vectors across slice borders
+        set("cmp", "satd");    // while the other slice thread writes them: the stream would
+        set("subcmp", "satd"); // depend on timing, so neither is used.)
         break;
     }
 }
@@ -970,8 +958,14 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
         v->profile = 4; // Main
         v->level = 8;   // Main
     }
-    if (interlaced)
-        v->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+    // Interlaced coding: field DCT always; the search for field motion vectors (a quarter of the
+    // encoder's work at Super Video CD size) only where the source's two fields can show two
+    // moments: a progressive sequence or film served picture for picture has none to find.
+    if (interlaced) {
+        v->flags |= AV_CODEC_FLAG_INTERLACED_DCT;
+        if (!vinfo.progressive && vinfo.serve != tw::d2v::Serve::Film)
+            v->flags |= AV_CODEC_FLAG_INTERLACED_ME;
+    }
     if (job.intraMatrix.size() == 64) {
         v->intra_matrix = static_cast<uint16_t *>(av_malloc(64 * sizeof(uint16_t)));
         std::copy(job.intraMatrix.begin(), job.intraMatrix.end(), v->intra_matrix);
@@ -983,6 +977,16 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
     const Effort effort = effortFor(job.speed);
     AVDictionary *vopts = nullptr;
     applySpeed(&vopts, job.speed);
+    // Film grain: where the picture keeps more than half the source's lines, the grain survives
+    // the scaling, and thinning it in the transform domain leaves more of the rate for the picture
+    // (+0.1 dB at Super Video CD size); at half height the scaler has averaged it away and the
+    // same thinning takes picture detail (-0.3 dB at Video CD size).
+    if (job.height * 2 > vinfo.height)
+        av_dict_set(&vopts, "noise_reduction", "50", 0);
+    // MPEG-2's second table of intra codes fits the coefficients of intra blocks better (0.1 to
+    // 0.2 dB at Super Video CD rates for nothing); every MPEG-2 decoder reads it.
+    if (job.mpeg2)
+        av_dict_set(&vopts, "intra_vlc", "1", 0);
     if (plan.pass) {
         v->qmin = 1;
         av_dict_set(&vopts, "lmin", "118", 0); // 1 * FF_QP2LAMBDA
