@@ -5,37 +5,38 @@
 #include <fstream>
 
 #include "app/bitrate_labels.h"
-#include "app/file_name.h"
 #include "app/main_form.h"
 #include "base/case_blind.h"
 #include "base/text.h"
 #include "base/whole_file.h"
 #include "encode/bitrates.h"
+#include "run/conversion_job.h"
+#include "run/file_name.h"
 #include "scan/entries.h"
 
 namespace fs = std::filesystem;
 
 namespace tw {
 
-std::string InfoFileText(const MainForm &form)
+std::string InfoFileText(const ConversionJob &job)
 {
     std::string t;
     for (const std::string *line :
-         {&form.Chain.text, &form.Combo1.text, &form.Combo2.text, &form.Combo4.text, &form.Text1.text}) {
+         {&job.chain.entry, &job.formatText, &job.aspectText, &job.audio.entry, &job.nameText}) {
         t += *line;
         t += "\r\n";
     }
     return t;
 }
 
-bool WriteInfoFile(const MainForm &form, const std::string &workFolder, const std::string &stem, std::string &error)
+bool WriteInfoFile(const ConversionJob &job, const std::string &workFolder, const std::string &stem, std::string &error)
 {
     if (!IsPlainFileName(stem)) {
         error = "\"" + stem + "\" is not a plain file name.";
         return false;
     }
     const std::string folder = workFolder.empty() ? "/" : workFolder;
-    return writeWholeFile(pathInFolderCaseBlind(folder, stem + "_1.twk"), InfoFileText(form), error);
+    return writeWholeFile(pathInFolderCaseBlind(folder, stem + "_1.twk"), InfoFileText(job), error);
 }
 
 namespace {

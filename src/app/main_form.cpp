@@ -38,6 +38,16 @@ std::string homeFolder()
 
 MainForm::MainForm(Platform &p, Desktop &d) : platform(p), desktop(d)
 {
+    makeInputFrame();
+    makeEncodingFrame();
+    makeOutputFrame();
+    makeProgress();
+    makeButtons();
+}
+
+// The Input frame: the input, the chain, the video format, the aspect ratio and the audio track.
+void MainForm::makeInputFrame()
+{
     using K = ControlKind;
 
     // --- Input ------------------------------------------------------------------------------
@@ -70,6 +80,12 @@ MainForm::MainForm(Platform &p, Desktop &d) : platform(p), desktop(d)
                         "chain'. You can change it to another audio track if you wish.");
     Combo4 = make("Combo4", K::ComboBox, "Input_Frame", 1680, 1680, 3015, 315, kNoDvdVob);
     Combo4.grey = true;
+}
+
+// The Encoding frame: quality, type, CD type and amount, and the two bitrate displays.
+void MainForm::makeEncodingFrame()
+{
+    using K = ControlKind;
 
     // --- Encoding ---------------------------------------------------------------------------
     encoding_frame = make("encoding_frame", K::Frame, "", 120, 3240, 4935, 2055, "Encoding");
@@ -107,6 +123,12 @@ MainForm::MainForm(Platform &p, Desktop &d) : platform(p), desktop(d)
              "Displays the audio bitrate that will be used when encoding to XVCD with the "
              "current settings. 224 is normal/max and 128 is lowest.");
     xvcd_audio_bitrate = make("xvcd_audio_bitrate", K::Label, "encoding_frame", 3960, 1680, 855, 255, "");
+}
+
+// The Output frame: folder, file name, file split and output type.
+void MainForm::makeOutputFrame()
+{
+    using K = ControlKind;
 
     // --- Output -----------------------------------------------------------------------------
     output_frame = make("output_frame", K::Frame, "", 5160, 1080, 3855, 1815, "Output");
@@ -131,6 +153,12 @@ MainForm::MainForm(Platform &p, Desktop &d) : platform(p), desktop(d)
                   "Vob's for conversion later.");
     Combo5 = make("Combo5", K::ComboBox, "output_frame", 1200, 1440, 2535, 315, "Make MPEG Files",
                   {"Make MPEG Files", "Make Bin/Cue Image", "Only Rip Vob's"});
+}
+
+// The two check boxes, the progress caption and bar, and the six steps with their DONE marks.
+void MainForm::makeProgress()
+{
+    using K = ControlKind;
 
     // --- On the window ----------------------------------------------------------------------
     deletetempfiles = make("deletetempfiles", K::CheckBox, "", 5160, 3000, 1575, 255, "Delete Temp Files");
@@ -168,6 +196,12 @@ MainForm::MainForm(Platform &p, Desktop &d) : platform(p), desktop(d)
         s.done->bold = true;
         s.done->fontSize = 8.25;
     }
+}
+
+// The buttons along the bottom, the encoder watch's timer and the info file dialog.
+void MainForm::makeButtons()
+{
+    using K = ControlKind;
 
     Command1 = make("Command1", K::Button, "", 120, 5400, 3615, 375, "RIP IT", {},
                     "Will start the conversion process from DVD to VCD.");

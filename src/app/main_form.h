@@ -144,6 +144,14 @@ public:
     std::vector<const Control *> controls() const;
     // The control of that name, or nullptr.
     Control *find(const std::string &name);
+
+private:
+    // The constructor's parts: each sets up its controls with their texts, lists and places.
+    void makeInputFrame();
+    void makeEncodingFrame();
+    void makeOutputFrame();
+    void makeProgress();
+    void makeButtons();
 };
 
 } // namespace tw

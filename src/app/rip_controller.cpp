@@ -5,9 +5,9 @@
 #include <fstream>
 
 #include "app/about.h"
-#include "app/file_name.h"
 #include "base/case_blind.h"
 #include "base/text.h"
+#include "run/file_name.h"
 #include "run/rip_chain.h"
 #include "scan/drive_detect.h"
 #include "scan/entries.h"
@@ -27,32 +27,29 @@ std::string RipErrorMessage(Platform &platform)
            " after installing.";
 }
 
-int RipChain(MainForm &form, const std::string &name, const std::function<void(const std::string &)> &onLine,
-             const std::function<std::string()> &failureNote, CommandOutcome *outcome)
+int RipChain(Platform &platform, Desktop &desktop, const ConversionJob &job, const std::string &name,
+             const std::function<void(const std::string &)> &onLine, const std::function<std::string()> &failureNote,
+             CommandOutcome *outcome)
 {
-    Platform &platform = form.platform;
     const std::string drive = FindDvdDrive(platform);
     if (drive.empty() || drive[0] == '-') {
-        form.desktop.messageBox(kNoDvdDiscMessage);
+        desktop.messageBox(kNoDvdDiscMessage);
         return 0;
     }
     // The output folder, with its separator. A folder that is gone would send the rip into the
     // root folder: refuse instead.
-    std::string outputFolder = platform.shortPath(form.Text2.text);
-    if (outputFolder.empty()) {
-        form.desktop.messageBox("ERROR:\r The output folder \"" + form.Text2.text + "\" does not exist.");
+    if (!job.folderFound) {
+        desktop.messageBox("ERROR:\r The output folder \"" + job.folderText + "\" does not exist.");
         return 0;
     }
-    if (outputFolder.back() != '/')
-        outputFolder += '/';
+    const std::string outputFolder = job.workFolder + "/";
     if (!IsPlainFileName(name)) {
-        form.desktop.messageBox(kFileNameRefused);
+        desktop.messageBox(kFileNameRefused);
         return 0;
     }
 
-    const std::string entry = trimBlanks(form.Chain.text);
-    const std::string titleSet = ChainTitleSet(entry);
-    const std::string chainNumber = ChainNumber(entry);
+    const std::string &titleSet = job.chain.titleSet;
+    const std::string &chainNumber = job.chain.number;
     std::string discFolder = DiscFolder(platform, drive);
     if (discFolder.empty())
         discFolder = drive + "video_ts/";
@@ -72,7 +69,7 @@ int RipChain(MainForm &form, const std::string &name, const std::function<void(c
         f << list;
     }
 
-    Command rip = RipCommand(platform.appFolder(), vobList, ifo, outputFolder, name, chainNumber, form.Combo4.text);
+    Command rip = RipCommand(platform.appFolder(), vobList, ifo, outputFolder, name, chainNumber, job.audio.entry);
     rip.errorsToOutput = static_cast<bool>(onLine);
     const CommandOutcome ended = platform.runCommand(rip, onLine);
     if (outcome)
@@ -88,7 +85,7 @@ int RipChain(MainForm &form, const std::string &name, const std::function<void(c
     if (StopRequested())
         return 0;
     const std::string note = failureNote ? failureNote() : std::string();
-    form.desktop.messageBox(RipErrorMessage(platform) + (note.empty() ? "" : "\r\r" + note));
+    desktop.messageBox(RipErrorMessage(platform) + (note.empty() ? "" : "\r\r" + note));
     return 0;
 }
 

@@ -1,18 +1,20 @@
-// The rip as the window runs it: the window's chain, audio track and output folder, and the
-// messages of a rip that could not start or failed.
+// The rip as the run does it: the job's chain, audio track and output folder, and the messages
+// of a rip that could not start or failed.
 #pragma once
 #include <functional>
 #include <string>
 
-#include "app/main_form.h"
 #include "platform/command.h"
+#include "platform/desktop.h"
+#include "platform/platform.h"
+#include "run/conversion_job.h"
 
 namespace tw {
 
 // The five-line rip error message (lines separated by '\r'), naming the product's web address.
 std::string RipErrorMessage(Platform &platform);
 
-// Rips the chain of Chain with the audio track of Combo4 into the folder of Text2 as
+// Rips the job's chain with its audio track into its output folder as
 // <name>_1.vob, <name>_2.vob, ... (the name used unchanged). 1 when <name>_1.vob exists
 // afterwards, else 0 after a message: no disc, an output folder that does not exist, a name
 // that is not a plain file name, or the rip error message. The source list exists only while
@@ -20,7 +22,8 @@ std::string RipErrorMessage(Platform &platform);
 // `onLine`, when given, receives every line vStrip prints (its progress, and its complaints from
 // standard error too); `failureNote`, when given, is asked for a text that follows the rip error
 // message after a blank line (the run driver puts the step and vStrip's last words there).
-int RipChain(MainForm &form, const std::string &name, const std::function<void(const std::string &line)> &onLine = {},
+int RipChain(Platform &platform, Desktop &desktop, const ConversionJob &job, const std::string &name,
+             const std::function<void(const std::string &line)> &onLine = {},
              const std::function<std::string()> &failureNote = {}, CommandOutcome *outcome = nullptr);
 
 } // namespace tw

@@ -5,10 +5,10 @@
 #include <initializer_list>
 
 #include "app/bitrate_labels.h"
-#include "app/file_name.h"
 #include "base/case_blind.h"
 #include "base/text.h"
 #include "encode/bitrates.h"
+#include "run/file_name.h"
 
 namespace fs = std::filesystem;
 

@@ -8,14 +8,11 @@
 #include <sys/stat.h>
 
 #include "app/encoder_watch_timer.h"
-#include "app/file_name.h"
 #include "app/info_file.h"
 #include "app/main_form.h"
-#include "app/overwrite_check.h"
 #include "app/rip_controller.h"
 #include "app/rules.h"
-#include "app/window_writers.h"
-#include "app/work_folder_cleanup.h"
+#include "app/window_job.h"
 #include "base/case_blind.h"
 #include "base/text.h"
 #include "base/whole_file.h"
@@ -25,13 +22,17 @@
 #include "platform/stop_request.h"
 #include "run/clean_work_folder.h"
 #include "run/encoder_watch.h"
+#include "run/file_name.h"
 #include "run/force_shutdown.h"
+#include "run/job_writers.h"
+#include "run/overwrite_check.h"
 #include "run/partial_outputs.h"
 #include "run/rip_chain.h"
 #include "run/run_messages.h"
 #include "run/run_progress.h"
 #include "run/stage_commands.h"
 #include "run/step_runner.h"
+#include "run/work_folder_cleanup.h"
 #include "scan/entries.h"
 
 namespace fs = std::filesystem;
@@ -61,12 +62,19 @@ std::string toolName(const Command &cmd)
 
 class Run {
 public:
-    Run(MainForm &form, const RunEvents &events)
-        : f(form), platform(form.platform), events(events), runner_(form.platform, lineHandler())
+    Run(MainForm &form, const ConversionJob &job, const RunEvents &events)
+        : f(form), job_(job), platform(form.platform), events(events), runner_(form.platform, lineHandler())
     {}
 
     RunResult go();
     void endOfRun();
+    RunResult refuse(const std::string &text)
+    {
+        if (!text.empty())
+            message(text);
+        result_.outcome = RunOutcome::Refused;
+        return result_;
+    }
 
 private:
     // --- showing ----------------------------------------------------------------------------
@@ -103,13 +111,6 @@ private:
         f.Refresh();
         f.desktop.messageBox(text);
     }
-    RunResult refuse(const std::string &text)
-    {
-        if (!text.empty())
-            message(text);
-        result_.outcome = RunOutcome::Refused;
-        return result_;
-    }
     // --- progress ---------------------------------------------------------------------------
     RunStepKind stepKind(const Control &label) const
     {
@@ -127,23 +128,22 @@ private:
     }
     void planProgress(bool ripOnly)
     {
-        const std::string quality = f.Combo3.text;
         std::vector<std::pair<RunStepKind, double>> steps;
-        auto add = [&](RunStepKind k) { steps.push_back({k, RunStepWeight(k, quality)}); };
+        auto add = [&](RunStepKind k) { steps.push_back({k, RunStepWeight(k, job_.quality)}); };
         if (disc_)
             add(RunStepKind::Rip);
         if (!ripOnly || !disc_) {
             add(RunStepKind::FrameServer);
             add(RunStepKind::Audio);
-            if (trimBlanks(f.encodeing_type.text) != "DVD") {
+            if (!job_.isDvd()) {
                 add(RunStepKind::BatchList);
                 add(RunStepKind::Encode);
-                if (outputType_ == "Make Bin/Cue Image")
+                if (job_.output == OutputType::BinCueImage)
                     add(RunStepKind::Image);
             }
         }
-        const double seconds = ChainLengthSeconds(f.Chain.text).value_or(0);
-        const double rate = trimBlanks(f.Combo1.text) == "NTSC" ? 30000.0 / 1001.0 : 25.0;
+        const double seconds = job_.chain.seconds.value_or(0);
+        const double rate = job_.format == VideoFormat::NTSC ? 30000.0 / 1001.0 : 25.0;
         progress_.emplace(steps, seconds, rate);
         caption_ = f.caption;
         f.ProgressBar1.visible = true;
@@ -165,8 +165,8 @@ private:
     {
         if (outputs)
             runner_.removeWritten(*outputs);
-        if (f.deletetempfiles.checked)
-            CleanWorkFolder(f);
+        if (!job_.keepTemp)
+            CleanWorkFolder(platform, job_);
         result_.kept = snapshot_.writtenSince();
         message(StoppedMessage(result_.kept));
         result_.outcome = RunOutcome::Stopped;
@@ -265,15 +265,15 @@ private:
     RunResult complete(const std::string &text);
     bool replaceExisting();
 
-    MainForm &f;
+    MainForm &f; // shows the run: its step labels, progress and messages
+    const ConversionJob &job_;
     Platform &platform;
     const RunEvents &events;
     RunResult result_;
 
-    std::string w_;    // W: the work folder, without a trailing '/' ("" for the root)
-    std::string n_;    // N: the file name, trimmed
-    bool disc_ = true; // the input is the disc
-    std::string outputType_;
+    const std::string &w_ = job_.workFolder; // W: the work folder, without a trailing '/' ("" for the root)
+    const std::string &n_ = job_.name;       // N: the file name, trimmed
+    const bool disc_ = job_.inputIsDisc;     // the input is the disc
 
     std::optional<RunProgress> progress_;
     std::string caption_; // the window's title before the run
@@ -290,42 +290,22 @@ private:
 
 RunResult Run::go()
 {
-    // 1, 2: the checks.
-    if (IsNoChain(trimBlanks(f.Chain.text)))
-        return refuse(kNoChainMessage);
-    if (IsNoAudio(trimBlanks(f.Combo4.text)))
-        return refuse(kNoAudioMessage);
-
-    // 3: freeze. Quit stays usable: during a run it asks whether to stop it.
+    // Freeze. Quit stays usable: during a run it asks whether to stop it.
     for (Control *c : FrozenControls(f))
         c->enabled = false;
     f.Command4.enabled = true;
     SetRunActive(true);
     f.Refresh();
 
-    // 4: the work folder. A folder that is gone would send every file into the root folder.
-    std::string w = platform.shortPath(f.Text2.text);
-    if (w.empty())
-        return refuse("ERROR:\rThe output folder \"" + f.Text2.text +
-                      "\" does not exist.\rChoose another one with the \"..\" button.");
-    if (w.back() == '/')
-        w.pop_back();
-    w_ = w;
-    n_ = trimBlanks(f.Text1.text);
-    if (!IsPlainFileName(n_))
-        return refuse(kFileNameRefused);
-    disc_ = InputIsDisc(f.Text3.text);
-    outputType_ = f.Combo5.text;
     if (!replaceExisting())
         return refuse("");
     if (StopRequested())
         return stop(nullptr);
     snapshot_.take(w_);
-    CleanWorkFolder(f);
+    CleanWorkFolder(platform, job_);
 
-    const bool ripOnlyRun = disc_ && outputType_ == "Only Rip Vob's";
-    planProgress(ripOnlyRun);
-    if (ripOnlyRun)
+    planProgress(job_.ripOnly());
+    if (job_.ripOnly())
         return ripOnly();
     return fullRun();
 }
@@ -334,7 +314,7 @@ RunResult Run::go()
 // user agrees (the window asks once; the command line needs --overwrite).
 bool Run::replaceExisting()
 {
-    const std::vector<std::string> existing = ExistingFinalOutputs(f);
+    const std::vector<std::string> existing = ExistingFinalOutputs(job_);
     if (existing.empty())
         return true;
     if (events.replaceExisting)
@@ -350,7 +330,7 @@ bool Run::rip(const std::string &name, const std::string &infoStem)
     std::vector<ExpectedOutput> expected;
     for (int i = 1; i <= 9; ++i)
         expected.push_back({w_ + "/" + name + "_" + std::to_string(i) + ".vob", OutputKind::File, {}, i == 1});
-    expected.push_back({w_ + "/" + name + ".d2v", OutputKind::RipProject, ChainLengthSeconds(f.Chain.text)});
+    expected.push_back({w_ + "/" + name + ".d2v", OutputKind::RipProject, job_.chain.seconds});
     expected.push_back({w_ + "/" + infoStem + "_1.twk", OutputKind::File, {}, false});
     const StepRunner::Snapshot outputs = runner_.snapshot(expected);
     auto removeWritten = [&] { runner_.removeWritten(outputs); };
@@ -358,7 +338,7 @@ bool Run::rip(const std::string &name, const std::string &infoStem)
     const std::string first = w_ + "/" + name + "_1.vob";
     auto note = [&] { return StepFailureMessage(step_, tool_, "vStrip left no " + first + ".", words()); };
     CommandOutcome ripOutcome;
-    if (!RipChain(f, name, lineHandler(), note, &ripOutcome)) {
+    if (!RipChain(platform, f.desktop, job_, name, lineHandler(), note, &ripOutcome)) {
         if (StopRequested()) {
             stop(&outputs);
             return false;
@@ -373,13 +353,13 @@ bool Run::rip(const std::string &name, const std::string &infoStem)
     }
     const std::vector<std::string> ripWords = words();
     std::string error;
-    if (!WriteInfoFile(f, w_, infoStem, error)) {
+    if (!WriteInfoFile(job_, w_, infoStem, error)) {
         removeWritten();
         fail(StepFailureMessage(step_, "",
                                 "The info file " + w_ + "/" + infoStem + "_1.twk could not be written: " + error, {}));
         return false;
     }
-    ReadCellTimes(f);
+    ReadCellTimes(platform, f.desktop, job_);
     if (!isFile(w_ + "/" + name + ".d2v")) {
         removeWritten();
         fail(RipErrorMessage(platform) + "\r\r" +
@@ -398,10 +378,10 @@ bool Run::rip(const std::string &name, const std::string &infoStem)
 
 RunResult Run::ripOnly()
 {
-    // The rip and its info file carry the text of Text1 as it stands.
-    if (!rip(f.Text1.text, f.Text1.text))
+    // The rip and its info file carry the file name as it stands.
+    if (!rip(job_.nameText, job_.nameText))
         return result_;
-    return complete(CompletionMessage(outputType_, w_));
+    return complete(CompletionMessage(job_.output, w_));
 }
 
 RunResult Run::fullRun()
@@ -411,7 +391,7 @@ RunResult Run::fullRun()
     StageValues v;
     if (!inputSet(v) || !frameServer(v) || !audio(v))
         return result_;
-    if (v.encodingType == "DVD")
+    if (job_.isDvd())
         return dvdBranch(v);
     const std::optional<EncoderBatchResult> batch = batchList(v);
     if (!batch)
@@ -419,9 +399,9 @@ RunResult Run::fullRun()
     std::vector<std::string> mpegs;
     if (!encode(v, *batch, mpegs))
         return result_;
-    if (outputType_ == "Make Bin/Cue Image" && !images(v, mpegs))
+    if (job_.output == OutputType::BinCueImage && !images(v, mpegs))
         return result_;
-    return complete(CompletionMessage(outputType_, w_));
+    return complete(CompletionMessage(job_.output, w_));
 }
 
 // The input set: folder S and name B, the set's VOB files and their list file.
@@ -433,7 +413,7 @@ bool Run::inputSet(StageValues &v)
         v.setFolder = w_ + "/";
         v.setName = "riped";
     } else {
-        const std::string info = trimBlanks(f.Text3.text);
+        const std::string &info = job_.infoFile;
         const size_t slash = info.rfind('/');
         v.setFolder = slash == std::string::npos ? std::string() : platform.shortPath(info.substr(0, slash + 1));
         if (v.setFolder.empty()) {
@@ -447,10 +427,10 @@ bool Run::inputSet(StageValues &v)
     }
     snapshot_.take(v.setFolder);
     v.fileName = n_;
-    v.encodingType = trimBlanks(f.encodeing_type.text);
-    v.videoFormat = trimBlanks(f.Combo1.text);
-    v.audioEntry = f.Combo4.text;
-    v.chainEntry = f.Chain.text;
+    v.encodingType = job_.encodingText;
+    v.videoFormat = trimBlanks(job_.formatText);
+    v.audioEntry = job_.audio.entry;
+    v.chainEntry = job_.chain.entry;
     const std::string &s = v.setFolder;
 
     // The set list file and L.
@@ -511,9 +491,9 @@ bool Run::audio(const StageValues &v)
         for (const Command &cmd : commands) {
             const bool join = cmd.program == v.appFolder + "/vStrip";
             // The WAV must last as long as the film (the AC3 of a "DVD" run is only looked at).
-            const bool wav = !join && v.encodingType != "DVD";
+            const bool wav = !join && !job_.isDvd();
             const ExpectedOutput out{join ? s + "Riped_audio.vob" : audio, wav ? OutputKind::Wav : OutputKind::File,
-                                     wav ? ChainLengthSeconds(v.chainEntry) : std::nullopt};
+                                     wav ? job_.chain.seconds : std::nullopt};
             const StepVerdict verdict = runStep({cmd, {out}});
             ++part_;
             if (!verdict.ok) {
@@ -531,9 +511,9 @@ std::optional<EncoderBatchResult> Run::batchList(const StageValues &v)
 {
     const std::string &s = v.setFolder;
     show(f.step4);
-    const EncoderSettings settings = ChooseEncoderSettings(f.Combo2.text, f.Combo3.text);
-    const EncoderBatchResult batch = WriteEncoderBatch(f, trimBlanks(f.Combo1.text), s + "riped.d2v", s + "riped.wav",
-                                                       w_ + "/" + n_, settings.aspectRatio, settings.motionSearch);
+    const EncoderBatchResult batch =
+        WriteEncoderBatch(platform, job_, trimBlanks(job_.formatText), s + "riped.d2v", s + "riped.wav", w_ + "/" + n_,
+                          job_.aspectRatio, MotionSearchSpeed(job_.quality));
     if (!batch.parts || *batch.parts < 1 || !batch.written) {
         startTool("");
         fail(StepFailureMessage(step_, "",
@@ -557,7 +537,7 @@ bool Run::encode(const StageValues &v, const EncoderBatchResult &batch, std::vec
     {
         // Each part must hold its stretch of the film.
         Step encode{EncoderCommand(v.appFolder), {}};
-        const std::optional<double> film = ChainLengthSeconds(v.chainEntry);
+        const std::optional<double> &film = job_.chain.seconds;
         for (size_t k = 0; k < mpegs.size(); ++k) {
             std::optional<double> length;
             if (k < batch.jobs.size() && film) {
@@ -575,8 +555,8 @@ bool Run::encode(const StageValues &v, const EncoderBatchResult &batch, std::vec
             return false;
         }
     }
-    if (f.deletetempfiles.checked)
-        CleanWorkFolder(f);
+    if (!job_.keepTemp)
+        CleanWorkFolder(platform, job_);
     done(f.step5done);
     return true;
 }
@@ -588,7 +568,7 @@ bool Run::images(const StageValues &v, const std::vector<std::string> &mpegs)
     const int parts = static_cast<int>(mpegs.size());
     show(f.step6);
     startTool("");
-    const VcdXmlResult xml = WriteVcdImagerXml(f, mpegs.front(), s + "CellTimes.txt", parts);
+    const VcdXmlResult xml = WriteVcdImagerXml(platform, f.desktop, job_, mpegs.front(), s + "CellTimes.txt", parts);
     if (xml.result != 1) {
         fail(std::string(kXmlTemplateError) + (xml.error.empty() ? "" : "\r" + xml.error));
         return false;
@@ -627,7 +607,7 @@ bool Run::images(const StageValues &v, const std::vector<std::string> &mpegs)
                                     words()));
             return false;
         }
-        if (f.deletetempfiles.checked) {
+        if (!job_.keepTemp) {
             std::error_code ec;
             fs::remove(pathCaseBlind(DiscImageDescription(v, parts, k)), ec);
         }
@@ -651,13 +631,14 @@ RunResult Run::dvdBranch(const StageValues &v)
     const std::string m2v = DvdVideoStream(v);
     const std::vector<Command> streams = DvdStreamCommands(v); // vstrip.bat, ifoedit.bat
     if (plan.reencode) {
-        f.xvcd_video_bitrate.text = std::to_string(*plan.videoKbits);
+        // The bitrate worked out is shown where the window shows the video bitrate.
+        const std::string kbits = std::to_string(*plan.videoKbits);
+        f.xvcd_video_bitrate.text = kbits;
         // Step 4: the encoder's DVD job.
         show(f.step4);
-        const EncoderSettings settings = ChooseEncoderSettings(f.Combo2.text, f.Combo3.text);
         const EncoderBatchResult batch =
-            WriteDvdEncoderBatch(f, trimBlanks(f.Combo1.text), s + "riped.d2v", s + "riped.ac3", m2v,
-                                 settings.aspectRatio, settings.motionSearch);
+            WriteDvdEncoderBatch(platform, kbits, trimBlanks(job_.formatText), s + "riped.d2v", s + "riped.ac3", m2v,
+                                 job_.aspectRatio, MotionSearchSpeed(job_.quality));
         if (!batch.written) {
             startTool("");
             return fail(StepFailureMessage(step_, "",
@@ -691,10 +672,10 @@ RunResult Run::dvdBranch(const StageValues &v)
                                            " a single-layer DVD leaves for it.",
                                        {}));
     }
-    if (f.deletetempfiles.checked)
-        CleanWorkFolder(f);
+    if (!job_.keepTemp)
+        CleanWorkFolder(platform, job_);
     std::string image;
-    if (outputType_ == "Make Bin/Cue Image") {
+    if (job_.output == OutputType::BinCueImage) {
         // Step 6: the disc image.
         show(f.step6);
         image = DvdImagePath(v);
@@ -720,7 +701,7 @@ RunResult Run::dvdBranch(const StageValues &v)
 RunResult Run::complete(const std::string &text)
 {
     // 7: power-off first when asked, then the message.
-    if (f.shutdownwhendone.checked)
+    if (job_.shutDown)
         ForceShutdown(platform);
     message(text, true);
     result_.outcome = RunOutcome::Completed;
@@ -749,9 +730,8 @@ void Run::endOfRun()
         if (fs::is_regular_file(log, ec))
             fs::remove(log, ec);
     }
-    const std::string type = trimBlanks(f.encodeing_type.text);
-    if (type == "VCD" || type == "XVCD") {
-        const bool x = type == "XVCD";
+    if (job_.encoding == EncoderType::VCD || job_.encoding == EncoderType::XVCD) {
+        const bool x = job_.encoding == EncoderType::XVCD;
         for (Control *c :
              {&f.txvcd_cd_type, &f.xvcd_cd_type, &f.txvcd_cd_ammount, &f.xvcd_cd_ammount, &f.txvcd_video_bitrate,
               &f.xvcd_video_bitrate, &f.txvcd_audio_bitrate, &f.xvcd_audio_bitrate})
@@ -765,12 +745,17 @@ void Run::endOfRun()
 
 } // namespace
 
-RunResult RunConversion(MainForm &form, const RunEvents &events)
+RunResult RunConversion(MainForm &form, const JobBuild &build, const RunEvents &events)
 {
-    Run run(form, events);
-    const RunResult result = run.go();
+    Run run(form, build.job, events);
+    const RunResult result = build.ok() ? run.go() : run.refuse(build.refusal);
     run.endOfRun();
     return result;
+}
+
+RunResult RunConversion(MainForm &form, const RunEvents &events)
+{
+    return RunConversion(form, BuildWindowJob(form), events);
 }
 
 } // namespace tw

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "run/conversion_job.h"
 #include "run/run_messages.h"
 
 namespace tw {
@@ -53,8 +54,14 @@ struct RunResult {
     std::vector<std::string> kept; // after a stop: the files the run wrote that stay
 };
 
-// The whole run for the window's choices (the Click handler of Command1 calls it).
+// The whole run for the window's choices (the Click handler of Command1 calls it): the job is
+// built from the window (window_job.h), then run.
 RunResult RunConversion(MainForm &form, const RunEvents &events = {});
+
+// The run of a job built beforehand (the command line builds its own from its options). A
+// refused build shows its refusal and runs nothing. The window only shows the run: its step
+// labels, progress, messages and encoder watch; every choice comes from the job.
+RunResult RunConversion(MainForm &form, const JobBuild &build, const RunEvents &events = {});
 
 // The sixteen controls the run disables, in the order it disables (and later enables) them.
 std::vector<Control *> FrozenControls(MainForm &form);

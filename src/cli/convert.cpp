@@ -1,4 +1,5 @@
-// tarnwick-cli convert: sets the window's choices from options and presses RIP IT.
+// tarnwick-cli convert: reads the disc or the info file as the window does, builds the conversion
+// job from the options, and runs it as RIP IT does.
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
@@ -10,15 +11,17 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/file_name.h"
 #include "app/handlers.h"
 #include "app/info_file.h"
+#include "app/job_choices.h"
 #include "app/main_form.h"
 #include "app/run_conversion.h"
 #include "app/scan_controller.h"
+#include "app/window_job.h"
 #include "cli/cli.h"
 #include "cli/convert_options.h"
 #include "platform/stop_request.h"
+#include "run/file_name.h"
 
 namespace tw::cli {
 
@@ -105,6 +108,203 @@ public:
     }
 };
 
+// The run's steps and progress as lines: one line per step, its progress redrawn in place on a
+// terminal and a new line every 10% otherwise; the tools' own lines with --verbose.
+class RunPrinter {
+public:
+    RunPrinter(const ConvertOptions &o, ConvertDesktop &desktop)
+        : options_(o), desktop_(desktop), tty_(::isatty(STDOUT_FILENO))
+    {}
+    RunEvents events();
+    void endLine()
+    {
+        if (midLine_)
+            std::printf("\n");
+        midLine_ = false;
+    }
+
+private:
+    void figures(const std::string &stepText, const std::string &runText, int percent);
+    bool replaceExisting(const std::vector<std::string> &existing) const;
+
+    const ConvertOptions &options_;
+    ConvertDesktop &desktop_;
+    const bool tty_;
+    bool midLine_ = false;
+    int lastShown_ = -1;
+};
+
+RunEvents RunPrinter::events()
+{
+    RunEvents events;
+    const bool quiet = options_.quiet;
+    events.stepStarted = [this, quiet](const Control &label) {
+        if (quiet)
+            return;
+        endLine();
+        lastShown_ = -1;
+        std::printf("%s\n", label.text.c_str());
+        std::fflush(stdout);
+    };
+    events.stepDone = [this, quiet](const Control &label) {
+        if (quiet)
+            return;
+        endLine();
+        std::printf("%s: DONE\n", label.text.c_str());
+        std::fflush(stdout);
+    };
+    events.figures = [this, quiet](const std::string &stepText, const std::string &runText, int percent) {
+        if (!quiet)
+            figures(stepText, runText, percent);
+    };
+    events.replaceExisting = [this](const std::vector<std::string> &existing) { return replaceExisting(existing); };
+    events.toolLine = [this](const std::string &tool, const std::string &line) {
+        if (!options_.verbose)
+            return;
+        endLine();
+        std::printf("    %s: %s\n", tool.c_str(), line.c_str());
+        std::fflush(stdout);
+    };
+    events.message = [this](const std::string &, bool completion) {
+        endLine();
+        std::fflush(stdout);
+        desktop_.nextIsCompletion = completion;
+    };
+    return events;
+}
+
+void RunPrinter::figures(const std::string &stepText, const std::string &runText, int percent)
+{
+    const std::string line = "    " + stepText + (percent < 100 ? " (" + runText + ")" : "");
+    if (tty_) {
+        // Clear to the end of the line: the new text may be shorter than the old.
+        std::printf("\r%s\033[K", line.c_str());
+        midLine_ = true;
+    } else if (percent / 10 != lastShown_ / 10 || lastShown_ < 0) {
+        std::printf("%s\n", line.c_str());
+    } else {
+        return;
+    }
+    lastShown_ = percent;
+    std::fflush(stdout);
+}
+
+bool RunPrinter::replaceExisting(const std::vector<std::string> &existing) const
+{
+    if (options_.overwrite)
+        return true;
+    std::string text = "tarnwick-cli convert: these files exist and would be replaced (give --overwrite to "
+                       "replace them):";
+    for (const auto &e : existing)
+        text += "\n    " + e;
+    std::fprintf(stderr, "%s\n", text.c_str());
+    return false;
+}
+
+// A signal asks the run to stop; the runner ends the running tool and the run unwinds.
+void catchStopSignals()
+{
+    ClearStop();
+    struct sigaction sa {};
+    sa.sa_handler = [](int sig) { RequestStop(sig); };
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(sig, &sa, nullptr);
+}
+
+// The --drive discs come first in the drive search, before TARNWICK_DRIVES.
+void addDrives(const std::vector<std::string> &drives)
+{
+    if (drives.empty())
+        return;
+    std::string list;
+    for (const auto &d : drives)
+        list += (list.empty() ? "" : ":") + d;
+    if (const char *old = std::getenv("TARNWICK_DRIVES"); old && *old)
+        list += std::string(":") + old;
+    ::setenv("TARNWICK_DRIVES", list.c_str(), 1);
+}
+
+// The input, as the window reads it: the info file loaded, or the disc scanned. False when the
+// info file was refused (its message is out).
+bool readInput(MainForm &form, const ConvertOptions &o)
+{
+    if (o.info)
+        return LoadInfoFile(form, *o.info);
+    // Without a disc the window shows its placeholders and RIP IT refuses: so does this.
+    ScanDvdButton(form);
+    // The window's "No DVD Disc Found" does not say where the CLI looked.
+    if (form.Chain.items.empty() && !o.drives.empty() && !StopRequested()) {
+        std::string where;
+        for (const auto &d : o.drives)
+            where += (where.empty() ? "\"" : ", \"") + d + "\"";
+        std::fprintf(stderr,
+                     "tarnwick-cli convert: --drive %s: no DVD-Video there (a VIDEO_TS folder with "
+                     "VTS_nn_n.VOB files)\n",
+                     where.c_str());
+    }
+    return true;
+}
+
+// Chain and audio track against the lists the scan made; a chain of the list has its details
+// read, as when it is picked in the window (its audio list among them). False after a usage
+// error's message.
+bool chooseFromLists(MainForm &form, const ConvertOptions &o, JobChoices &choices)
+{
+    std::string error;
+    if (o.chain) {
+        std::string entry;
+        if (!CheckListChoice("--chain", *o.chain, form.Chain.items, entry, error)) {
+            std::fputs(error.c_str(), stderr);
+            return false;
+        }
+        choices.chain = entry;
+        if (std::find(form.Chain.items.begin(), form.Chain.items.end(), entry) != form.Chain.items.end()) {
+            form.Chain.text = entry;
+            ChainPicked(form);
+        }
+    }
+    if (o.audio) {
+        std::string entry;
+        if (!CheckListChoice("--audio", *o.audio, form.Combo4.items, entry, error)) {
+            std::fputs(error.c_str(), stderr);
+            return false;
+        }
+        choices.audio = entry;
+    }
+    return true;
+}
+
+JobChoices optionChoices(const ConvertOptions &o)
+{
+    JobChoices c;
+    c.format = o.format;
+    c.aspect = o.aspect;
+    c.quality = o.quality;
+    c.encoding = o.type;
+    c.cdType = o.cdType;
+    c.cdAmount = o.cdAmount;
+    c.split = o.split;
+    c.folder = o.folder;
+    c.name = o.name;
+    c.output = o.output;
+    c.keepTemp = o.keepTemp;
+    return c;
+}
+
+// The encoder watch's timer follows the state, as in the window.
+void followTimer(MainForm &form, QTimer &timer1)
+{
+    QObject::connect(&timer1, &QTimer::timeout, [&form] { Timer1_Timer(form); });
+    form.refresh = [&form, &timer1] {
+        timer1.setInterval(form.Timer1.interval);
+        if (form.Timer1.enabled && !timer1.isActive())
+            timer1.start();
+        else if (!form.Timer1.enabled && timer1.isActive())
+            timer1.stop();
+    };
+}
+
 int runConvert(const std::vector<std::string> &args)
 {
     ConvertOptions o;
@@ -121,26 +321,11 @@ int runConvert(const std::vector<std::string> &args)
         std::fputs(error.c_str(), stderr);
         return 1;
     }
-    const bool verbose = o.verbose;
-    const bool quiet = o.quiet;
-    // A signal asks the run to stop; the runner ends the running tool and the run unwinds.
-    ClearStop();
-    struct sigaction sa {};
-    sa.sa_handler = [](int sig) { RequestStop(sig); };
-    sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
-        ::sigaction(sig, &sa, nullptr);
+    catchStopSignals();
     // The user's relative paths mean the current folder (the options made them absolute); then
     // the program works from its own folder, as the window does.
     const std::string here = QDir::cleanPath(QDir::currentPath()).toStdString();
-    if (!o.drives.empty()) {
-        std::string list;
-        for (const auto &d : o.drives)
-            list += (list.empty() ? "" : ":") + d;
-        if (const char *old = std::getenv("TARNWICK_DRIVES"); old && *old)
-            list += std::string(":") + old;
-        ::setenv("TARNWICK_DRIVES", list.c_str(), 1);
-    }
+    addDrives(o.drives);
 
     LinuxPlatform platform;
     // Every step keeps its scratch files there: without one, stop before anything starts.
@@ -150,162 +335,27 @@ int runConvert(const std::vector<std::string> &args)
     }
     ConvertDesktop desktop;
     QDir::setCurrent(QString::fromStdString(platform.appFolder()));
+    // The window's state: the scan's findings, then the run's steps and progress.
     MainForm form(platform, desktop);
-
-    // The encoder watch's timer follows the state, as in the window.
     QTimer timer1;
-    QObject::connect(&timer1, &QTimer::timeout, [&] { Timer1_Timer(form); });
-    form.refresh = [&] {
-        timer1.setInterval(form.Timer1.interval);
-        if (form.Timer1.enabled && !timer1.isActive())
-            timer1.start();
-        else if (!form.Timer1.enabled && timer1.isActive())
-            timer1.stop();
-    };
+    followTimer(form, timer1);
 
     form.Text2.text = here;
-    if (o.info) {
-        if (!LoadInfoFile(form, *o.info))
-            return 1;
-    } else {
-        // Without a disc the window shows its placeholders and RIP IT refuses: so does this.
-        ScanDvdButton(form);
-        // The window's "No DVD Disc Found" does not say where the CLI looked.
-        if (form.Chain.items.empty() && !o.drives.empty() && !StopRequested()) {
-            std::string where;
-            for (const auto &d : o.drives)
-                where += (where.empty() ? "\"" : ", \"") + d + "\"";
-            std::fprintf(stderr,
-                         "tarnwick-cli convert: --drive %s: no DVD-Video there (a VIDEO_TS folder with "
-                         "VTS_nn_n.VOB files)\n",
-                         where.c_str());
-        }
-    }
+    if (!readInput(form, o))
+        return 1;
     // A signal while the input was read: nothing was made yet.
     if (StopRequested()) {
         desktop.messageBox(StoppedMessage({}), "Tarnwick");
         return 128 + StopSignal();
     }
+    JobChoices choices = optionChoices(o);
+    if (!chooseFromLists(form, o, choices))
+        return 2;
+    const JobBuild job = BuildConversionJob(platform, ChosenJobTexts(WindowJobTexts(form), choices));
 
-    // Chain and audio track against the lists the scan made.
-    if (o.chain) {
-        std::string entry;
-        if (!CheckListChoice("--chain", *o.chain, form.Chain.items, entry, error)) {
-            std::fputs(error.c_str(), stderr);
-            return 2;
-        }
-        form.Chain.text = entry;
-        // A chain of the list is picked like a click on it; any other text is taken as typed.
-        if (std::find(form.Chain.items.begin(), form.Chain.items.end(), form.Chain.text) != form.Chain.items.end())
-            Chain_Click(form);
-    }
-    if (o.audio) {
-        std::string entry;
-        if (!CheckListChoice("--audio", *o.audio, form.Combo4.items, entry, error)) {
-            std::fputs(error.c_str(), stderr);
-            return 2;
-        }
-        form.Combo4.text = entry;
-    }
-    if (o.format)
-        form.Combo1.text = *o.format;
-    if (o.aspect)
-        form.Combo2.text = *o.aspect;
-    if (o.quality)
-        form.Combo3.text = *o.quality;
-    if (o.type) {
-        form.encodeing_type.text = *o.type;
-        encodeing_type_Click(form);
-    }
-    if (o.cdType) {
-        form.xvcd_cd_type.text = *o.cdType;
-        xvcd_cd_type_Click(form);
-    }
-    if (o.cdAmount) {
-        form.xvcd_cd_ammount.text = *o.cdAmount;
-        xvcd_cd_ammount_Click(form);
-    }
-    if (o.split)
-        form.filesplit.text = *o.split;
-    if (o.folder)
-        form.Text2.text = *o.folder;
-    // The name as the window's file-name check leaves it ("clip.mpg" gives "clip"); whether its
-    // files exist is checked with every other output before the run begins.
-    if (o.name)
-        form.Text1.text = NormaliseFileName(*o.name);
-    if (o.output) {
-        form.Combo5.text = *o.output;
-        Combo5_Click(form);
-    }
-    form.deletetempfiles.checked = !o.keepTemp;
-    form.shutdownwhendone.checked = false;
-
-    const bool tty = ::isatty(STDOUT_FILENO);
-    bool midLine = false;
-    auto endLine = [&] {
-        if (midLine)
-            std::printf("\n");
-        midLine = false;
-    };
-    int lastShown = -1;
-    RunEvents events;
-    events.stepStarted = [&](const Control &label) {
-        if (quiet)
-            return;
-        endLine();
-        lastShown = -1;
-        std::printf("%s\n", label.text.c_str());
-        std::fflush(stdout);
-    };
-    events.stepDone = [&](const Control &label) {
-        if (quiet)
-            return;
-        endLine();
-        std::printf("%s: DONE\n", label.text.c_str());
-        std::fflush(stdout);
-    };
-    // One line per step: redrawn in place on a terminal, a new line every 10% otherwise.
-    events.figures = [&](const std::string &stepText, const std::string &runText, int percent) {
-        if (quiet)
-            return;
-        const std::string line = "    " + stepText + (percent < 100 ? " (" + runText + ")" : "");
-        if (tty) {
-            // Clear to the end of the line: the new text may be shorter than the old.
-            std::printf("\r%s\033[K", line.c_str());
-            midLine = true;
-        } else if (percent / 10 != lastShown / 10 || lastShown < 0) {
-            std::printf("%s\n", line.c_str());
-        } else {
-            return;
-        }
-        lastShown = percent;
-        std::fflush(stdout);
-    };
-    events.replaceExisting = [&](const std::vector<std::string> &existing) {
-        if (o.overwrite)
-            return true;
-        std::string text = "tarnwick-cli convert: these files exist and would be replaced (give --overwrite to "
-                           "replace them):";
-        for (const auto &e : existing)
-            text += "\n    " + e;
-        std::fprintf(stderr, "%s\n", text.c_str());
-        return false;
-    };
-    events.toolLine = [&](const std::string &tool, const std::string &line) {
-        if (!verbose)
-            return;
-        endLine();
-        std::printf("    %s: %s\n", tool.c_str(), line.c_str());
-        std::fflush(stdout);
-    };
-    events.message = [&](const std::string &, bool completion) {
-        endLine();
-        std::fflush(stdout);
-        desktop.nextIsCompletion = completion;
-    };
-
-    const RunResult result = RunConversion(form, events);
-    endLine();
+    RunPrinter printer(o, desktop);
+    const RunResult result = RunConversion(form, job, printer.events());
+    printer.endLine();
     std::fflush(stdout);
     if (result.outcome == RunOutcome::Stopped && StopSignal())
         return 128 + StopSignal();

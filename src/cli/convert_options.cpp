@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <strings.h>
 
-#include "app/file_name.h"
 #include "common/disc_image.h"
+#include "run/file_name.h"
 
 namespace tw::cli {
 

@@ -4,24 +4,24 @@
 
 namespace tw {
 
-std::string CompletionMessage(const std::string &outputType, const std::string &workFolder)
+std::string CompletionMessage(OutputType outputType, const std::string &workFolder)
 {
     std::string kind, note;
-    if (outputType == "Make MPEG Files") {
+    if (outputType == OutputType::MpegFiles) {
         kind = "Mpeg File(s) are";
         note = "\r\rNOTE:\r"
                "To burn to CD-R you will need to use a (S)VCD Template in your CD Burning Software.\r"
                "Usually your burning software asks you what kind of CD you want to make,\r"
                "eg Audio, Data CD, so just choose VCD or SVCD (depending on what you made)\r"
                "and then drag your MPEG File across.";
-    } else if (outputType == "Make Bin/Cue Image") {
+    } else if (outputType == OutputType::BinCueImage) {
         kind = "Bin/Cue Image(s) are";
         note = "\r\rNOTE:\r"
                "To burn to CD-R you will need to select 'Burn From Image' or 'Open File'\r"
                "or something like that from the (usually) File menu in your CD Burning software\r"
                "and load in the CUE file. Then burn to CD-R.\r"
                "Make sure you burn as 'DISK-AT-ONCE (DAO)' and NOT 'TRACK-AT-ONCE (TAO)'.";
-    } else if (outputType == "Only Rip Vob's") {
+    } else if (outputType == OutputType::RipOnly) {
         kind = "Vob File(s) are";
     }
     return "Process Complete, Your new " + kind + " located in " + trimBlanks(workFolder + "/") + note;

@@ -1,6 +1,7 @@
 // The texts of a conversion run: its refusals, its completion messages, the message of a step
 // that stopped it, and the progress lines of its tools.
 #pragma once
+#include "run/conversion_job.h"
 #include <string>
 #include <vector>
 
@@ -13,9 +14,9 @@ inline constexpr const char *kXmlTemplateError = "There was an error creating th
 // The caption of Label9 at rest; a tool's percent is shown after it while the tool runs.
 inline constexpr const char *kProgressCaption = "Progress";
 
-// "Process Complete, Your new <kind> located in <W>/<note>" for the output type (compared
-// unchanged); lines separated by '\r'.
-std::string CompletionMessage(const std::string &outputType, const std::string &workFolder);
+// "Process Complete, Your new <kind> located in <W>/<note>" for the output type (Other names no
+// kind); lines separated by '\r'.
+std::string CompletionMessage(OutputType outputType, const std::string &workFolder);
 
 // The completion message of a "DVD" run that authored a DVD-Video folder: where it is, whether
 // the film was re-encoded (at `reencodedKbits` kbit/s; 0: it fitted as it was) and how to burn it,

@@ -7,7 +7,7 @@
 
 namespace tw {
 
-double RunStepWeight(RunStepKind kind, const std::string &quality)
+double RunStepWeight(RunStepKind kind, Quality quality)
 {
     switch (kind) {
     // Measured with bench/progress_bench.sh (a 3-minute PAL disc, VCD image, Normal quality):
@@ -25,17 +25,14 @@ double RunStepWeight(RunStepKind kind, const std::string &quality)
     case RunStepKind::Encode:
         break;
     }
-    // The encoder's cost follows its motion-search effort (cheapest first).
-    static const std::pair<const char *, double> byQuality[] = {
-        {"Lowest Quality (Very Fast)", 0.035}, {"Motion estimate search (fast)", 0.045},
-        {"Low Quality (fast)", 0.05},          {"Normal", 0.06},
-        {"High Quality (Slow)", 0.09},         {"Highest Quality (Very Slow)", 0.14},
+    // The encoder's cost follows its motion-search effort (cheapest first); any other text
+    // counts as Normal.
+    static const std::pair<Quality, double> byQuality[] = {
+        {Quality::Lowest, 0.035}, {Quality::MotionEstimate, 0.045}, {Quality::Low, 0.05}, {Quality::Normal, 0.06},
+        {Quality::High, 0.09},    {Quality::Highest, 0.14},
     };
-    std::string q = quality;
-    q.erase(0, q.find_first_not_of(' '));
-    q.erase(q.find_last_not_of(' ') + 1);
-    for (const auto &[name, w] : byQuality)
-        if (q == name)
+    for (const auto &[q, w] : byQuality)
+        if (q == quality)
             return w;
     return 0.06;
 }

@@ -10,6 +10,7 @@
 // Speeds are given where they mean something: frames per second for the encoder, and how many
 // seconds of the film pass per second of work ("x real time") for the other tools.
 #pragma once
+#include "run/conversion_job.h"
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,8 +21,8 @@ namespace tw {
 enum class RunStepKind { Rip, FrameServer, Audio, BatchList, Encode, Image };
 
 // The expected cost of each step, in seconds of work per second of film on a middling machine,
-// at the encoding quality given (its window text; an unknown text counts as "Normal").
-double RunStepWeight(RunStepKind kind, const std::string &quality = "Normal");
+// at the encoding quality given (Other counts as Normal).
+double RunStepWeight(RunStepKind kind, Quality quality = Quality::Normal);
 
 struct RunFigures {
     int stepPercent = 0;                   // the running step, 0 to 100

@@ -9,6 +9,7 @@
 #include "app/handlers.h"
 #include "app/info_file.h"
 #include "app/main_form.h"
+#include "app/window_job.h"
 #include "platform/fake_platform.h"
 #include "support/test_env.h"
 
@@ -61,11 +62,11 @@ TEST(InfoFile, WrittenWithTheFiveTextsOfTheWindow)
     form.Text1.text = "Movie";
     write(dir / "MOVIE_1.TWK", "old");
     std::string error;
-    ASSERT_TRUE(WriteInfoFile(form, dir.string(), "Movie", error)) << error;
+    ASSERT_TRUE(WriteInfoFile(BuildWindowJob(form).job, dir.string(), "Movie", error)) << error;
     ASSERT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     EXPECT_EQ(slurp(dir / "MOVIE_1.TWK"), "VTS(01) PRG(1) 01:45:20.00 {6320}\r\nPAL\r\n16:9 625 line (PAL)\r\n"
                                           "1. 0xBD 0x80 AC3 2ch 48kHz en\r\nMovie\r\n");
-    EXPECT_FALSE(WriteInfoFile(form, dir.string(), "../Movie", error));
+    EXPECT_FALSE(WriteInfoFile(BuildWindowJob(form).job, dir.string(), "../Movie", error));
     fs::remove_all(dir);
 }
 

@@ -6,10 +6,12 @@
 #include <sstream>
 
 #include "app/main_form.h"
+#include "app/window_job.h"
 #include "app/window_writers.h"
 #include "encode/encoder_batch.h"
 #include "encode/encoder_blocks.h"
 #include "platform/fake_platform.h"
+#include "run/job_writers.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -70,8 +72,8 @@ TEST_P(BatchFiles, WholeFileAsExpected)
     form.xvcd_video_bitrate.text = c.video;
     form.xvcd_audio_bitrate.text = c.audio;
 
-    const auto r =
-        WriteEncoderBatch(form, c.format, kDir + "/riped.d2v", kDir + "/riped.wav", kDir + "/Movie", c.aspect, c.speed);
+    const auto r = WriteEncoderBatch(platform, BuildWindowJob(form).job, c.format, kDir + "/riped.d2v",
+                                     kDir + "/riped.wav", kDir + "/Movie", c.aspect, c.speed);
     ASSERT_TRUE(r.parts.has_value()) << r.error;
     EXPECT_EQ(*r.parts, c.parts);
     EXPECT_TRUE(r.written) << r.error;

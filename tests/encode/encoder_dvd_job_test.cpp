@@ -6,9 +6,11 @@
 #include <sstream>
 
 #include "app/main_form.h"
+#include "app/window_job.h"
 #include "app/window_writers.h"
 #include "encode/encoder_dvd_job.h"
 #include "platform/fake_platform.h"
+#include "run/job_writers.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -58,8 +60,9 @@ TEST(DvdEncoderJob, WholeFileAsExpected)
     FakePlatform platform;
     MainForm form(platform);
     form.xvcd_video_bitrate.text = "5403";
-    const auto r = WriteDvdEncoderBatch(form, "PAL", kDir + "/riped.d2v", kDir + "/riped.ac3", kDir + "/Riped.m2v", "3",
-                                        "MPEGVideoEncoder_MotionSearchSpeed_Normal");
+    const auto r =
+        WriteDvdEncoderBatch(platform, form.xvcd_video_bitrate.text, "PAL", kDir + "/riped.d2v", kDir + "/riped.ac3",
+                             kDir + "/Riped.m2v", "3", "MPEGVideoEncoder_MotionSearchSpeed_Normal");
     ASSERT_TRUE(r.written) << r.error;
     ASSERT_TRUE(r.parts.has_value());
     EXPECT_EQ(*r.parts, 1);
@@ -106,8 +109,8 @@ TEST(DvdEncoderJob, InvalidValuesWriteNothing)
         FakePlatform platform;
         MainForm form(platform);
         form.xvcd_video_bitrate.text = c.bitrate;
-        const auto r = WriteDvdEncoderBatch(form, c.format, kDir + "/riped.d2v", kDir + "/riped.ac3",
-                                            kDir + "/Riped.m2v", "8", "");
+        const auto r = WriteDvdEncoderBatch(platform, form.xvcd_video_bitrate.text, c.format, kDir + "/riped.d2v",
+                                            kDir + "/riped.ac3", kDir + "/Riped.m2v", "8", "");
         EXPECT_FALSE(r.written) << c.format << " " << c.bitrate;
         EXPECT_FALSE(r.error.empty());
         EXPECT_FALSE(fs::exists(r.path));

@@ -8,9 +8,11 @@
 #include <sstream>
 
 #include "app/main_form.h"
+#include "app/window_job.h"
 #include "app/window_writers.h"
 #include "image/cell_times.h"
 #include "platform/fake_platform.h"
+#include "run/job_writers.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -79,7 +81,7 @@ TEST(CellTimes, RunsTheChapterToolAndKeepsItsChapters)
 {
     Disc d("cells");
     d.toolOutput = "0\r\n12500\r\n\r\n37025\r\n";
-    const auto r = ReadCellTimes(d.form);
+    const auto r = ReadCellTimes(d.form.platform, d.form.desktop, BuildWindowJob(d.form).job);
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(d.platform.commands.size(), 1u);
     EXPECT_EQ(d.platform.commands[0].text(), d.platform.appFolderValue + "/ChapterXtractor/ChapterXtractor " +
@@ -97,7 +99,7 @@ TEST(CellTimes, ChainNumberPlusOne)
          {std::pair{"VTS(01) PRG(0) 00:00:10.00 {10}", "-t1"}, std::pair{"VTS(10) PRG(12) 00:00:10.00 {10}", "-t13"}}) {
         Disc d("cells-chain");
         d.form.Chain.text = entry;
-        ASSERT_TRUE(ReadCellTimes(d.form).ok);
+        ASSERT_TRUE(ReadCellTimes(d.form.platform, d.form.desktop, BuildWindowJob(d.form).job).ok);
         ASSERT_EQ(d.platform.commands.size(), 1u);
         EXPECT_EQ(d.platform.commands[0].args.back(), option);
         EXPECT_EQ(d.platform.commands[0].args[2], "-p1");
@@ -109,7 +111,7 @@ TEST(CellTimes, NoToolOutputLeavesAnEmptyFileAndReplacesAnOldOne)
     Disc d("cells-none");
     std::ofstream(d.work / "celltimes.txt") << "999\r\n"; // an earlier run's file, other case
     d.toolWrites = false;
-    const auto r = ReadCellTimes(d.form);
+    const auto r = ReadCellTimes(d.form.platform, d.form.desktop, BuildWindowJob(d.form).job);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.path, d.work.string() + "/celltimes.txt");
     EXPECT_EQ(readFile(r.path), "");
@@ -120,7 +122,7 @@ TEST(CellTimes, NoDiscWritesNothing)
 {
     Disc d("cells-nodisc");
     d.platform.driveList.clear();
-    const auto r = ReadCellTimes(d.form);
+    const auto r = ReadCellTimes(d.form.platform, d.form.desktop, BuildWindowJob(d.form).job);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(d.platform.messages, std::vector<std::string>{"could not find a DVD disc"});
     EXPECT_TRUE(d.platform.commands.empty());
@@ -131,13 +133,13 @@ TEST(CellTimes, MissingWorkFolderOrBrokenEntryWritesNothing)
 {
     Disc d("cells-bad");
     d.form.Text2.text = (d.work / "gone").string();
-    auto r = ReadCellTimes(d.form);
+    auto r = ReadCellTimes(d.form.platform, d.form.desktop, BuildWindowJob(d.form).job);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.empty());
 
     d.form.Text2.text = d.work.string();
     d.form.Chain.text = "No DVD/VOB";
-    r = ReadCellTimes(d.form);
+    r = ReadCellTimes(d.form.platform, d.form.desktop, BuildWindowJob(d.form).job);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.empty());
     EXPECT_TRUE(d.platform.commands.empty());
@@ -166,7 +168,7 @@ TEST(CellTimes, RealChapterToolOnAGeneratedDisc)
     form.Text3.text = "DVD-ROM DRIVE";
     form.Chain.text = "VTS(01) PRG(1) 00:00:20.00 {20}";
     form.Text2.text = work.string();
-    const auto r = ReadCellTimes(form);
+    const auto r = ReadCellTimes(form.platform, form.desktop, BuildWindowJob(form).job);
     ASSERT_TRUE(r.ok) << r.error;
     std::istringstream lines(readFile(r.path));
     std::vector<long> frames;

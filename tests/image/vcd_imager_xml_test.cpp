@@ -7,9 +7,11 @@
 #include <sstream>
 
 #include "app/main_form.h"
+#include "app/window_job.h"
 #include "app/window_writers.h"
 #include "image/vcd_imager_xml.h"
 #include "platform/fake_platform.h"
+#include "run/job_writers.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -68,7 +70,8 @@ struct Work {
     VcdXmlResult write(int volumes)
     {
         const std::string first = (dir / (volumes == 1 ? "Movie.mpg" : "Movie_1.mpg")).string();
-        return WriteVcdImagerXml(form, first, (dir / "CellTimes.txt").string(), volumes);
+        return WriteVcdImagerXml(form.platform, form.desktop, BuildWindowJob(form).job, first,
+                                 (dir / "CellTimes.txt").string(), volumes);
     }
 };
 
@@ -425,7 +428,8 @@ TEST_P(VcdxbuildRun, BuildsEveryVolumeWithItsEntries)
     form.Chain.text = "VTS(01) PRG(1) 00:00:12.00 {" + std::to_string(6 * c.volumes) + "}";
     touch(dir / "CellTimes.txt", cells);
     const auto r =
-        WriteVcdImagerXml(form, (dir / (mpegName(1) + ".mpg")).string(), (dir / "CellTimes.txt").string(), c.volumes);
+        WriteVcdImagerXml(form.platform, form.desktop, BuildWindowJob(form).job,
+                          (dir / (mpegName(1) + ".mpg")).string(), (dir / "CellTimes.txt").string(), c.volumes);
     ASSERT_EQ(r.result, 1) << r.error;
 
     for (int i = 1; i <= c.volumes; ++i) {

@@ -7,9 +7,10 @@
 #include <set>
 
 #include "app/main_form.h"
-#include "app/work_folder_cleanup.h"
+#include "app/window_job.h"
 #include "platform/fake_platform.h"
 #include "run/clean_work_folder.h"
+#include "run/work_folder_cleanup.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -52,7 +53,7 @@ struct CleanFixture {
     {
         const auto before = fs::current_path();
         fs::current_path(cwd);
-        CleanWorkFolder(form);
+        CleanWorkFolder(p, BuildWindowJob(form).job);
         fs::current_path(before);
     }
     bool batchListLeft() const { return fs::exists(fs::path(p.scratchValue) / "currentbatch.TBE"); }
@@ -104,7 +105,7 @@ TEST(CleanWorkFolder, InputSetListChosenByTheInfoFileNameWithoutCase)
     };
     for (const auto &[text3, inputSet] : cases) {
         form.Text3.text = text3;
-        EXPECT_EQ(UsesInputSetList(form), inputSet) << text3;
+        EXPECT_EQ(UsesInputSetList(BuildWindowJob(form).job), inputSet) << text3;
     }
 }
 

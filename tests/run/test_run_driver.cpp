@@ -121,21 +121,21 @@ struct InfoRun {
 
 TEST(RunDriverTexts, CompletionMessages)
 {
-    EXPECT_EQ(CompletionMessage("Make MPEG Files", "/w"),
+    EXPECT_EQ(CompletionMessage(ParseOutputType("Make MPEG Files"), "/w"),
               "Process Complete, Your new Mpeg File(s) are located in /w/\r\rNOTE:\r"
               "To burn to CD-R you will need to use a (S)VCD Template in your CD Burning Software.\r"
               "Usually your burning software asks you what kind of CD you want to make,\r"
               "eg Audio, Data CD, so just choose VCD or SVCD (depending on what you made)\r"
               "and then drag your MPEG File across.");
-    EXPECT_EQ(CompletionMessage("Make Bin/Cue Image", ""),
+    EXPECT_EQ(CompletionMessage(ParseOutputType("Make Bin/Cue Image"), ""),
               "Process Complete, Your new Bin/Cue Image(s) are located in /\r\rNOTE:\r"
               "To burn to CD-R you will need to select 'Burn From Image' or 'Open File'\r"
               "or something like that from the (usually) File menu in your CD Burning software\r"
               "and load in the CUE file. Then burn to CD-R.\r"
               "Make sure you burn as 'DISK-AT-ONCE (DAO)' and NOT 'TRACK-AT-ONCE (TAO)'.");
-    EXPECT_EQ(CompletionMessage("Only Rip Vob's", "/a b"),
+    EXPECT_EQ(CompletionMessage(ParseOutputType("Only Rip Vob's"), "/a b"),
               "Process Complete, Your new Vob File(s) are located in /a b/");
-    EXPECT_EQ(CompletionMessage("only rip vob's", "/w"), "Process Complete, Your new  located in /w/");
+    EXPECT_EQ(CompletionMessage(ParseOutputType("only rip vob's"), "/w"), "Process Complete, Your new  located in /w/");
 }
 
 TEST(RunDriverTexts, ProgressLines)
@@ -264,7 +264,7 @@ TEST(RunDriver, InfoFileInputRunsStepsTwoToFiveOnItsSet)
                                                 "step3 DONE", "step4", "step4 DONE", "step5", "step5 DONE"}));
     // Only Quit stays usable: during a run it asks whether to stop it.
     EXPECT_EQ(frozenAtEncoder, (std::vector<std::string>{"Command4"}));
-    EXPECT_EQ(run.p.messages, (std::vector<std::string>{CompletionMessage("Make MPEG Files", d)}));
+    EXPECT_EQ(run.p.messages, (std::vector<std::string>{CompletionMessage(ParseOutputType("Make MPEG Files"), d)}));
     EXPECT_FALSE(run.f.Timer1.enabled);
     EXPECT_EQ(run.f.lastfilepath, "");
     EXPECT_EQ(run.p.powerOffRequests, 0);
@@ -456,7 +456,8 @@ TEST(RunDriver, QuitDuringARunAsksAndYesStopsIt)
             EXPECT_EQ(run.p.powerOffRequests, 0);
         } else {
             EXPECT_EQ(r.outcome, RunOutcome::Completed);
-            EXPECT_EQ(run.p.messages, (std::vector<std::string>{CompletionMessage("Make MPEG Files", run.d)}));
+            EXPECT_EQ(run.p.messages,
+                      (std::vector<std::string>{CompletionMessage(ParseOutputType("Make MPEG Files"), run.d)}));
             EXPECT_EQ(run.p.powerOffRequests, 1);
         }
         // The window as at the end of any run.

@@ -156,10 +156,12 @@ TEST(RunProgress, AStepOutsideThePlanIsAddedWithoutWeight)
 
 TEST(RunProgress, EncoderWeightFollowsTheQuality)
 {
-    EXPECT_LT(RunStepWeight(RunStepKind::Encode, "Lowest Quality (Very Fast)"), RunStepWeight(RunStepKind::Encode));
-    EXPECT_GT(RunStepWeight(RunStepKind::Encode, " Highest Quality (Very Slow) "),
-              RunStepWeight(RunStepKind::Encode, "High Quality (Slow)"));
-    EXPECT_EQ(RunStepWeight(RunStepKind::Encode, "anything"), RunStepWeight(RunStepKind::Encode, "Normal"));
+    EXPECT_LT(RunStepWeight(RunStepKind::Encode, ParseQuality("Lowest Quality (Very Fast)")),
+              RunStepWeight(RunStepKind::Encode));
+    EXPECT_GT(RunStepWeight(RunStepKind::Encode, ParseQuality(" Highest Quality (Very Slow) ")),
+              RunStepWeight(RunStepKind::Encode, ParseQuality("High Quality (Slow)")));
+    EXPECT_EQ(RunStepWeight(RunStepKind::Encode, ParseQuality("anything")),
+              RunStepWeight(RunStepKind::Encode, ParseQuality("Normal")));
     EXPECT_EQ(RunStepWeight(RunStepKind::BatchList), 0);
 }
 

@@ -1,4 +1,4 @@
-#include "app/file_name.h"
+#include "run/file_name.h"
 
 #include "base/text.h"
 

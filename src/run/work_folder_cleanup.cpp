@@ -1,33 +1,24 @@
-#include "app/work_folder_cleanup.h"
-#include "scan/chosen_discs.h"
+#include "run/work_folder_cleanup.h"
 
 #include "base/case_blind.h"
 #include "base/text.h"
 #include "encode/encoder_batch.h"
+#include "platform/platform.h"
 #include "run/clean_work_folder.h"
 
 namespace tw {
 
-namespace {
-
-bool inputIsDisc(const MainForm &form)
-{
-    return InputIsDisc(form.Text3.text);
-}
-
-} // namespace
-
-std::string CleanTargetFolder(MainForm &form)
+std::string CleanTargetFolder(Platform &platform, const ConversionJob &job)
 {
     std::string folder;
-    if (inputIsDisc(form)) {
-        folder = form.platform.shortPath(form.Text2.text);
+    if (job.inputIsDisc) {
+        folder = platform.shortPath(job.folderText);
     } else {
-        const std::string path = trimBlanks(form.Text3.text);
+        const std::string &path = job.infoFile;
         const size_t slash = path.rfind('/');
         if (slash == std::string::npos)
             return {};
-        folder = form.platform.shortPath(path.substr(0, slash + 1));
+        folder = platform.shortPath(path.substr(0, slash + 1));
     }
     if (folder.empty())
         return {};
@@ -36,11 +27,11 @@ std::string CleanTargetFolder(MainForm &form)
     return folder;
 }
 
-bool UsesInputSetList(const MainForm &form)
+bool UsesInputSetList(const ConversionJob &job)
 {
-    if (inputIsDisc(form))
+    if (job.inputIsDisc)
         return false;
-    const std::string path = trimBlanks(form.Text3.text);
+    const std::string &path = job.infoFile;
     const size_t slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.size() < 5)
@@ -48,11 +39,11 @@ bool UsesInputSetList(const MainForm &form)
     return equalsCaseBlind(name.substr(0, name.size() - 5), "riped_");
 }
 
-void CleanWorkFolder(MainForm &form)
+void CleanWorkFolder(Platform &platform, const ConversionJob &job)
 {
-    const std::string folder = CleanTargetFolder(form);
-    const auto &list = UsesInputSetList(form) ? InputSetCleanList() : FullCleanList();
-    const std::string batchList = encoderBatchPath(form.platform.scratchFolder());
+    const std::string folder = CleanTargetFolder(platform, job);
+    const auto &list = UsesInputSetList(job) ? InputSetCleanList() : FullCleanList();
+    const std::string batchList = encoderBatchPath(platform.scratchFolder());
     if (folder.empty()) {
         // No folder to clean; the batch list still goes.
         CleanFolder({}, {""}, batchList);

@@ -1,0 +1,42 @@
+// The writers of a run that take their choices from the job: the encoder's batch list (plain
+// and DVD), the chapter points and the disc descriptions.
+#pragma once
+#include <string>
+
+#include "encode/encoder_batch.h"
+#include "encode/encoder_dvd_job.h"
+#include "image/cell_times.h"
+#include "image/vcd_imager_xml.h"
+#include "run/conversion_job.h"
+
+namespace tw {
+
+class Desktop;
+class Platform;
+
+// Takes the encoding type, chain, file split, CD amount and the two bitrates of the job and
+// writes <scratch folder>/CurrentBatch.tbe.
+EncoderBatchResult WriteEncoderBatch(Platform &platform, const ConversionJob &job, const std::string &videoFormat,
+                                     const std::string &videoSource, const std::string &audioSource,
+                                     const std::string &outputBase, const std::string &aspectRatio,
+                                     const std::string &motionSearchSpeed);
+
+// Writes <scratch folder>/CurrentBatch.tbe with the DVD job (encoder_dvd_job.h) at the video
+// bitrate the DVD preparation worked out (kbit/s, as text); one part.
+EncoderBatchResult WriteDvdEncoderBatch(Platform &platform, const std::string &videoKbits,
+                                        const std::string &videoFormat, const std::string &videoSource,
+                                        const std::string &audioSource, const std::string &outputFile,
+                                        const std::string &aspectRatio, const std::string &motionSearchSpeed);
+
+// Takes the input, chain and output folder of the job, asks FindDvdDrive, and runs
+// readCellTimes; with the disc as input and no disc found it says so in a message.
+CellTimesResult ReadCellTimes(Platform &platform, Desktop &desktop, const ConversionJob &job);
+
+// Writes the description of every volume beside its MPEG file: <stem><i>.xml, or <stem>.xml
+// for one volume, where the stem is the first MPEG path without "1.mpg" (without ".mpg" for
+// one volume). Takes the video format, chain and encoding type of the job. An unknown video
+// format shows "Could Not Detect Frame Rate". Either every description is written or none.
+VcdXmlResult WriteVcdImagerXml(Platform &platform, Desktop &desktop, const ConversionJob &job,
+                               const std::string &firstMpegPath, const std::string &cellTimesPath, int volumeCount);
+
+} // namespace tw
