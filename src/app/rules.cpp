@@ -8,6 +8,7 @@
 #include "base/case_blind.h"
 #include "base/text.h"
 #include "encode/bitrates.h"
+#include "run/conversion_job.h"
 #include "run/file_name.h"
 
 namespace fs = std::filesystem;
@@ -26,7 +27,7 @@ void setEnabled(std::initializer_list<Control *> controls, bool enabled)
 
 void ApplyOutputTypeRule(MainForm &f)
 {
-    if (f.Combo5.text == "Only Rip Vob's") {
+    if (ParseOutputType(f.Combo5.text) == OutputType::RipOnly) {
         setEnabled({&f.txvcd_cd_type, &f.xvcd_cd_type, &f.txvcd_cd_ammount, &f.xvcd_cd_ammount, &f.txvcd_video_bitrate,
                     &f.xvcd_video_bitrate, &f.txvcd_audio_bitrate, &f.xvcd_audio_bitrate, &f.filesplit, &f.tfile_split,
                     &f.tencoding_quality, &f.tencodeing_type, &f.Combo3, &f.encodeing_type},
@@ -40,23 +41,13 @@ void ApplyOutputTypeRule(MainForm &f)
 void ApplyEncodingTypeRule(MainForm &f)
 {
     UpdateBitrates(f);
-    const std::string type = trimBlanks(f.encodeing_type.text);
-    bool cd, rates, split;
-    if (type == "VCD" || type == "SVCD") {
-        cd = false;
-        rates = true;
-        split = true;
-    } else if (type == "XVCD" || type == "XSVCD") {
-        cd = true;
-        rates = true;
-        split = false;
-    } else if (type == "DVD") {
-        cd = false;
-        rates = true;
-        split = false;
-    } else {
+    const std::optional<EncoderType> type = ParseEncoderType(f.encodeing_type.text);
+    if (!type)
         return;
-    }
+    // CD choices for the X types, a split for VCD and SVCD, bitrates shown for every type.
+    const bool cd = type == EncoderType::XVCD || type == EncoderType::XSVCD;
+    const bool rates = true;
+    const bool split = type == EncoderType::VCD || type == EncoderType::SVCD;
     setEnabled({&f.txvcd_cd_type, &f.xvcd_cd_type, &f.txvcd_cd_ammount, &f.xvcd_cd_ammount}, cd);
     setEnabled({&f.txvcd_video_bitrate, &f.xvcd_video_bitrate, &f.txvcd_audio_bitrate, &f.xvcd_audio_bitrate}, rates);
     setEnabled({&f.filesplit, &f.tfile_split}, split);

@@ -427,10 +427,10 @@ bool Run::inputSet(StageValues &v)
     }
     snapshot_.take(v.setFolder);
     v.fileName = n_;
-    v.encodingType = job_.encodingText;
-    v.videoFormat = trimBlanks(job_.formatText);
-    v.audioEntry = job_.audio.entry;
-    v.chainEntry = job_.chain.entry;
+    v.encodingType = job_.encoding;
+    v.videoFormat = job_.format;
+    v.audio = job_.audio;
+    v.chain = job_.chain;
     const std::string &s = v.setFolder;
 
     // The set list file and L.

@@ -55,19 +55,14 @@ void addLines(std::string &out, const std::vector<std::string> &lines)
 EncoderBatchPlan planEncoderBatch(const EncoderBatchInput &in)
 {
     EncoderBatchPlan plan;
-    const std::string type = trimBlanks(in.encodingType);
-    if (type == "VCD")
-        plan.type = EncoderType::VCD;
-    else if (type == "XVCD")
-        plan.type = EncoderType::XVCD;
-    else if (type == "SVCD")
-        plan.type = EncoderType::SVCD;
-    else if (type == "XSVCD")
-        plan.type = EncoderType::XSVCD;
-    else {
-        plan.error = "The encoding type \"" + type + "\" has no encoder settings; no batch list was written.";
+    // A DVD run has its own job (encoder_dvd_job.h).
+    const std::optional<EncoderType> type = ParseEncoderType(in.encodingType);
+    if (!type || *type == EncoderType::DVD) {
+        plan.error = "The encoding type \"" + trimBlanks(in.encodingType) +
+                     "\" has no encoder settings; no batch list was written.";
         return plan;
     }
+    plan.type = *type;
 
     if (!in.chainSeconds || !std::isfinite(*in.chainSeconds) || *in.chainSeconds < 0) {
         plan.error = "The program chain entry has no length in seconds; no batch list was written.";

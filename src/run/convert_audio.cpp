@@ -7,22 +7,17 @@
 
 namespace tw {
 
-bool AudioNeedsJoin(const std::string &audioEntry)
-{
-    return AudioIsLpcm(audioEntry) || AudioIsMpeg(audioEntry);
-}
-
 std::string AudioOutputFile(const StageValues &v)
 {
-    return v.setFolder + (v.encodingType == "DVD" ? "riped.ac3" : "riped.wav");
+    return v.setFolder + (v.encodingType == EncoderType::DVD ? "riped.ac3" : "riped.wav");
 }
 
 Command BeSweetCommand(const StageValues &v, const std::string &input)
 {
     const std::string output = AudioOutputFile(v);
-    const std::string stream = AudioStreamId(v.audioEntry);
+    const std::string &stream = v.audio.streamId;
     const std::vector<std::string> options =
-        v.encodingType == "DVD"
+        v.encodingType == EncoderType::DVD
             ? std::vector<std::string>{")", "-ac3enc(", "-b", "384", ")", "-ota(", "-d", "auto", ")"}
             : std::vector<std::string>{"-2ch", ")",     "-ssrc(", "--rate", "44100", "--normalize",
                                        ")",    "-ota(", "-d",     "auto",   ")"};
@@ -40,7 +35,7 @@ Command BeSweetCommand(const StageValues &v, const std::string &input)
 std::vector<Command> ConvertAudioCommands(const StageValues &v)
 {
     const std::string list = v.setFolder + "Riped.lst";
-    if (!AudioNeedsJoin(v.audioEntry))
+    if (!v.audio.needsJoin())
         return {BeSweetCommand(v, list)};
     if (v.vobCount <= 0)
         return {};
@@ -50,7 +45,7 @@ std::vector<Command> ConvertAudioCommands(const StageValues &v)
     Command join;
     join.program = v.appFolder + "/vStrip";
     join.args = {list, "-!o" + joined};
-    for (auto &a : AudioStreamArgs(v.audioEntry))
+    for (auto &a : AudioStreamArgs(v.audio.entry))
         join.args.push_back(a);
     return {join, BeSweetCommand(v, joined)};
 }

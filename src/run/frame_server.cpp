@@ -18,7 +18,8 @@ std::string BracketedList(const std::vector<std::string> &vobFiles)
 
 Command FrameServerCommand(const StageValues &v)
 {
-    const bool field = (v.encodingType == "SVCD" || v.encodingType == "XSVCD") && v.videoFormat == "NTSC";
+    const bool field = (v.encodingType == EncoderType::SVCD || v.encodingType == EncoderType::XSVCD) &&
+                       v.videoFormat == VideoFormat::NTSC;
     Command cmd;
     cmd.program = v.appFolder + "/dvd2avi/dvd2avi";
     cmd.args = {"-ia=1",

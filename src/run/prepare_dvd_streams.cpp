@@ -97,7 +97,7 @@ DvdStreamPlan PlanDvdStreams(const StageValues &v, long long discBytes)
         plan.commands = DvdStreamCommands(v);
         return plan;
     }
-    const auto seconds = ChainLengthSeconds(v.chainEntry);
+    const auto &seconds = v.chain.seconds;
     // Rounded to 2 decimals by the reader, then to whole seconds, a half to the even one.
     const long long whole = seconds ? static_cast<long long>(std::nearbyint(*seconds)) : 0;
     if (whole <= 0) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/command.h"
+#include "run/conversion_job.h"
 
 namespace tw {
 
@@ -21,17 +22,17 @@ using ToolLineHandler = std::function<void(const std::string &line)>;
 
 // The values of a run that the stages use.
 struct StageValues {
-    std::string appFolder;             // A, without a trailing '/'
-    std::string workFolder;            // W, without a trailing '/' ("" for the root folder)
-    std::string setFolder;             // S, ending with '/'
-    std::string setName;               // B ("riped", or the info file's stem)
-    std::vector<std::string> vobFiles; // the set's VOB files that exist, in rising number (L)
-    int vobCount = 0;                  // V: the highest number found; 0 when there is none
-    std::string fileName;              // N
-    std::string encodingType;          // text of encodeing_type, trimmed
-    std::string videoFormat;           // text of Combo1, trimmed
-    std::string audioEntry;            // text of Combo4, unchanged
-    std::string chainEntry;            // text of Chain
+    std::string appFolder;                   // A, without a trailing '/'
+    std::string workFolder;                  // W, without a trailing '/' ("" for the root folder)
+    std::string setFolder;                   // S, ending with '/'
+    std::string setName;                     // B ("riped", or the info file's stem)
+    std::vector<std::string> vobFiles;       // the set's VOB files that exist, in rising number (L)
+    int vobCount = 0;                        // V: the highest number found; 0 when there is none
+    std::string fileName;                    // N
+    std::optional<EncoderType> encodingType; // the job's encoding type
+    VideoFormat videoFormat = VideoFormat::Other;
+    AudioChoice audio; // the job's audio track
+    ChainChoice chain; // the job's chain
 };
 
 // L: the set's VOB paths joined by "," between "[" and "]"; "[]" without any.
@@ -43,8 +44,6 @@ std::string BracketedList(const std::vector<std::string> &vobFiles);
 Command FrameServerCommand(const StageValues &v);
 
 // --- step 3: audio --------------------------------------------------------------------------------
-// LPCM or MPEG when the entry holds "LPCM" or "MPEG" (letter case counts).
-bool AudioNeedsJoin(const std::string &audioEntry);
 // <A>/BeSweet/besweet -core( -input "<in>" -substream <stream> -output "<out>" <options>: the
 // quotes are shown in text() only; each path reaches the tool as one bare argument.
 Command BeSweetCommand(const StageValues &v, const std::string &input);

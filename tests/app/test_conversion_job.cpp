@@ -86,32 +86,51 @@ struct Case {
 
 TEST(ConversionJob, WindowAndOptionsGiveTheSameJob)
 {
+    auto choices = [](auto set) {
+        JobChoices c;
+        set(c);
+        return c;
+    };
     const Case cases[] = {
         {"nothing chosen", {}},
-        {"XVCD on two 80-minute CDs", {.encoding = "XVCD", .cdType = "80min 700MB CD-R", .cdAmount = "2"}},
-        {"SVCD image split for 74-minute CDs, high quality, a name with .mpg",
-         {.quality = "High Quality (Slow)",
-          .encoding = "SVCD",
-          .split = "74min 650MB CD-R",
-          .name = " clip.mpg ",
-          .output = "Make Bin/Cue Image"}},
-        {"DVD, VOB files only, temporary files kept",
-         {.encoding = "DVD", .output = "Only Rip Vob's", .keepTemp = true}},
-        {"a typed chain with XVCD: the rates follow the typed chain",
-         {.chain = "VTS(03) PRG(2) 00:50:00.00 {3000}", .audio = kLpcm, .encoding = "XVCD"}},
-        {"a typed chain alone: the rates stay those of the scan",
-         {.chain = "VTS(03) PRG(2) 00:50:00.00 {3000}", .format = "NTSC", .aspect = "4:3 525 line (NTSC)"}},
+        {"XVCD on two 80-minute CDs", choices([](JobChoices &c) {
+             c.encoding = "XVCD";
+             c.cdType = "80min 700MB CD-R";
+             c.cdAmount = "2";
+         })},
+        {"SVCD image split for 74-minute CDs, high quality, a name with .mpg", choices([](JobChoices &c) {
+             c.quality = "High Quality (Slow)";
+             c.encoding = "SVCD";
+             c.split = "74min 650MB CD-R";
+             c.name = " clip.mpg ";
+             c.output = "Make Bin/Cue Image";
+         })},
+        {"DVD, VOB files only, temporary files kept", choices([](JobChoices &c) {
+             c.encoding = "DVD";
+             c.output = "Only Rip Vob's";
+             c.keepTemp = true;
+         })},
+        {"a typed chain with XVCD: the rates follow the typed chain", choices([](JobChoices &c) {
+             c.chain = "VTS(03) PRG(2) 00:50:00.00 {3000}";
+             c.audio = kLpcm;
+             c.encoding = "XVCD";
+         })},
+        {"a typed chain alone: the rates stay those of the scan", choices([](JobChoices &c) {
+             c.chain = "VTS(03) PRG(2) 00:50:00.00 {3000}";
+             c.format = "NTSC";
+             c.aspect = "4:3 525 line (NTSC)";
+         })},
     };
     for (const Case &c : cases) {
         Scanned window, options;
-        JobChoices choices = c.choices;
-        choices.folder = window.dir.string();
-        chooseInWindow(window.form, choices);
+        JobChoices chosen = c.choices;
+        chosen.folder = window.dir.string();
+        chooseInWindow(window.form, chosen);
         const JobBuild fromWindow = BuildWindowJob(window.form);
 
-        choices.folder = options.dir.string();
+        chosen.folder = options.dir.string();
         const JobBuild fromOptions =
-            BuildConversionJob(options.p, ChosenJobTexts(WindowJobTexts(options.form), choices));
+            BuildConversionJob(options.p, ChosenJobTexts(WindowJobTexts(options.form), chosen));
 
         ASSERT_TRUE(fromWindow.ok()) << c.what << ": " << fromWindow.refusal;
         ASSERT_TRUE(fromOptions.ok()) << c.what << ": " << fromOptions.refusal;

@@ -32,10 +32,10 @@ StageValues values(int vobs = 2)
         v.vobFiles.push_back("/work/riped_" + std::to_string(i) + ".vob");
     v.vobCount = vobs;
     v.fileName = "Movie";
-    v.encodingType = "VCD";
-    v.videoFormat = "PAL";
-    v.audioEntry = kAc3;
-    v.chainEntry = "VTS(01) PRG(1) 00:10:05.12 {605.12}";
+    v.encodingType = ParseEncoderType("VCD");
+    v.videoFormat = ParseVideoFormat("PAL");
+    v.audio = ParseAudioChoice(kAc3);
+    v.chain = ParseChainChoice("VTS(01) PRG(1) 00:10:05.12 {605.12}");
     return v;
 }
 
@@ -69,8 +69,8 @@ TEST(FrameServer, FieldOptionOnlyForNtscSvcdTypes)
     };
     for (const auto &c : cases) {
         auto v = values();
-        v.encodingType = c.type;
-        v.videoFormat = c.format;
+        v.encodingType = ParseEncoderType(c.type);
+        v.videoFormat = ParseVideoFormat(c.format);
         EXPECT_EQ(FrameServerCommand(v).args[1], c.fo) << c.type << " " << c.format;
     }
 }
@@ -103,7 +103,7 @@ TEST(ConvertAudio, Ac3TrackConvertsTheSetListDirectly)
 TEST(ConvertAudio, LpcmAndMpegJoinFirstOnlyWithSeveralVobFiles)
 {
     auto v = values(3);
-    v.audioEntry = kLpcm;
+    v.audio = ParseAudioChoice(kLpcm);
     EXPECT_EQ(texts(ConvertAudioCommands(v)),
               (std::vector<std::string>{
                   "/opt/app/vStrip /work/Riped.lst -!o/work/Riped_audio.vob 0xBD 0xA0",
@@ -112,7 +112,7 @@ TEST(ConvertAudio, LpcmAndMpegJoinFirstOnlyWithSeveralVobFiles)
     EXPECT_EQ(ConvertAudioCommands(v)[0].args,
               (std::vector<std::string>{"/work/Riped.lst", "-!o/work/Riped_audio.vob", "0xBD", "0xA0"}));
 
-    v.audioEntry = kMpeg;
+    v.audio = ParseAudioChoice(kMpeg);
     v.vobCount = 2;
     const auto mpeg = texts(ConvertAudioCommands(v));
     ASSERT_EQ(mpeg.size(), 2u);
@@ -120,7 +120,7 @@ TEST(ConvertAudio, LpcmAndMpegJoinFirstOnlyWithSeveralVobFiles)
     EXPECT_NE(mpeg[1].find("-input \"/work/Riped_audio.vob\" -substream 0xC0 "), std::string::npos);
 
     for (const char *entry : {kLpcm, kMpeg}) {
-        v.audioEntry = entry;
+        v.audio = ParseAudioChoice(entry);
         v.vobCount = 1;
         const auto one = ConvertAudioCommands(v);
         ASSERT_EQ(one.size(), 1u) << entry;
@@ -133,13 +133,13 @@ TEST(ConvertAudio, LpcmAndMpegJoinFirstOnlyWithSeveralVobFiles)
 TEST(ConvertAudio, KindWordsCountWithTheirLetterCase)
 {
     auto v = values(3);
-    v.audioEntry = "2. 0xC0 mpeg 2ch 48kHz de";
+    v.audio = ParseAudioChoice("2. 0xC0 mpeg 2ch 48kHz de");
     const auto cmds = ConvertAudioCommands(v);
     ASSERT_EQ(cmds.size(), 1u);
     EXPECT_EQ(cmds[0].args[2], "/work/Riped.lst");
     EXPECT_EQ(cmds[0].args[4], "0xC0");
     // Without 0xBD and with no VOB file at all: the other kind still runs on the list.
-    v.audioEntry = kAc3;
+    v.audio = ParseAudioChoice(kAc3);
     v.vobCount = 0;
     EXPECT_EQ(ConvertAudioCommands(v).size(), 1u);
 }
@@ -147,7 +147,7 @@ TEST(ConvertAudio, KindWordsCountWithTheirLetterCase)
 TEST(ConvertAudio, DvdWritesAc3WithTheAc3Options)
 {
     auto v = values(2);
-    v.encodingType = "DVD";
+    v.encodingType = ParseEncoderType("DVD");
     const auto cmds = ConvertAudioCommands(v);
     ASSERT_EQ(cmds.size(), 1u);
     EXPECT_EQ(cmds[0].text(), "/opt/app/BeSweet/besweet -core( -input \"/work/Riped.lst\" -substream 0x80 "
@@ -159,7 +159,7 @@ TEST(ConvertAudio, RunsItsCommandsInOrder)
 {
     FakePlatform p;
     auto v = values(2);
-    v.audioEntry = kLpcm;
+    v.audio = ParseAudioChoice(kLpcm);
     for (const auto &c : ConvertAudioCommands(v))
         p.runCommand(c);
     ASSERT_EQ(p.commands.size(), 2u);
@@ -303,7 +303,7 @@ TEST(PrepareDvdStreams, SetTooBigForADvdGetsAVideoBitrateThatFillsTheDisc)
         f.file("riped.ac3", c.ac3Bytes);
         f.file("riped_1.vob", uintmax_t(c.disc));
         f.v.vobCount = 1;
-        f.v.chainEntry = c.chain;
+        f.v.chain = ParseChainChoice(c.chain);
         const DvdStreamPlan plan = PlanDvdStreams(f.v, c.disc);
         ASSERT_TRUE(plan.ok) << plan.error;
         EXPECT_TRUE(plan.reencode) << c.chain;
@@ -317,7 +317,7 @@ TEST(PrepareDvdStreams, SetTooBigForADvdGetsAVideoBitrateThatFillsTheDisc)
     f.file("riped.ac3", 303360000);
     f.file("riped_1.vob", 5000000000ull);
     f.v.vobCount = 1;
-    f.v.chainEntry = "VTS(01) PRG(1) 01:45:20.00 {6320}";
+    f.v.chain = ParseChainChoice("VTS(01) PRG(1) 01:45:20.00 {6320}");
     FakePlatform p;
     MainForm form(p);
     const DvdStreamPlan plan = PrepareDvdStreams(form, f.v);
@@ -336,7 +336,7 @@ TEST(PrepareDvdStreams, EveryLengthThatIsReencodedFitsTheDisc)
         f.file("riped.ac3", uintmax_t(ac3));
         f.file("riped_1.vob", 4800000000ull);
         f.v.vobCount = 1;
-        f.v.chainEntry = "VTS(01) PRG(1) 00:00:00.00 {" + std::to_string(seconds) + "}";
+        f.v.chain = ParseChainChoice("VTS(01) PRG(1) 00:00:00.00 {" + std::to_string(seconds) + "}");
         const DvdStreamPlan plan = PlanDvdStreams(f.v, kDvdDiscBytes);
         ASSERT_TRUE(plan.videoKbits.has_value()) << seconds << " " << plan.error;
         const long long video = *plan.videoKbits * 1000 * seconds / 8;
@@ -352,7 +352,7 @@ TEST(PrepareDvdStreams, EveryLengthThatIsReencodedFitsTheDisc)
     f.file("riped.ac3", 48000ull * 90000);
     f.file("riped_1.vob", 4800000000ull);
     f.v.vobCount = 1;
-    f.v.chainEntry = "VTS(01) PRG(1) 25:00:00.00 {90000}";
+    f.v.chain = ParseChainChoice("VTS(01) PRG(1) 25:00:00.00 {90000}");
     const DvdStreamPlan plan = PlanDvdStreams(f.v, kDvdDiscBytes);
     EXPECT_FALSE(plan.videoKbits.has_value());
     EXPECT_NE(plan.error.find("too long for one single-layer DVD"), std::string::npos) << plan.error;
@@ -392,7 +392,7 @@ TEST(PrepareDvdStreams, MissingFilesOrNoLengthComputeNothing)
     f.v.vobCount = 2;
     EXPECT_FALSE(PlanDvdStreams(f.v).ok) << "riped_2.vob missing";
     f.v.vobCount = 1;
-    f.v.chainEntry = "VTS(01) PRG(1) 00:00:00.00 {0}";
+    f.v.chain = ParseChainChoice("VTS(01) PRG(1) 00:00:00.00 {0}");
     FakePlatform p;
     MainForm form(p);
     form.xvcd_video_bitrate.text = "unchanged";

@@ -77,10 +77,10 @@ TEST(StagesReal, RipFrameServerAndJoinedLpcmAudio)
     v.vobFiles = {(work / "riped_1.vob").string(), (work / "riped_2.vob").string()};
     v.vobCount = 2;
     v.fileName = "Movie";
-    v.encodingType = "SVCD";
-    v.videoFormat = "NTSC";
-    v.audioEntry = form.Combo4.text;
-    v.chainEntry = form.Chain.text;
+    v.encodingType = ParseEncoderType("SVCD");
+    v.videoFormat = ParseVideoFormat("NTSC");
+    v.audio = ParseAudioChoice(form.Combo4.text);
+    v.chain = ParseChainChoice(form.Chain.text);
     {
         std::ofstream list(work / "Riped.lst", std::ios::binary);
         for (const auto &f : v.vobFiles)
@@ -165,10 +165,10 @@ TEST(StagesReal, DvdStreamPreparationOfASetThatFits)
     v.setName = "riped";
     v.vobFiles = {(work / "riped_1.vob").string()};
     v.vobCount = 1;
-    v.encodingType = "DVD";
-    v.videoFormat = "PAL";
-    v.audioEntry = form.Combo4.text;
-    v.chainEntry = form.Chain.text;
+    v.encodingType = ParseEncoderType("DVD");
+    v.videoFormat = ParseVideoFormat("PAL");
+    v.audio = ParseAudioChoice(form.Combo4.text);
+    v.chain = ParseChainChoice(form.Chain.text);
     {
         std::ofstream(work / "Riped.lst", std::ios::binary) << v.vobFiles[0] << "\r\n";
     }
