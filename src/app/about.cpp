@@ -15,7 +15,7 @@ std::string setting(Platform &p, const char *key, const char *fallback)
 
 std::string AboutWebAddress(Platform &platform)
 {
-    return setting(platform, "WebAddress", kDefaultWebAddress);
+    return ProductWebAddress(platform);
 }
 
 std::string AboutWebAddressCaption(Platform &platform)

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "run/product_address.h"
 
 namespace tw {
 
-inline constexpr const char *kDefaultWebAddress = "https://tarnwick.example";
 inline constexpr const char *kDefaultPaymentAddress = "https://payments.example";
 inline constexpr const char *kDefaultPaymentAccount = "donate@tarnwick.example";
 

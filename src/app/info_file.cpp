@@ -18,27 +18,6 @@ namespace fs = std::filesystem;
 
 namespace tw {
 
-std::string InfoFileText(const ConversionJob &job)
-{
-    std::string t;
-    for (const std::string *line :
-         {&job.chain.entry, &job.formatText, &job.aspectText, &job.audio.entry, &job.nameText}) {
-        t += *line;
-        t += "\r\n";
-    }
-    return t;
-}
-
-bool WriteInfoFile(const ConversionJob &job, const std::string &workFolder, const std::string &stem, std::string &error)
-{
-    if (!IsPlainFileName(stem)) {
-        error = "\"" + stem + "\" is not a plain file name.";
-        return false;
-    }
-    const std::string folder = workFolder.empty() ? "/" : workFolder;
-    return writeWholeFile(pathInFolderCaseBlind(folder, stem + "_1.twk"), InfoFileText(job), error);
-}
-
 namespace {
 
 bool allDigits(const std::string &s)

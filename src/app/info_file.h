@@ -5,20 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "run/info_file_writer.h"
+
 namespace tw {
 
 class MainForm;
 struct ConversionJob;
-
-// The file's bytes for the job: its chain, video format, aspect ratio, audio track and file name
-// as they were chosen.
-std::string InfoFileText(const ConversionJob &job);
-
-// Writes <workFolder>/<stem>_1.twk anew (an existing file whose name differs only in letter case
-// is replaced). False, with the reason in `error`, when the stem is not a plain file name or
-// the file cannot be written.
-bool WriteInfoFile(const ConversionJob &job, const std::string &workFolder, const std::string &stem,
-                   std::string &error);
 
 // The five texts of an info file's bytes, or a reason for refusing them: fewer than five lines,
 // a program chain line or audio track line that cannot be taken apart, a name line that is not

@@ -1,41 +1,8 @@
 #include "app/run_conversion.h"
-#include "scan/chosen_discs.h"
-
-#include <deque>
-#include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sys/stat.h>
 
 #include "app/encoder_watch_timer.h"
-#include "app/info_file.h"
-#include "app/main_form.h"
-#include "app/rip_controller.h"
-#include "app/rules.h"
 #include "app/window_job.h"
-#include "base/case_blind.h"
-#include "base/text.h"
-#include "base/whole_file.h"
-#include "encode/encoder_batch.h"
-#include "image/cell_times.h"
-#include "image/vcd_imager_xml.h"
-#include "platform/stop_request.h"
-#include "run/clean_work_folder.h"
-#include "run/encoder_watch.h"
-#include "run/file_name.h"
-#include "run/force_shutdown.h"
-#include "run/job_writers.h"
-#include "run/overwrite_check.h"
-#include "run/partial_outputs.h"
-#include "run/rip_chain.h"
-#include "run/run_messages.h"
-#include "run/run_progress.h"
-#include "run/stage_commands.h"
-#include "run/step_runner.h"
-#include "run/work_folder_cleanup.h"
-#include "scan/entries.h"
-
-namespace fs = std::filesystem;
+#include "run/run_screen.h"
 
 namespace tw {
 
@@ -46,692 +13,103 @@ std::vector<Control *> FrozenControls(MainForm &f)
             &f.encodeing_type, &f.xvcd_cd_type, &f.xvcd_cd_ammount, &f.Command7};
 }
 
+Control &StepLabel(MainForm &f, RunStepKind step)
+{
+    switch (step) {
+    case RunStepKind::Rip:
+        return f.step1;
+    case RunStepKind::FrameServer:
+        return f.Step2;
+    case RunStepKind::Audio:
+        return f.step3;
+    case RunStepKind::BatchList:
+        return f.step4;
+    case RunStepKind::Encode:
+        return f.step5;
+    case RunStepKind::Image:
+        break;
+    }
+    return f.step6;
+}
+
+Control &StepDoneMark(MainForm &f, RunStepKind step)
+{
+    switch (step) {
+    case RunStepKind::Rip:
+        return f.step1done;
+    case RunStepKind::FrameServer:
+        return f.step2done;
+    case RunStepKind::Audio:
+        return f.step3done;
+    case RunStepKind::BatchList:
+        return f.step4done;
+    case RunStepKind::Encode:
+        return f.step5done;
+    case RunStepKind::Image:
+        break;
+    }
+    return f.step6done;
+}
+
 namespace {
 
-bool isFile(const std::string &path)
-{
-    std::error_code ec;
-    return fs::is_regular_file(pathCaseBlind(path), ec);
-}
-
-// The name a message gives a tool: its program's file name.
-std::string toolName(const Command &cmd)
-{
-    return fs::path(cmd.program).filename().string();
-}
-
-class Run {
+// The window's state as the run's screen.
+class WindowRunScreen : public RunScreen {
 public:
-    Run(MainForm &form, const ConversionJob &job, const RunEvents &events)
-        : f(form), job_(job), platform(form.platform), events(events), runner_(form.platform, lineHandler())
-    {}
+    explicit WindowRunScreen(MainForm &form) : f(form) {}
 
-    RunResult go();
-    void endOfRun();
-    RunResult refuse(const std::string &text)
+    Desktop &desktop() override { return f.desktop; }
+    std::string stepName(RunStepKind step) const override { return StepLabel(f, step).text; }
+    void freeze() override
     {
-        if (!text.empty())
-            message(text);
-        result_.outcome = RunOutcome::Refused;
-        return result_;
+        for (Control *c : FrozenControls(f))
+            c->enabled = false;
+        f.Command4.enabled = true;
     }
+    void showStep(RunStepKind step) override { StepLabel(f, step).visible = true; }
+    void showDone(RunStepKind step) override { StepDoneMark(f, step).visible = true; }
+    void showStatus(const std::string &text) override { f.Label9.text = text; }
+    void beginRunProgress() override
+    {
+        caption_ = f.caption;
+        progressShown_ = true;
+        f.ProgressBar1.visible = true;
+    }
+    void showRunProgress(int percent, const std::string &text) override
+    {
+        f.ProgressBar1.value = percent;
+        f.ProgressBar1.text = text;
+        f.caption = std::to_string(percent) + "% - " + caption_;
+    }
+    void showVideoBitrate(const std::string &kbits) override { f.xvcd_video_bitrate.text = kbits; }
+    void watchEncoder(const std::string &lastMpegFile) override { ArmEncoderWatch(f, lastMpegFile); }
+    void unwatchEncoder() override { DisarmEncoderWatch(f); }
+    void refresh() override { f.Refresh(); }
+    void endOfRun(const ConversionJob &job) override;
 
 private:
-    // --- showing ----------------------------------------------------------------------------
-    void show(Control &label)
-    {
-        label.visible = true;
-        current_ = &label;
-        step_ = label.text;
-        f.Label9.text = kProgressCaption;
-        part_ = 0;
-        if (progress_)
-            progress_->startStep(stepKind(label));
-        if (events.stepStarted)
-            events.stepStarted(label);
-        showRunFigures();
-        f.Refresh();
-    }
-    void done(Control &mark)
-    {
-        mark.visible = true;
-        f.Label9.text = kProgressCaption;
-        if (progress_)
-            progress_->endStep();
-        showRunFigures();
-        if (events.stepDone && current_)
-            events.stepDone(*current_);
-        f.Refresh();
-    }
-    void message(const std::string &text, bool completion = false)
-    {
-        result_.message = text;
-        if (events.message)
-            events.message(text, completion);
-        f.Refresh();
-        f.desktop.messageBox(text);
-    }
-    // --- progress ---------------------------------------------------------------------------
-    RunStepKind stepKind(const Control &label) const
-    {
-        if (&label == &f.step1)
-            return RunStepKind::Rip;
-        if (&label == &f.Step2)
-            return RunStepKind::FrameServer;
-        if (&label == &f.step3)
-            return RunStepKind::Audio;
-        if (&label == &f.step4)
-            return RunStepKind::BatchList;
-        if (&label == &f.step5)
-            return RunStepKind::Encode;
-        return RunStepKind::Image;
-    }
-    void planProgress(bool ripOnly)
-    {
-        std::vector<std::pair<RunStepKind, double>> steps;
-        auto add = [&](RunStepKind k) { steps.push_back({k, RunStepWeight(k, job_.quality)}); };
-        if (disc_)
-            add(RunStepKind::Rip);
-        if (!ripOnly || !disc_) {
-            add(RunStepKind::FrameServer);
-            add(RunStepKind::Audio);
-            if (!job_.isDvd()) {
-                add(RunStepKind::BatchList);
-                add(RunStepKind::Encode);
-                if (job_.output == OutputType::BinCueImage)
-                    add(RunStepKind::Image);
-            }
-        }
-        const double seconds = job_.chain.seconds.value_or(0);
-        const double rate = job_.format == VideoFormat::NTSC ? 30000.0 / 1001.0 : 25.0;
-        progress_.emplace(steps, seconds, rate);
-        caption_ = f.caption;
-        f.ProgressBar1.visible = true;
-        showRunFigures();
-    }
-    // The whole run's figures: the bar, its text and the window's title.
-    void showRunFigures()
-    {
-        if (!progress_)
-            return;
-        const RunFigures fig = progress_->figures();
-        f.ProgressBar1.value = fig.runPercent;
-        f.ProgressBar1.text = RunProgressText(fig);
-        f.caption = std::to_string(fig.runPercent) + "% - " + caption_;
-    }
-    // The user or a signal asked the run to stop: what the running step began goes, the
-    // finished steps' work stays or goes as Delete Temp Files says, and the user is told.
-    RunResult stop(const StepRunner::Snapshot *outputs)
-    {
-        if (outputs)
-            runner_.removeWritten(*outputs);
-        if (!job_.keepTemp)
-            CleanWorkFolder(platform, job_);
-        result_.kept = snapshot_.writtenSince();
-        message(StoppedMessage(result_.kept));
-        result_.outcome = RunOutcome::Stopped;
-        return result_;
-    }
-    RunResult fail(const std::string &text)
-    {
-        if (!text.empty())
-            message(text);
-        result_.outcome = RunOutcome::Failed;
-        return result_;
-    }
-    // The failure of the running step: what is wrong and what its tool last said (the step
-    // runner has removed what the step began).
-    // A step that failed, or that the user (or a signal) stopped: the runner has removed what it
-    // wrote either way.
-    RunResult failStep(const StepVerdict &verdict)
-    {
-        if (verdict.stopped || StopRequested())
-            return stop(nullptr);
-        return fail(StepFailureMessage(step_, tool_, verdict.problem, words()));
-    }
-
-    // --- tools ------------------------------------------------------------------------------
-    ToolLineHandler lineHandler()
-    {
-        return [this](const std::string &line) {
-            size_t pos = 0;
-            // vcdxbuild redraws its progress with carriage returns inside one line.
-            while (pos <= line.size()) {
-                size_t end = line.find('\r', pos);
-                if (end == std::string::npos)
-                    end = line.size();
-                piece(line.substr(pos, end - pos));
-                pos = end + 1;
-            }
-        };
-    }
-    void piece(const std::string &text)
-    {
-        const int pct = ProgressPercent(text);
-        if (pct >= 0) {
-            if (pct != percent_) {
-                percent_ = pct;
-                std::string stepText = tool_ + " " + std::to_string(pct) + "%";
-                if (progress_) {
-                    // vcdxbuild scans its stream, then writes the image: two halves of its work.
-                    const bool writing = trimBlanks(text).rfind("#write[", 0) == 0;
-                    progress_->toolPercent(pct, part_ + (writing ? 1 : 0));
-                    const RunFigures fig = progress_->figures();
-                    stepText = StepProgressText(tool_, fig);
-                    showRunFigures();
-                    if (events.figures)
-                        events.figures(stepText, RunProgressText(fig), fig.stepPercent);
-                }
-                f.Label9.text = stepText;
-                if (events.progress)
-                    events.progress(tool_, pct);
-                f.Refresh();
-            }
-            return;
-        }
-        const std::string t = trimBlanks(text);
-        if (t.empty() || t[0] == '#')
-            return;
-        words_.push_back(t);
-        while (words_.size() > 8)
-            words_.pop_front();
-        if (events.toolLine)
-            events.toolLine(tool_, t);
-    }
-    void startTool(const std::string &name)
-    {
-        tool_ = name;
-        words_.clear();
-        percent_ = -1;
-    }
-    StepVerdict runStep(const Step &step)
-    {
-        startTool(toolName(step.command));
-        return runner_.run(step);
-    }
-    std::vector<std::string> words() const { return {words_.begin(), words_.end()}; }
-
-    // --- the run's parts ------------------------------------------------------------------------
-    RunResult ripOnly();
-    RunResult fullRun();
-    bool inputSet(StageValues &v);
-    bool frameServer(const StageValues &v);
-    bool audio(const StageValues &v);
-    std::optional<EncoderBatchResult> batchList(const StageValues &v);
-    bool encode(const StageValues &v, const EncoderBatchResult &batch, std::vector<std::string> &mpegs);
-    bool images(const StageValues &v, const std::vector<std::string> &mpegs);
-    bool rip(const std::string &name, const std::string &infoStem);
-    RunResult dvdBranch(const StageValues &v);
-    RunResult complete(const std::string &text);
-    bool replaceExisting();
-
-    MainForm &f; // shows the run: its step labels, progress and messages
-    const ConversionJob &job_;
-    Platform &platform;
-    const RunEvents &events;
-    RunResult result_;
-
-    const std::string &w_ = job_.workFolder; // W: the work folder, without a trailing '/' ("" for the root)
-    const std::string &n_ = job_.name;       // N: the file name, trimmed
-    const bool disc_ = job_.inputIsDisc;     // the input is the disc
-
-    std::optional<RunProgress> progress_;
+    MainForm &f;
     std::string caption_; // the window's title before the run
-    int part_ = 0;        // the running step's tool, from 0
-    FolderSnapshot snapshot_;
-
-    Control *current_ = nullptr;
-    std::string step_; // the running step's name
-    std::string tool_; // the running tool's name
-    std::deque<std::string> words_;
-    int percent_ = -1;
-    StepRunner runner_;
+    bool progressShown_ = false;
 };
 
-RunResult Run::go()
+void WindowRunScreen::endOfRun(const ConversionJob &job)
 {
-    // Freeze. Quit stays usable: during a run it asks whether to stop it.
-    for (Control *c : FrozenControls(f))
-        c->enabled = false;
-    f.Command4.enabled = true;
-    SetRunActive(true);
-    f.Refresh();
-
-    if (!replaceExisting())
-        return refuse("");
-    if (StopRequested())
-        return stop(nullptr);
-    snapshot_.take(w_);
-    CleanWorkFolder(platform, job_);
-
-    planProgress(job_.ripOnly());
-    if (job_.ripOnly())
-        return ripOnly();
-    return fullRun();
-}
-
-// Files the run would write under a final name that exist already are replaced only when the
-// user agrees (the window asks once; the command line needs --overwrite).
-bool Run::replaceExisting()
-{
-    const std::vector<std::string> existing = ExistingFinalOutputs(job_);
-    if (existing.empty())
-        return true;
-    if (events.replaceExisting)
-        return events.replaceExisting(existing);
-    return f.desktop.askYesNo(OverwriteQuestion(existing));
-}
-
-// Step 1: the rip into W as <name>_1.vob and on, the info file <infoStem>_1.twk, the chapter
-// points, and the check for the rip's project file <name>.d2v.
-bool Run::rip(const std::string &name, const std::string &infoStem)
-{
-    show(f.step1);
-    std::vector<ExpectedOutput> expected;
-    for (int i = 1; i <= 9; ++i)
-        expected.push_back({w_ + "/" + name + "_" + std::to_string(i) + ".vob", OutputKind::File, {}, i == 1});
-    expected.push_back({w_ + "/" + name + ".d2v", OutputKind::RipProject, job_.chain.seconds});
-    expected.push_back({w_ + "/" + infoStem + "_1.twk", OutputKind::File, {}, false});
-    const StepRunner::Snapshot outputs = runner_.snapshot(expected);
-    auto removeWritten = [&] { runner_.removeWritten(outputs); };
-    startTool("vStrip");
-    const std::string first = w_ + "/" + name + "_1.vob";
-    auto note = [&] { return StepFailureMessage(step_, tool_, "vStrip left no " + first + ".", words()); };
-    CommandOutcome ripOutcome;
-    if (!RipChain(platform, f.desktop, job_, name, lineHandler(), note, &ripOutcome)) {
-        if (StopRequested()) {
-            stop(&outputs);
-            return false;
-        }
-        removeWritten();
-        fail("");
-        return false;
+    for (RunStepKind step : {RunStepKind::Rip, RunStepKind::FrameServer, RunStepKind::Audio, RunStepKind::BatchList,
+                             RunStepKind::Encode, RunStepKind::Image}) {
+        StepLabel(f, step).visible = false;
+        StepDoneMark(f, step).visible = false;
     }
-    if (StopRequested()) {
-        stop(&outputs);
-        return false;
-    }
-    const std::vector<std::string> ripWords = words();
-    std::string error;
-    if (!WriteInfoFile(job_, w_, infoStem, error)) {
-        removeWritten();
-        fail(StepFailureMessage(step_, "",
-                                "The info file " + w_ + "/" + infoStem + "_1.twk could not be written: " + error, {}));
-        return false;
-    }
-    ReadCellTimes(platform, f.desktop, job_);
-    if (!isFile(w_ + "/" + name + ".d2v")) {
-        removeWritten();
-        fail(RipErrorMessage(platform) + "\r\r" +
-             StepFailureMessage(step_, "vStrip", "vStrip left no " + w_ + "/" + name + ".d2v.", ripWords));
-        return false;
-    }
-    // How vStrip ended, and whether the rip holds the chain's length.
-    const StepVerdict verdict = runner_.judge("vStrip", outputs, ripOutcome);
-    if (!verdict.ok) {
-        fail(StepFailureMessage(step_, "vStrip", verdict.problem, ripWords));
-        return false;
-    }
-    done(f.step1done);
-    return true;
-}
-
-RunResult Run::ripOnly()
-{
-    // The rip and its info file carry the file name as it stands.
-    if (!rip(job_.nameText, job_.nameText))
-        return result_;
-    return complete(CompletionMessage(job_.output, w_));
-}
-
-RunResult Run::fullRun()
-{
-    if (disc_ && !rip("riped", "Riped"))
-        return result_;
-    StageValues v;
-    if (!inputSet(v) || !frameServer(v) || !audio(v))
-        return result_;
-    if (job_.isDvd())
-        return dvdBranch(v);
-    const std::optional<EncoderBatchResult> batch = batchList(v);
-    if (!batch)
-        return result_;
-    std::vector<std::string> mpegs;
-    if (!encode(v, *batch, mpegs))
-        return result_;
-    if (job_.output == OutputType::BinCueImage && !images(v, mpegs))
-        return result_;
-    return complete(CompletionMessage(job_.output, w_));
-}
-
-// The input set: folder S and name B, the set's VOB files and their list file.
-bool Run::inputSet(StageValues &v)
-{
-    v.appFolder = platform.appFolder();
-    v.workFolder = w_;
-    if (disc_) {
-        v.setFolder = w_ + "/";
-        v.setName = "riped";
-    } else {
-        const std::string &info = job_.infoFile;
-        const size_t slash = info.rfind('/');
-        v.setFolder = slash == std::string::npos ? std::string() : platform.shortPath(info.substr(0, slash + 1));
-        if (v.setFolder.empty()) {
-            refuse("ERROR:\rThe folder of the info file \"" + info + "\" does not exist.");
-            return false;
-        }
-        if (v.setFolder.back() != '/')
-            v.setFolder += '/';
-        const std::string name = info.substr(slash + 1);
-        v.setName = name.size() > 6 ? name.substr(0, name.size() - 6) : std::string();
-    }
-    snapshot_.take(v.setFolder);
-    v.fileName = n_;
-    v.encodingType = job_.encoding;
-    v.videoFormat = job_.format;
-    v.audio = job_.audio;
-    v.chain = job_.chain;
-    const std::string &s = v.setFolder;
-
-    // The set list file and L.
-    std::string list;
-    for (int i = 1; i <= 9; ++i) {
-        const std::string vob = pathCaseBlind(s + v.setName + "_" + std::to_string(i) + ".vob");
-        if (!isFile(vob))
-            continue;
-        v.vobFiles.push_back(vob);
-        v.vobCount = i;
-        list += vob + "\r\n";
-    }
-    std::string error;
-    const std::string setList = pathCaseBlind(s + "Riped.lst");
-    if (!writeWholeFile(setList, list, error)) {
-        fail("ERROR:\rThe list of the VOB files " + setList + " could not be written: " + error);
-        return false;
-    }
-    return true;
-}
-
-// Step 2: the frame server.
-bool Run::frameServer(const StageValues &v)
-{
-    const std::string &s = v.setFolder;
-    show(f.Step2);
-    if (v.vobFiles.empty()) {
-        startTool("");
-        fail(StepFailureMessage(step_, "",
-                                "There are no VOB files to encode: none of " + s + v.setName + "_1.vob to " +
-                                    v.setName + "_9.vob exists.",
-                                {}));
-        return false;
-    }
-    if (const StepVerdict verdict = runStep({FrameServerCommand(v), {{s + "Riped.d2v"}}}); !verdict.ok) {
-        failStep(verdict);
-        return false;
-    }
-    done(f.step2done);
-    return true;
-}
-
-// Step 3: the audio (vStrip joins the audio of several VOB files first for LPCM and MPEG).
-bool Run::audio(const StageValues &v)
-{
-    const std::string &s = v.setFolder;
-    show(f.step3);
-    {
-        const std::vector<Command> commands = ConvertAudioCommands(v);
-        const std::string audio = AudioOutputFile(v);
-        if (commands.empty()) {
-            startTool("");
-            fail(StepFailureMessage(step_, "", "There is no audio to convert.", {}));
-            return false;
-        }
-        if (progress_)
-            progress_->setParts(static_cast<int>(commands.size()));
-        for (const Command &cmd : commands) {
-            const bool join = cmd.program == v.appFolder + "/vStrip";
-            // The WAV must last as long as the film (the AC3 of a "DVD" run is only looked at).
-            const bool wav = !join && !job_.isDvd();
-            const ExpectedOutput out{join ? s + "Riped_audio.vob" : audio, wav ? OutputKind::Wav : OutputKind::File,
-                                     wav ? job_.chain.seconds : std::nullopt};
-            const StepVerdict verdict = runStep({cmd, {out}});
-            ++part_;
-            if (!verdict.ok) {
-                failStep(verdict);
-                return false;
-            }
-        }
-    }
-    done(f.step3done);
-    return true;
-}
-
-// Step 4: the encoder's batch list.
-std::optional<EncoderBatchResult> Run::batchList(const StageValues &v)
-{
-    const std::string &s = v.setFolder;
-    show(f.step4);
-    const EncoderBatchResult batch =
-        WriteEncoderBatch(platform, job_, trimBlanks(job_.formatText), s + "riped.d2v", s + "riped.wav", w_ + "/" + n_,
-                          job_.aspectRatio, MotionSearchSpeed(job_.quality));
-    if (!batch.parts || *batch.parts < 1 || !batch.written) {
-        startTool("");
-        fail(StepFailureMessage(step_, "",
-                                "The encoder's batch list could not be written" +
-                                    (batch.error.empty() ? std::string(".") : ": " + batch.error),
-                                {}));
-        return std::nullopt;
-    }
-    done(f.step4done);
-    return batch;
-}
-
-// Step 5: the encoder, under watch; each part must hold its stretch of the film.
-bool Run::encode(const StageValues &v, const EncoderBatchResult &batch, std::vector<std::string> &mpegs)
-{
-    show(f.step5);
-    const int parts = *batch.parts;
-    const std::string outputBase = w_ + "/" + n_;
-    for (int k = 1; k <= parts; ++k)
-        mpegs.push_back(parts == 1 ? outputBase + ".mpg" : outputBase + "_" + std::to_string(k) + ".mpg");
-    {
-        // Each part must hold its stretch of the film.
-        Step encode{EncoderCommand(v.appFolder), {}};
-        const std::optional<double> &film = job_.chain.seconds;
-        for (size_t k = 0; k < mpegs.size(); ++k) {
-            std::optional<double> length;
-            if (k < batch.jobs.size() && film) {
-                const BatchPart &job = batch.jobs[k];
-                length =
-                    (job.endTime < 0 ? *film : static_cast<double>(job.endTime)) - static_cast<double>(job.startTime);
-            }
-            encode.outputs.push_back({mpegs[k], OutputKind::Mpeg, length});
-        }
-        ArmEncoderWatch(f, mpegs.back());
-        const StepVerdict verdict = runStep(encode);
-        DisarmEncoderWatch(f);
-        if (!verdict.ok) {
-            failStep(verdict);
-            return false;
-        }
-    }
-    if (!job_.keepTemp)
-        CleanWorkFolder(platform, job_);
-    done(f.step5done);
-    return true;
-}
-
-// Step 6: the disc images.
-bool Run::images(const StageValues &v, const std::vector<std::string> &mpegs)
-{
-    const std::string &s = v.setFolder;
-    const int parts = static_cast<int>(mpegs.size());
-    show(f.step6);
-    startTool("");
-    const VcdXmlResult xml = WriteVcdImagerXml(platform, f.desktop, job_, mpegs.front(), s + "CellTimes.txt", parts);
-    if (xml.result != 1) {
-        fail(std::string(kXmlTemplateError) + (xml.error.empty() ? "" : "\r" + xml.error));
-        return false;
-    }
-    // The links that carry non-ASCII names to vcdxbuild go when the images are built or fail.
-    struct RemoveLinks {
-        const std::vector<std::string> &links;
-        ~RemoveLinks()
-        {
-            for (const auto &l : links) {
-                std::error_code ec;
-                fs::remove(l, ec);
-            }
-        }
-    } removeLinks{xml.links};
-    if (progress_)
-        progress_->setParts(2 * parts); // each image: a scan and a write
-    for (int k = 1; k <= parts; ++k) {
-        part_ = 2 * (k - 1);
-        const std::string image = DiscImageBase(v, parts, k);
-        // Written under temporary names; the pair takes its names once the image is whole.
-        Step build{TemporaryDiscImageCommand(v, parts, k), {{image + ".cue.part"}, {image + ".bin.part"}}};
-        build.discImageTool = true;
-        build.subject = image + ".bin";
-        build.shownOutputs = image + ".cue and " + image + ".bin";
-        const StepRunner::Snapshot before = runner_.snapshot(build.outputs);
-        if (const StepVerdict verdict = runStep(build); !verdict.ok) {
-            failStep(verdict);
-            return false;
-        }
-        std::string commitError;
-        if (!CommitDiscImage(image, commitError)) {
-            runner_.removeWritten(before);
-            fail(StepFailureMessage(step_, tool_,
-                                    "The image " + image + ".bin could not be given its name: " + commitError + ".",
-                                    words()));
-            return false;
-        }
-        if (!job_.keepTemp) {
-            std::error_code ec;
-            fs::remove(pathCaseBlind(DiscImageDescription(v, parts, k)), ec);
-        }
-    }
-    done(f.step6done);
-    return true;
-}
-
-// "DVD": a set that fits a single-layer DVD as it is gets its video stream pulled out; one that
-// does not has it re-encoded at the bitrate that fills the disc (steps 4 and 5). Either stream is
-// authored with the AC3 sound into a DVD-Video folder, whose size is checked against the disc;
-// "Make Bin/Cue Image" makes its disc image in step 6.
-RunResult Run::dvdBranch(const StageValues &v)
-{
-    step_ = "The DVD stream preparation";
-    startTool("");
-    const DvdStreamPlan plan = PlanDvdStreams(v);
-    if (!plan.ok || (plan.reencode && !plan.videoKbits))
-        return fail(StepFailureMessage(step_, "", plan.error, {}));
-    const std::string &s = v.setFolder;
-    const std::string m2v = DvdVideoStream(v);
-    const std::vector<Command> streams = DvdStreamCommands(v); // vstrip.bat, ifoedit.bat
-    if (plan.reencode) {
-        // The bitrate worked out is shown where the window shows the video bitrate.
-        const std::string kbits = std::to_string(*plan.videoKbits);
-        f.xvcd_video_bitrate.text = kbits;
-        // Step 4: the encoder's DVD job.
-        show(f.step4);
-        const EncoderBatchResult batch =
-            WriteDvdEncoderBatch(platform, kbits, trimBlanks(job_.formatText), s + "riped.d2v", s + "riped.ac3", m2v,
-                                 job_.aspectRatio, MotionSearchSpeed(job_.quality));
-        if (!batch.written) {
-            startTool("");
-            return fail(StepFailureMessage(step_, "",
-                                           "The encoder's batch list could not be written" +
-                                               (batch.error.empty() ? std::string(".") : ": " + batch.error),
-                                           {}));
-        }
-        done(f.step4done);
-        // Step 5: the encoder, under watch.
-        show(f.step5);
-        ArmEncoderWatch(f, m2v);
-        const StepVerdict verdict = runStep({EncoderCommand(v.appFolder), {{m2v}}});
-        DisarmEncoderWatch(f);
-        if (!verdict.ok)
-            return failStep(verdict);
-        done(f.step5done);
-        step_ = "The DVD authoring";
-    } else if (const StepVerdict verdict = runStep({streams[0], {{m2v}}}); !verdict.ok) {
-        return failStep(verdict);
-    }
-    if (const StepVerdict verdict = runStep({streams[1], {{s + "VIDEO_TS/VIDEO_TS.IFO"}}}); !verdict.ok)
-        return failStep(verdict);
-    const std::string folder = pathCaseBlind(s + "VIDEO_TS");
-    const long long bytes = FolderBytes(folder);
-    const long long room = plan.discBytes - kDvdFileSystemReserve;
-    if (bytes > room) {
-        startTool("");
-        return fail(StepFailureMessage(step_, "",
-                                       "The DVD-Video folder " + folder + " takes " + std::to_string(bytes) +
-                                           " bytes, more than the " + std::to_string(room) +
-                                           " a single-layer DVD leaves for it.",
-                                       {}));
-    }
-    if (!job_.keepTemp)
-        CleanWorkFolder(platform, job_);
-    std::string image;
-    if (job_.output == OutputType::BinCueImage) {
-        // Step 6: the disc image.
-        show(f.step6);
-        image = DvdImagePath(v);
-        const Step build{DvdImageCommand(v), {{image}}};
-        const StepRunner::Snapshot before = runner_.snapshot(build.outputs);
-        if (const StepVerdict verdict = runStep(build); !verdict.ok)
-            return failStep(verdict);
-        std::error_code ec;
-        const auto size = static_cast<long long>(fs::file_size(pathCaseBlind(image), ec));
-        if (ec || size > plan.discBytes) {
-            runner_.removeWritten(before);
-            return fail(StepFailureMessage(step_, tool_,
-                                           "The disc image " + image + " takes " + std::to_string(size) +
-                                               " bytes, more than the " + std::to_string(plan.discBytes) +
-                                               " of a single-layer DVD.",
-                                           words()));
-        }
-        done(f.step6done);
-    }
-    return complete(DvdCompletionMessage(folder, plan.reencode ? *plan.videoKbits : 0, image));
-}
-
-RunResult Run::complete(const std::string &text)
-{
-    // 7: power-off first when asked, then the message.
-    if (job_.shutDown)
-        ForceShutdown(platform);
-    message(text, true);
-    result_.outcome = RunOutcome::Completed;
-    return result_;
-}
-
-void Run::endOfRun()
-{
-    // 9: the end of every run.
-    for (Control *c : {&f.step1, &f.step1done, &f.Step2, &f.step2done, &f.step3, &f.step3done, &f.step4, &f.step4done,
-                       &f.step5, &f.step5done, &f.step6, &f.step6done})
-        c->visible = false;
     f.Label9.text = kProgressCaption;
     f.ProgressBar1.visible = false;
     f.ProgressBar1.value = 0;
     f.ProgressBar1.text.clear();
-    if (progress_)
+    if (progressShown_)
         f.caption = caption_;
-    SetRunActive(false);
-    ClearStop(); // the request was this run's
     for (Control *c : FrozenControls(f))
         c->enabled = true;
-    {
-        std::error_code ec;
-        const std::string log = pathCaseBlind(platform.scratchFolder() + "/Vstrip_log.txt");
-        if (fs::is_regular_file(log, ec))
-            fs::remove(log, ec);
-    }
-    if (job_.encoding == EncoderType::VCD || job_.encoding == EncoderType::XVCD) {
-        const bool x = job_.encoding == EncoderType::XVCD;
+    if (job.encoding == EncoderType::VCD || job.encoding == EncoderType::XVCD) {
+        const bool x = job.encoding == EncoderType::XVCD;
         for (Control *c :
              {&f.txvcd_cd_type, &f.xvcd_cd_type, &f.txvcd_cd_ammount, &f.xvcd_cd_ammount, &f.txvcd_video_bitrate,
               &f.xvcd_video_bitrate, &f.txvcd_audio_bitrate, &f.xvcd_audio_bitrate})
@@ -740,17 +118,14 @@ void Run::endOfRun()
     }
     // The output-type rule is not run again here: it would also recompute the bitrate labels,
     // and a "DVD" run leaves the bitrate it worked out on show.
-    f.Refresh();
 }
 
 } // namespace
 
 RunResult RunConversion(MainForm &form, const JobBuild &build, const RunEvents &events)
 {
-    Run run(form, build.job, events);
-    const RunResult result = build.ok() ? run.go() : run.refuse(build.refusal);
-    run.endOfRun();
-    return result;
+    WindowRunScreen screen(form);
+    return RunJob(form.platform, screen, build, events);
 }
 
 RunResult RunConversion(MainForm &form, const RunEvents &events)

@@ -1,69 +1,26 @@
-// The conversion run: what RIP IT does, from the checks of the window's choices to the
-// completion message. It freezes the window, cleans the work folder and runs the steps in
-// order (rip, frame server, audio, batch list, encoder, disc images), each shown by its label
-// and marked DONE when it ends, then restores the window whatever happened.
-//
-// A step whose tool left no usable output stops the run there: the message names the step and
-// repeats the last lines the tool printed, the partial outputs of that step are removed, and
-// neither the completion message nor the power-off follows. The run's outcome is also returned,
-// so that the command-line front end can set its exit status.
+// RIP IT in the window: the conversion job built from the window's choices (window_job.h) and
+// run (run/conversion_run.h) with the window as its screen: the step labels and DONE marks, the
+// progress caption and bar, the title, the encoder watch on Timer1, and the frozen controls.
 #pragma once
-#include <functional>
-#include <string>
 #include <vector>
 
-#include "run/conversion_job.h"
-#include "run/run_messages.h"
+#include "app/main_form.h"
+#include "run/conversion_run.h"
 
 namespace tw {
 
-class MainForm;
-struct Control;
-
-// What a front end may follow while a run goes on. Every member is optional.
-struct RunEvents {
-    // A step's label has just been shown; its text is the step's name.
-    std::function<void(const Control &label)> stepStarted;
-    // The step's DONE mark has just been shown.
-    std::function<void(const Control &label)> stepDone;
-    // A tool of the running step printed its progress (0 to 100).
-    std::function<void(const std::string &tool, int percent)> progress;
-    // The same moment with the figures worked out: the running step's ("TMPGEnc 42%, 87 fps,
-    // 0:41 left") and the whole run's ("37% of the run, about 2:10 left").
-    std::function<void(const std::string &stepText, const std::string &runText, int stepPercent)> figures;
-    // Files the run would replace exist: true to replace them. Without it the run asks with
-    // the platform's Yes/No question "These files exist: ... Replace them?".
-    std::function<bool(const std::vector<std::string> &existing)> replaceExisting;
-    // Any other line a tool printed (its own output and its complaints).
-    std::function<void(const std::string &tool, const std::string &line)> toolLine;
-    // A message box of the run itself is about to be shown; `completion` for the completion
-    // message. (Messages of the parts it calls, such as the rip's, come straight from them.)
-    std::function<void(const std::string &text, bool completion)> message;
-};
-
-enum class RunOutcome {
-    Refused,   // a check failed before anything was made (or the user would not replace files)
-    Failed,    // a step stopped the run
-    Stopped,   // the user (or a signal) stopped the run
-    Completed, // the completion message was shown
-};
-
-struct RunResult {
-    RunOutcome outcome = RunOutcome::Refused;
-    std::string message;           // the last message the run itself showed ("" when a part showed its own)
-    std::vector<std::string> kept; // after a stop: the files the run wrote that stay
-};
-
-// The whole run for the window's choices (the Click handler of Command1 calls it): the job is
-// built from the window (window_job.h), then run.
+// The whole run for the window's choices (the Click handler of Command1 calls it).
 RunResult RunConversion(MainForm &form, const RunEvents &events = {});
 
-// The run of a job built beforehand (the command line builds its own from its options). A
-// refused build shows its refusal and runs nothing. The window only shows the run: its step
-// labels, progress, messages and encoder watch; every choice comes from the job.
+// The run of a job built beforehand (the command line builds its own from its options), shown
+// in the window's state.
 RunResult RunConversion(MainForm &form, const JobBuild &build, const RunEvents &events = {});
 
 // The sixteen controls the run disables, in the order it disables (and later enables) them.
 std::vector<Control *> FrozenControls(MainForm &form);
+
+// The label of a step ("step1", "Step2", ... "step6") and its DONE mark.
+Control &StepLabel(MainForm &form, RunStepKind step);
+Control &StepDoneMark(MainForm &form, RunStepKind step);
 
 } // namespace tw

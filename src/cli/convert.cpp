@@ -138,19 +138,19 @@ RunEvents RunPrinter::events()
 {
     RunEvents events;
     const bool quiet = options_.quiet;
-    events.stepStarted = [this, quiet](const Control &label) {
+    events.stepStarted = [this, quiet](RunStepKind, const std::string &name) {
         if (quiet)
             return;
         endLine();
         lastShown_ = -1;
-        std::printf("%s\n", label.text.c_str());
+        std::printf("%s\n", name.c_str());
         std::fflush(stdout);
     };
-    events.stepDone = [this, quiet](const Control &label) {
+    events.stepDone = [this, quiet](RunStepKind, const std::string &name) {
         if (quiet)
             return;
         endLine();
-        std::printf("%s: DONE\n", label.text.c_str());
+        std::printf("%s: DONE\n", name.c_str());
         std::fflush(stdout);
     };
     events.figures = [this, quiet](const std::string &stepText, const std::string &runText, int percent) {

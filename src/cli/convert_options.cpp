@@ -112,9 +112,8 @@ std::string badValue(const std::string &option, const std::string &value, const 
     return usageError(option + " \"" + value + "\": not one of " + choices);
 }
 
-} // namespace
-
-bool ParseConvertOptions(const std::vector<std::string> &args, ConvertOptions &o, std::string &error)
+// Each argument into its place: flags, valued options (each at most once), --drive folders.
+bool readArguments(const std::vector<std::string> &args, ConvertOptions &o, std::string &error)
 {
     static const char *valued[] = {"--drive",  "--info",    "--chain", "--audio",   "--format",
                                    "--aspect", "--quality", "--type",  "--cd-type", "--cd-amount",
@@ -170,8 +169,12 @@ bool ParseConvertOptions(const std::vector<std::string> &args, ConvertOptions &o
         }
         *slot = v;
     }
-    if (o.help)
-        return true;
+    return true;
+}
+
+// Options that exclude each other.
+bool checkCombinations(const ConvertOptions &o, std::string &error)
+{
     if (o.quiet && o.verbose) {
         error = usageError("give --quiet or --verbose, not both");
         return false;
@@ -180,8 +183,13 @@ bool ParseConvertOptions(const std::vector<std::string> &args, ConvertOptions &o
         error = usageError("give --drive or --info, not both");
         return false;
     }
+    return true;
+}
 
-    // Values with fixed choices.
+// Values with fixed choices: a short form or the window's text (letter case ignored) becomes the
+// window's text.
+bool takeChoices(ConvertOptions &o, std::string &error)
+{
     for (const ChoiceOption &co : choiceOptions()) {
         std::optional<std::string> &slot = co.name == std::string("--format")      ? o.format
                                            : co.name == std::string("--aspect")    ? o.aspect
@@ -205,6 +213,12 @@ bool ParseConvertOptions(const std::vector<std::string> &args, ConvertOptions &o
         slot = found->text;
     }
 
+    return true;
+}
+
+// Paths made absolute; a name the run's file-name check would refuse for more than its length.
+bool takePathsAndName(ConvertOptions &o, std::string &error)
+{
     if (o.info)
         o.info = absolute(*o.info);
     if (o.folder)
@@ -224,6 +238,17 @@ bool ParseConvertOptions(const std::vector<std::string> &args, ConvertOptions &o
         }
     }
     return true;
+}
+
+} // namespace
+
+bool ParseConvertOptions(const std::vector<std::string> &args, ConvertOptions &o, std::string &error)
+{
+    if (!readArguments(args, o, error))
+        return false;
+    if (o.help)
+        return true;
+    return checkCombinations(o, error) && takeChoices(o, error) && takePathsAndName(o, error);
 }
 
 bool CheckConvertPaths(const ConvertOptions &o, std::string &error)

@@ -11,10 +11,12 @@
 #include "app/handlers.h"
 #include "app/main_form.h"
 #include "app/run_conversion.h"
+#include "app/window_job.h"
 #include "platform/fake_platform.h"
 #include "platform/stop_request.h"
 #include "run/run_messages.h"
 #include "run/run_progress.h"
+#include "run/run_screen.h"
 #include "run/stage_commands.h"
 #include "support/test_env.h"
 
@@ -245,8 +247,10 @@ TEST(RunDriver, InfoFileInputRunsStepsTwoToFiveOnItsSet)
     });
     std::vector<std::string> events;
     RunEvents e;
-    e.stepStarted = [&](const Control &c) { events.push_back(c.name); };
-    e.stepDone = [&](const Control &c) { events.push_back(c.name + " DONE"); };
+    e.stepStarted = [&](RunStepKind step, const std::string &) { events.push_back(StepLabel(run.f, step).name); };
+    e.stepDone = [&](RunStepKind step, const std::string &) {
+        events.push_back(StepLabel(run.f, step).name + " DONE");
+    };
     e.progress = [&](const std::string &tool, int pct) { events.push_back(tool + " " + std::to_string(pct)); };
     const RunResult r = RunConversion(run.f, e);
     ASSERT_EQ(r.outcome, RunOutcome::Completed) << (run.p.messages.empty() ? "" : run.p.messages[0]);
@@ -354,7 +358,7 @@ TEST(RunDriver, DvdThatFitsIsAuthoredOneThatDoesNotIsReencodedAndNoneIsLeftTooBi
         });
         std::vector<std::string> shown;
         RunEvents events;
-        events.stepStarted = [&](const Control &c) { shown.push_back(c.text); };
+        events.stepStarted = [&](RunStepKind, const std::string &name) { shown.push_back(name); };
         const RunResult r = RunConversion(run.f, events);
         ASSERT_EQ(r.outcome, RunOutcome::Completed) << run.p.messages.at(0);
         // A 20 s chain could take far more than a DVD's peak rate: it is held at 9000 kbit/s.
@@ -505,4 +509,65 @@ TEST(RunDriver, ExistingOutputsAreAskedAboutOnce)
     EXPECT_TRUE(run.p.messages.empty());
     EXPECT_EQ(read(run.dir / "Film_2.mpg"), "older");
     EXPECT_TRUE(run.f.Command1.enabled);
+}
+
+namespace {
+
+// A screen that is no window: it writes down what the run shows.
+struct RecordingScreen : RunScreen {
+    explicit RecordingScreen(Desktop &d) : d(d) {}
+    Desktop &d;
+    std::vector<std::string> seen;
+    Desktop &desktop() override { return d; }
+    std::string stepName(RunStepKind step) const override { return "step " + std::to_string(static_cast<int>(step)); }
+    void freeze() override { seen.push_back("freeze"); }
+    void showStep(RunStepKind step) override { seen.push_back(stepName(step)); }
+    void showDone(RunStepKind step) override { seen.push_back(stepName(step) + " DONE"); }
+    void showStatus(const std::string &) override {}
+    void beginRunProgress() override {}
+    void showRunProgress(int, const std::string &) override {}
+    void showVideoBitrate(const std::string &kbits) override { seen.push_back("bitrate " + kbits); }
+    void watchEncoder(const std::string &file) override { seen.push_back("watch " + file); }
+    void unwatchEncoder() override { seen.push_back("unwatch"); }
+    void refresh() override {}
+    void endOfRun(const ConversionJob &) override { seen.push_back("end"); }
+};
+
+} // namespace
+
+// The run takes every choice from the job and shows itself only on its screen: the window the
+// job was read from is left as it was, and the same job gives the same commands and message.
+TEST(RunDriver, AJobRunsOnAScreenOfItsOwnWithoutTheWindow)
+{
+    InfoRun run;
+    const JobBuild build = BuildWindowJob(run.f);
+    // The window changes after the job is built: the run does not see it.
+    run.f.Combo1.text = "NTSC";
+    run.f.encodeing_type.text = "SVCD";
+    run.f.Text1.text = "Other";
+    run.f.Text2.text = "/nowhere";
+    const std::string captionBefore = run.f.caption;
+
+    RecordingScreen screen(run.p);
+    const RunResult r = RunJob(run.p, screen, build);
+    ASSERT_EQ(r.outcome, RunOutcome::Completed) << (run.p.messages.empty() ? "" : run.p.messages[0]);
+    const std::string &d = run.d;
+    EXPECT_EQ(run.p.commandTexts(), (std::vector<std::string>{
+                                        run.p.appFolder() + "/dvd2avi/dvd2avi -ia=1 -fo=0 -cs=2 -yr=2 -tn=0 -if=[" + d +
+                                            "/Movie_1.vob," + d + "/Movie_3.vob] -of=[" + d + "/Riped] -exit",
+                                        run.p.appFolder() + "/BeSweet/besweet -core( -input \"" + d +
+                                            "/Riped.lst\" -substream 0x80 -output \"" + d +
+                                            "/riped.wav\" -2ch ) -ssrc( --rate 44100 --normalize ) -ota( -d auto )",
+                                        run.p.appFolder() + "/TMPGEnc/TMPGEnc /Batch /Close",
+                                    }));
+    EXPECT_EQ(screen.seen, (std::vector<std::string>{"freeze", "step 1", "step 1 DONE", "step 2", "step 2 DONE",
+                                                     "step 3", "step 3 DONE", "step 4", "watch " + d + "/Film.mpg",
+                                                     "unwatch", "step 4 DONE", "end"}));
+    EXPECT_EQ(run.p.messages, (std::vector<std::string>{CompletionMessage(OutputType::MpegFiles, d)}));
+    EXPECT_TRUE(fs::exists(run.dir / "Film.mpg"));
+    // Nothing of the window moved.
+    EXPECT_EQ(run.f.caption, captionBefore);
+    EXPECT_FALSE(run.f.Step2.visible || run.f.step5done.visible || run.f.ProgressBar1.visible);
+    EXPECT_FALSE(run.f.Timer1.enabled);
+    EXPECT_TRUE(run.f.Chain.enabled);
 }

@@ -9,13 +9,13 @@
 #include <sstream>
 
 #include "app/main_form.h"
-#include "app/rip_controller.h"
 #include "app/window_job.h"
 #include "app/window_writers.h"
 #include "image/vcd_imager_xml.h"
 #include "platform/linux_platform.h"
 #include "run/job_writers.h"
 #include "run/rip_chain.h"
+#include "run/rip_controller.h"
 #include "run/stage_commands.h"
 #include "support/real_platform.h"
 #include "support/test_env.h"

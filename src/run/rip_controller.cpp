@@ -1,13 +1,13 @@
-#include "app/rip_controller.h"
+#include "run/rip_controller.h"
 #include "platform/stop_request.h"
 
 #include <filesystem>
 #include <fstream>
 
-#include "app/about.h"
 #include "base/case_blind.h"
 #include "base/text.h"
 #include "run/file_name.h"
+#include "run/product_address.h"
 #include "run/rip_chain.h"
 #include "scan/drive_detect.h"
 #include "scan/entries.h"
@@ -22,7 +22,7 @@ std::string RipErrorMessage(Platform &platform)
            " There was a problem ripping the DVD.\r"
            " Please make sure that you have downloaded and installed one of the ASPI Layers\r"
            " from the website (" +
-           AboutWebAddress(platform) +
+           ProductWebAddress(platform) +
            ") and that you restarted your computer\r"
            " after installing.";
 }

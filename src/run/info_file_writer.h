@@ -1,0 +1,20 @@
+// The info file a rip leaves beside its VOB files (<stem>_1.twk): five lines, CR LF after each,
+// holding the job's chain, video format, aspect ratio, audio track and file name as they were
+// chosen (app/info_file.h reads it back into the window).
+#pragma once
+#include <string>
+
+#include "run/conversion_job.h"
+
+namespace tw {
+
+// The file's bytes for the job.
+std::string InfoFileText(const ConversionJob &job);
+
+// Writes <workFolder>/<stem>_1.twk anew (an existing file whose name differs only in letter case
+// is replaced). False, with the reason in `error`, when the stem is not a plain file name or
+// the file cannot be written.
+bool WriteInfoFile(const ConversionJob &job, const std::string &workFolder, const std::string &stem,
+                   std::string &error);
+
+} // namespace tw
