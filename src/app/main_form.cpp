@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "run/run_messages.h"
+
 namespace tw {
 
 namespace {
@@ -181,12 +183,12 @@ void MainForm::makeProgress()
         int top;
     };
     const StepDef steps[] = {
-        {&step1, &step1done, "step1", "step1done", "Step 1: Ripping Files With vStrip", 3720},
-        {&Step2, &step2done, "Step2", "step2done", "Step 2: Frame Serving with DVD2AVI", 3960},
-        {&step3, &step3done, "step3", "step3done", "Step 3: Normalise and SRC with BeSweet", 4200},
-        {&step4, &step4done, "step4", "step4done", "Step 4: Create a TMPGEnc .tbe File", 4440},
-        {&step5, &step5done, "step5", "step5done", "Step 5: Encodeing Video With TMPGEnc", 4680},
-        {&step6, &step6done, "step6", "step6done", "Step 6: Creating Bin/Cue Files", 4920},
+        {&step1, &step1done, "step1", "step1done", RunStepCaption(RunStepKind::Rip), 3720},
+        {&Step2, &step2done, "Step2", "step2done", RunStepCaption(RunStepKind::FrameServer), 3960},
+        {&step3, &step3done, "step3", "step3done", RunStepCaption(RunStepKind::Audio), 4200},
+        {&step4, &step4done, "step4", "step4done", RunStepCaption(RunStepKind::BatchList), 4440},
+        {&step5, &step5done, "step5", "step5done", RunStepCaption(RunStepKind::Encode), 4680},
+        {&step6, &step6done, "step6", "step6done", RunStepCaption(RunStepKind::Image), 4920},
     };
     for (const auto &s : steps) {
         *s.label = make(s.name, K::Label, "", 5280, s.top, 3015, 255, s.caption);

@@ -11,17 +11,18 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/handlers.h"
 #include "app/info_file.h"
 #include "app/job_choices.h"
 #include "app/main_form.h"
-#include "app/run_conversion.h"
 #include "app/scan_controller.h"
 #include "app/window_job.h"
 #include "cli/cli.h"
 #include "cli/convert_options.h"
 #include "platform/stop_request.h"
+#include "run/conversion_run.h"
+#include "run/encoder_watch.h"
 #include "run/file_name.h"
+#include "run/run_screen.h"
 
 namespace tw::cli {
 
@@ -201,6 +202,48 @@ bool RunPrinter::replaceExisting(const std::vector<std::string> &existing) const
     return false;
 }
 
+// The run's screen on the command line: the steps are printed through the run's events, messages
+// go to the terminal, and the encoder watch runs on a timer of its own (as the window's Timer1).
+class CliRunScreen : public RunScreen {
+public:
+    CliRunScreen(Platform &platform, Desktop &desktop) : platform_(platform), desktop_(desktop)
+    {
+        timer_.setInterval(kEncoderWatchMs);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (CheckEncoderDone(platform_, lastFile_) != EncoderDone::NotYet)
+                timer_.stop(); // one close attempt per encode
+        });
+    }
+    Desktop &desktop() override { return desktop_; }
+    std::string stepName(RunStepKind step) const override { return RunStepCaption(step); }
+    void freeze() override {}
+    void showStep(RunStepKind) override {}
+    void showDone(RunStepKind) override {}
+    void showStatus(const std::string &) override {}
+    void beginRunProgress() override {}
+    void showRunProgress(int, const std::string &) override {}
+    void showVideoBitrate(const std::string &) override {}
+    void watchEncoder(const std::string &lastMpegFile) override
+    {
+        lastFile_ = lastMpegFile;
+        timer_.start();
+    }
+    void unwatchEncoder() override
+    {
+        timer_.stop();
+        lastFile_.clear();
+    }
+    void refresh() override {}
+    void endOfRun(const ConversionJob &) override {}
+
+private:
+    static constexpr int kEncoderWatchMs = 10000;
+    Platform &platform_;
+    Desktop &desktop_;
+    QTimer timer_;
+    std::string lastFile_;
+};
+
 // A signal asks the run to stop; the runner ends the running tool and the run unwinds.
 void catchStopSignals()
 {
@@ -292,19 +335,6 @@ JobChoices optionChoices(const ConvertOptions &o)
     return c;
 }
 
-// The encoder watch's timer follows the state, as in the window.
-void followTimer(MainForm &form, QTimer &timer1)
-{
-    QObject::connect(&timer1, &QTimer::timeout, [&form] { Timer1_Timer(form); });
-    form.refresh = [&form, &timer1] {
-        timer1.setInterval(form.Timer1.interval);
-        if (form.Timer1.enabled && !timer1.isActive())
-            timer1.start();
-        else if (!form.Timer1.enabled && timer1.isActive())
-            timer1.stop();
-    };
-}
-
 int runConvert(const std::vector<std::string> &args)
 {
     ConvertOptions o;
@@ -335,10 +365,8 @@ int runConvert(const std::vector<std::string> &args)
     }
     ConvertDesktop desktop;
     QDir::setCurrent(QString::fromStdString(platform.appFolder()));
-    // The window's state: the scan's findings, then the run's steps and progress.
+    // The window's state holds what the scan finds, as in the window.
     MainForm form(platform, desktop);
-    QTimer timer1;
-    followTimer(form, timer1);
 
     form.Text2.text = here;
     if (!readInput(form, o))
@@ -354,7 +382,8 @@ int runConvert(const std::vector<std::string> &args)
     const JobBuild job = BuildConversionJob(platform, ChosenJobTexts(WindowJobTexts(form), choices));
 
     RunPrinter printer(o, desktop);
-    const RunResult result = RunConversion(form, job, printer.events());
+    CliRunScreen screen(platform, desktop);
+    const RunResult result = RunJob(platform, screen, job, printer.events());
     printer.endLine();
     std::fflush(stdout);
     if (result.outcome == RunOutcome::Stopped && StopSignal())

@@ -138,7 +138,7 @@ bool readArguments(const std::vector<std::string> &args, ConvertOptions &o, std:
         const bool takesValue = std::find_if(std::begin(valued), std::end(valued),
                                              [&](const char *v) { return a == v; }) != std::end(valued);
         if (!takesValue) {
-            error = usageError((a.rfind("-", 0) == 0 ? "unknown option \"" : "unexpected argument \"") + a + "\"");
+            error = usageError((a.rfind('-', 0) == 0 ? "unknown option \"" : "unexpected argument \"") + a + "\"");
             return false;
         }
         if (i + 1 >= args.size()) {

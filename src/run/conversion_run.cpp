@@ -699,7 +699,7 @@ void Run::endOfRun()
 RunResult RunJob(Platform &platform, RunScreen &screen, const JobBuild &build, const RunEvents &events)
 {
     Run run(platform, screen, build.job, events);
-    const RunResult result = build.ok() ? run.go() : run.refuse(build.refusal);
+    RunResult result = build.ok() ? run.go() : run.refuse(build.refusal);
     run.endOfRun();
     return result;
 }

@@ -66,7 +66,7 @@ CellTimesResult ReadCellTimes(Platform &platform, Desktop &desktop, const Conver
     in.driveRoot = FindDvdDrive(platform);
     in.chainEntry = job.chain.entry;
     in.outputFolder = job.folderText;
-    const CellTimesResult result = readCellTimes(platform, in);
+    CellTimesResult result = readCellTimes(platform, in);
     if (in.inputIsDisc && in.driveRoot == "-")
         desktop.messageBox(result.error);
     return result;
@@ -82,7 +82,7 @@ VcdXmlResult WriteVcdImagerXml(Platform &platform, Desktop &desktop, const Conve
     files.firstMpegPath = firstMpegPath;
     files.cellTimesPath = cellTimesPath;
     files.volumeCount = volumeCount;
-    const VcdXmlResult result = writeVcdImagerXml(platform, files);
+    VcdXmlResult result = writeVcdImagerXml(platform, files);
     if (result.error == kNoFrameRateMessage)
         desktop.messageBox(kNoFrameRateMessage);
     return result;

@@ -4,6 +4,25 @@
 
 namespace tw {
 
+const char *RunStepCaption(RunStepKind step)
+{
+    switch (step) {
+    case RunStepKind::Rip:
+        return "Step 1: Ripping Files With vStrip";
+    case RunStepKind::FrameServer:
+        return "Step 2: Frame Serving with DVD2AVI";
+    case RunStepKind::Audio:
+        return "Step 3: Normalise and SRC with BeSweet";
+    case RunStepKind::BatchList:
+        return "Step 4: Create a TMPGEnc .tbe File";
+    case RunStepKind::Encode:
+        return "Step 5: Encodeing Video With TMPGEnc";
+    case RunStepKind::Image:
+        break;
+    }
+    return "Step 6: Creating Bin/Cue Files";
+}
+
 std::string CompletionMessage(OutputType outputType, const std::string &workFolder)
 {
     std::string kind, note;

@@ -2,6 +2,7 @@
 // that stopped it, and the progress lines of its tools.
 #pragma once
 #include "run/conversion_job.h"
+#include "run/run_progress.h"
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ inline constexpr const char *kNoAudioMessage =
 inline constexpr const char *kXmlTemplateError = "There was an error creating the XML Template for VCDImager";
 // The caption of Label9 at rest; a tool's percent is shown after it while the tool runs.
 inline constexpr const char *kProgressCaption = "Progress";
+// The name of each step as its label shows it ("Step 2: Frame Serving with DVD2AVI").
+const char *RunStepCaption(RunStepKind step);
 
 // "Process Complete, Your new <kind> located in <W>/<note>" for the output type (Other names no
 // kind); lines separated by '\r'.
