@@ -1,5 +1,6 @@
 #include "app/bitrate_labels.h"
 
+#include "base/text.h"
 #include "scan/entries.h"
 
 namespace tw {
@@ -13,7 +14,10 @@ std::optional<Bitrates> LabelBitrates(const std::string &chain, const std::strin
     const auto seconds = ChainLengthSeconds(chain);
     if (!amount || !seconds)
         return std::nullopt;
-    return ComputeBitrates(cdType, *amount, encodingType, *seconds);
+    // The labels take the type's text exactly as it stands: one with blanks around it names none.
+    const std::optional<EncoderType> type =
+        encodingType == trimBlanks(encodingType) ? ParseEncoderType(encodingType) : std::nullopt;
+    return ComputeBitrates(cdType, *amount, type, *seconds);
 }
 
 void UpdateBitrates(MainForm &form)

@@ -7,7 +7,7 @@
 
 namespace tw {
 
-long long DiscCapacity(const std::string &cdType, const std::string &encodingType)
+long long DiscCapacity(const std::string &cdType, std::optional<EncoderType> encodingType)
 {
     long long cap = 0;
     if (!cdType.empty()) {
@@ -25,12 +25,12 @@ long long DiscCapacity(const std::string &cdType, const std::string &encodingTyp
             break;
         }
     }
-    if (encodingType == "DVD")
+    if (encodingType == EncoderType::DVD)
         cap = 4576500;
     return cap;
 }
 
-Bitrates ComputeBitrates(const std::string &cdType, double cdAmount, const std::string &encodingType,
+Bitrates ComputeBitrates(const std::string &cdType, double cdAmount, std::optional<EncoderType> encodingType,
                          double chainSeconds)
 {
     const double total = RoundHalfEven(cdAmount) * static_cast<double>(DiscCapacity(cdType, encodingType));
@@ -41,8 +41,8 @@ Bitrates ComputeBitrates(const std::string &cdType, double cdAmount, const std::
 
     Bitrates b;
     b.audio = 224;
-    if (encodingType == "XVCD" || encodingType == "XSVCD") {
-        const long long t = encodingType == "XVCD" ? 1150 : 2520;
+    if (encodingType == EncoderType::XVCD || encodingType == EncoderType::XSVCD) {
+        const long long t = encodingType == EncoderType::XVCD ? 1150 : 2520;
         b.audio = 128;
         if (rate - 160 >= t)
             b.audio = 160;
@@ -52,21 +52,21 @@ Bitrates ComputeBitrates(const std::string &cdType, double cdAmount, const std::
             b.audio = 224;
     }
     b.video = rate - b.audio;
-    if (encodingType == "DVD") {
+    if (encodingType == EncoderType::DVD) {
         b.video = rate;
         b.audio = 384;
     }
-    if ((encodingType == "VCD" || encodingType == "XVCD") && b.video > 2500)
+    if ((encodingType == EncoderType::VCD || encodingType == EncoderType::XVCD) && b.video > 2500)
         b.video = 2500;
-    if ((encodingType == "SVCD" || encodingType == "XSVCD") && b.video > 2520)
+    if ((encodingType == EncoderType::SVCD || encodingType == EncoderType::XSVCD) && b.video > 2520)
         b.video = 2520;
-    if (encodingType == "DVD" && b.video > 8000)
+    if (encodingType == EncoderType::DVD && b.video > 8000)
         b.video = 8000;
-    if (encodingType == "VCD") {
+    if (encodingType == EncoderType::VCD) {
         b.video = 1150;
         b.audio = 224;
     }
-    if (encodingType == "SVCD") {
+    if (encodingType == EncoderType::SVCD) {
         b.video = 2520;
         b.audio = 224;
     }

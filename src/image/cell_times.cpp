@@ -7,7 +7,6 @@
 #include "base/text.h"
 #include "base/whole_file.h"
 #include "scan/drive_detect.h"
-#include "scan/entries.h"
 
 namespace tw {
 
@@ -74,8 +73,8 @@ CellTimesResult readCellTimes(Platform &platform, const CellTimesInput &in)
         result.error = "could not find a DVD disc";
         return result;
     }
-    const std::string titleSet = ChainTitleSet(in.chainEntry);
-    const auto chain = wholeNumber(ChainNumber(in.chainEntry));
+    const std::string &titleSet = in.titleSet;
+    const auto chain = wholeNumber(in.chainNumber);
     if (titleSet.empty() || !chain) {
         result.error = "The program chain entry \"" + trimBlanks(in.chainEntry) +
                        "\" names no title set and chain; no cell times were read.";

@@ -17,10 +17,12 @@ std::string cellTimesText(const std::string &toolOutput);
 
 // What the chapter run needs, read from the window and the drive search.
 struct CellTimesInput {
-    std::string appFolder;    // the application folder
-    std::string driveRoot;    // root of the drive with the disc (trailing '/'), or "-" for none
-    bool inputIsDisc = true;  // Text3 names a disc (scan/chosen_discs.h: InputIsDisc)
-    std::string chainEntry;   // text of Chain
+    std::string appFolder;   // the application folder
+    std::string driveRoot;   // root of the drive with the disc (trailing '/'), or "-" for none
+    bool inputIsDisc = true; // Text3 names a disc (scan/chosen_discs.h: InputIsDisc)
+    std::string chainEntry;  // the chain entry as chosen (the refusal quotes it)
+    std::string titleSet;    // its title set ("01") and chain number ("1"), taken apart once
+    std::string chainNumber;
     std::string outputFolder; // text of Text2
 };
 

@@ -65,6 +65,8 @@ CellTimesResult ReadCellTimes(Platform &platform, Desktop &desktop, const Conver
     in.inputIsDisc = job.inputIsDisc;
     in.driveRoot = FindDvdDrive(platform);
     in.chainEntry = job.chain.entry;
+    in.titleSet = job.chain.titleSet;
+    in.chainNumber = job.chain.number;
     in.outputFolder = job.folderText;
     CellTimesResult result = readCellTimes(platform, in);
     if (in.inputIsDisc && in.driveRoot == "-")

@@ -65,7 +65,7 @@ TEST(ComputeBitrates, WorkedExamplesAndEdges)
         {"74min 650MB CD-R", 10, "XVCD", 6322.5, 224, 2500},
     };
     for (const auto &c : cases) {
-        const Bitrates b = ComputeBitrates(c.cdType, c.amount, c.type, c.seconds);
+        const Bitrates b = ComputeBitrates(c.cdType, c.amount, ParseEncoderType(c.type), c.seconds);
         EXPECT_EQ(b.audio, c.audio) << c.type << " " << c.cdType << " x" << c.amount << " " << c.seconds;
         EXPECT_EQ(b.video, c.video) << c.type << " " << c.cdType << " x" << c.amount << " " << c.seconds;
     }
@@ -74,9 +74,9 @@ TEST(ComputeBitrates, WorkedExamplesAndEdges)
 TEST(ComputeBitrates, SecondsAreRoundedHalfToEven)
 {
     // 100 discs of 762570 KB = 610056000 kbit: at 4000 s 152514, at 4001 s 152476, at 4002 s 152438
-    EXPECT_EQ(ComputeBitrates("7", 100, "other", 4000.5).video, 152514 - 224);
-    EXPECT_EQ(ComputeBitrates("7", 100, "other", 4001.5).video, 152438 - 224);
-    EXPECT_EQ(ComputeBitrates("7", 100, "other", 4001.49).video, 152476 - 224);
+    EXPECT_EQ(ComputeBitrates("7", 100, ParseEncoderType("other"), 4000.5).video, 152514 - 224);
+    EXPECT_EQ(ComputeBitrates("7", 100, ParseEncoderType("other"), 4001.5).video, 152438 - 224);
+    EXPECT_EQ(ComputeBitrates("7", 100, ParseEncoderType("other"), 4001.49).video, 152476 - 224);
 }
 
 TEST(UpdateBitrates, SetsBothLabelsFromTheWindow)
