@@ -28,7 +28,8 @@ JobTexts ChosenJobTexts(JobTexts t, const JobChoices &c)
     t.shutDown = false;
 
     // The window works the bitrates out again when one of these is picked.
-    const bool picked = c.encoding || c.cdType || c.cdAmount || (c.output && *c.output != "Only Rip Vob's");
+    const bool picked =
+        c.encoding || c.cdType || c.cdAmount || (c.output && ParseOutputType(*c.output) != OutputType::RipOnly);
     if (picked) {
         if (const auto b = LabelBitrates(t.chain, t.cdType, t.cdAmount, t.encoding)) {
             t.videoBitrate = std::to_string(b->video);
