@@ -1,11 +1,29 @@
 #!/usr/bin/env bash
-# Runs clang-tidy (the checks of .clang-tidy) over the program's sources in src/, using the
-# compile commands of the build in ./build (configured here with them exported). Exits non-zero
-# on any finding.
+# Runs clang-tidy (the checks of .clang-tidy) over every source of the program (src/), its tools
+# (tools/) and the tests (tests/), using the compile commands of the build in ./build (configured
+# here with them exported). Any finding is an error: the script then exits non-zero.
+# Files or folders given as arguments narrow the run to them (scripts/tidy.sh src/platform).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-# Qt's generated sources (moc, rcc) first, so that their headers exist.
-cmake --build build -j"$(nproc)" --target tarnwick tarnwick-cli >/dev/null
-files=$(find src -name '*.cpp' | sort)
-run-clang-tidy -quiet -p build -j"$(nproc)" $files
+# Qt's generated sources (moc) first, so that every include they provide exists; nothing else
+# needs building.
+mapfile -t autogen < <(cmake --build build --target help | sed -n 's/^\.\.\. \(.*_autogen\)$/\1/p')
+cmake --build build -j"$(nproc)" --target "${autogen[@]}" >/dev/null
+roots=("$@")
+if [ ${#roots[@]} -eq 0 ]; then roots=(src tools tests); fi
+mapfile -t files < <(find "${roots[@]}" -name '*.cpp' | sort)
+# run-clang-tidy takes patterns that match the database's absolute paths: each file's own.
+patterns=()
+for f in "${files[@]}"; do
+  patterns+=("/${f//./\\.}\$")
+done
+# Only the findings are shown: not the command lines, the colours or the counts of warnings
+# suppressed in system headers.
+if ! run-clang-tidy -quiet -p build -j"${TIDY_JOBS:-$(nproc)}" "${patterns[@]}" 2>&1 |
+  sed -u -e 's/\x1b\[[0-9;]*m//g' -e '/^clang-tidy[-0-9]* /d' -e '/^[0-9]* warnings\{0,1\} generated\.$/d' \
+    -e '/^Suppressed [0-9]* warnings/d' -e '/^Use -header-filter/d'; then
+  echo "tidy.sh: clang-tidy has findings (above)" >&2
+  exit 1
+fi
+echo "tidy.sh: ${#files[@]} files, no findings"

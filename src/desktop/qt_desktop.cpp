@@ -57,7 +57,8 @@ protected:
         if (discFolders_ && files.size() == 1 && QFileInfo(files[0]).isDir() &&
             !discRootOf(files[0].toStdString()).empty()) {
             folder_ = files[0];
-            QDialog::accept();
+            // Accepts the dialog as it is (QFileDialog::accept() would open the folder instead).
+            done(QDialog::Accepted);
             return;
         }
         QFileDialog::accept();

@@ -68,7 +68,7 @@ std::optional<std::string> FindOnDisc(const std::string &folder, const std::stri
 
 std::string FindDvdDrive(Platform &platform)
 {
-    const std::string chosen = ChosenDisc();
+    std::string chosen = ChosenDisc();
     if (!chosen.empty() && HoldsDvdVideo(chosen))
         return chosen;
     for (const Drive &drive : platform.drives()) {

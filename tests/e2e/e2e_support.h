@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 // A copy of build/app in a fresh folder (links, such as vcdimager/vcdxbuild, stay links).
 inline fs::path copyApp(const std::string &name)
 {
-    const fs::path dir = testenv::freshDir("e2e-app-" + name) / "app";
+    fs::path dir = testenv::freshDir("e2e-app-" + name) / "app";
     fs::copy(testenv::appDir(), dir, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     return dir;
 }

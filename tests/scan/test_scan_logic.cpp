@@ -26,7 +26,7 @@ void touch(const fs::path &p)
 }
 
 // A disc folder whose VIDEO_TS holds the IFO and VOB files of the given title sets.
-fs::path makeDisc(const fs::path &root, std::vector<int> titleSets, const std::string &videoTs = "VIDEO_TS")
+fs::path makeDisc(const fs::path &root, const std::vector<int> &titleSets, const std::string &videoTs = "VIDEO_TS")
 {
     for (int ts : titleSets) {
         char n[32];

@@ -454,7 +454,7 @@ TEST(BeSweet, RefusesBadInputAndLeavesNoOutput)
     const fs::path out = dir / "riped.wav";
     std::ofstream(dir / "missing.lst", std::ios::binary) << vob("pal169", "VTS_02_1.VOB").string() << "\r\n"
                                                          << (dir / "riped_9.vob").string() << "\r\n";
-    std::ofstream(dir / "garbage.bin", std::ios::binary) << std::string("\x01\x02\x00\x7f junk", 10);
+    std::ofstream(dir / "garbage.bin", std::ios::binary) << std::string("\x01\x02\x00\x7f junk", 9);
     std::ofstream(dir / "riped.wav") << "older output";
     struct Case {
         std::vector<std::string> argv;

@@ -20,7 +20,7 @@ namespace {
 fs::path imageOf(const std::string &disc)
 {
     static const fs::path dir = testenv::freshDir("disc-image");
-    const fs::path iso = dir / (disc + ".iso");
+    fs::path iso = dir / (disc + ".iso");
     if (!fs::exists(iso)) {
         auto r = run({"/usr/bin/genisoimage", "-quiet", "-dvd-video", "-V", "IMG_" + disc, "-o", iso.string(),
                       testenv::disc(disc).string()});

@@ -29,6 +29,7 @@ AVFrame *flat(int value)
 std::vector<int> lumaLines(const AVFrame *f)
 {
     std::vector<int> v;
+    v.reserve(size_t(f->height));
     for (int y = 0; y < f->height; ++y)
         v.push_back(f->data[0][y * f->linesize[0]]);
     return v;
@@ -45,6 +46,7 @@ TEST(FieldWeave, ServedFramesWeaveTheFieldsOfTwoPictures)
     p.gops = {{0, 0, 0, 4, -1, true, "3012"}};
     tw::d2v::applyFieldOperation(p, 0);
     std::vector<AVFrame *> pictures;
+    pictures.reserve(4);
     for (int i = 0; i < 4; ++i)
         pictures.push_back(flat(10 + 10 * i)); // picture i holds 10 (i + 1)
     std::vector<int64_t> asked;

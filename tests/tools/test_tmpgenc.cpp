@@ -540,10 +540,10 @@ std::string batchText(const std::vector<JobSpec> &jobs)
 
 std::map<std::string, std::string> probe(const fs::path &file, const std::string &stream, const fs::path &scratch)
 {
+    const char *entries = "stream=codec_name,width,height,r_frame_rate,bit_rate,sample_rate,channels,"
+                          "start_time,duration:stream_side_data=max_bitrate,buffer_size";
     std::string out = tooltest::output({"/usr/bin/ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
-                                        "stream=codec_name,width,height,r_frame_rate,bit_rate,sample_rate,channels,"
-                                        "start_time,duration:stream_side_data=max_bitrate,buffer_size",
-                                        "-of", "default=nw=1", file.string()},
+                                        entries, "-of", "default=nw=1", file.string()},
                                        scratch);
     std::map<std::string, std::string> m;
     std::istringstream in(out);
@@ -800,7 +800,7 @@ TEST_F(TmpgEnc, LetterboxesWideSourcesOnly)
         auto rowMean = [&](int row) {
             double s = 0;
             for (int x = 0; x < w; ++x)
-                s += uint8_t(y[size_t(row * w + x)]);
+                s += uint8_t(y[size_t(row) * size_t(w) + size_t(x)]);
             return s / w;
         };
         int top = 0, bottom = 0;
@@ -1083,7 +1083,7 @@ TEST_F(TmpgEnc, EveryMotionSearchNameGivesAStreamVcdxbuildAccepts)
         for (; top < 288; ++top) {
             double sum = 0;
             for (int x = 0; x < 352; ++x)
-                sum += uint8_t(luma[size_t(top * 352 + x)]);
+                sum += uint8_t(luma[size_t(top) * 352 + size_t(x)]);
             if (sum / 352 >= 8)
                 break;
         }

@@ -42,6 +42,7 @@ inline pid_t start(const std::vector<std::string> &args, const std::filesystem::
         if (!cwd.empty() && chdir(cwd.c_str()) != 0)
             _exit(126);
         std::vector<char *> argv;
+        argv.reserve(args.size() + 1);
         for (const auto &a : args)
             argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);

@@ -38,6 +38,7 @@ inline RunResult run(const std::vector<std::string> &argv, const std::vector<std
     char errName[] = "/tmp/tooltest-err-XXXXXX";
     int outFd = mkstemp(outName), errFd = mkstemp(errName);
     std::vector<char *> args;
+    args.reserve(argv.size() + 1);
     for (auto &a : argv)
         args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
@@ -47,6 +48,7 @@ inline RunResult run(const std::vector<std::string> &argv, const std::vector<std
     for (auto &e : extraEnv)
         envStore.push_back(e);
     std::vector<char *> env;
+    env.reserve(envStore.size() + 1);
     for (auto &e : envStore)
         env.push_back(e.data());
     env.push_back(nullptr);

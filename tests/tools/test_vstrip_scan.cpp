@@ -197,7 +197,7 @@ TEST(VStripScan, AudioStreamIdsExistInTheVobs)
     for (auto &a : d.audio)
         if (a.find("DTS") != std::string::npos)
             dts = a;
-    const bool discHasDts = tooltest::readAll(testenv::discsDir() / ".dts").rfind("1", 0) == 0;
+    const bool discHasDts = tooltest::readAll(testenv::discsDir() / ".dts").rfind('1', 0) == 0;
     if (discHasDts) {
         EXPECT_NE(dts.find("0xBD 0x88 DTS"), std::string::npos) << dts;
     }

@@ -274,6 +274,11 @@ void putLe32(uint8_t *p, uint32_t v)
     for (int i = 0; i < 4; ++i)
         p[i] = uint8_t(v >> (8 * i));
 }
+// A four-letter chunk name, without the terminating zero of the literal.
+void putTag(uint8_t *p, const char (&tag)[5])
+{
+    std::copy_n(tag, 4, p);
+}
 
 // 16-bit PCM WAV. With a target known in advance it never writes past it.
 class WavSink : public Sink {
@@ -348,9 +353,10 @@ private:
     void writeHeader(uint8_t *h, uint64_t dataBytes)
     {
         const uint32_t data = uint32_t(std::min<uint64_t>(dataBytes, 0xFFFFFFFFull - 36));
-        std::memcpy(h, "RIFF", 4);
+        putTag(h, "RIFF");
         putLe32(h + 4, 36 + data);
-        std::memcpy(h + 8, "WAVEfmt ", 8);
+        putTag(h + 8, "WAVE");
+        putTag(h + 12, "fmt ");
         putLe32(h + 16, 16);
         putLe16(h + 20, 1); // PCM
         putLe16(h + 22, uint16_t(channels_));
@@ -358,7 +364,7 @@ private:
         putLe32(h + 28, uint32_t(rate_ * channels_ * 2));
         putLe16(h + 32, uint16_t(channels_ * 2));
         putLe16(h + 34, 16);
-        std::memcpy(h + 36, "data", 4);
+        putTag(h + 36, "data");
         putLe32(h + 40, data);
     }
 
