@@ -85,6 +85,95 @@ std::string xmlEscaped(const std::string &text)
     return out;
 }
 
+namespace {
+
+// Chapter times in milliseconds from the cell times file's frame numbers: frames / frame rate,
+// rounded to three decimals. False, with the message in `error`, at a line that is no frame number.
+bool chapterTimes(const std::string &cellTimes, bool ntsc, std::vector<long long> &chapters, std::string &error)
+{
+    std::vector<std::string> lines;
+    splitLines(cellTimes, lines);
+    for (const std::string &raw : lines) {
+        const std::string t = trimBlanks(raw);
+        if (t.empty())
+            continue;
+        long long frames = 0;
+        bool digits = t.size() <= 12;
+        for (char c : t) {
+            if (c < '0' || c > '9')
+                digits = false;
+            else
+                frames = frames * 10 + (c - '0');
+        }
+        if (!digits) {
+            error = "The cell times file holds \"" + t +
+                    "\", which is not a frame number; no disc description was written.";
+            return false;
+        }
+        chapters.push_back(ntsc ? divRoundHalfEven(frames * 100000, 2997) : frames * 40);
+    }
+    return true;
+}
+
+// Appends a line with the description's CR LF line end.
+void addLine(std::string &x, const std::string &l)
+{
+    x += l;
+    x += "\r\n";
+}
+
+// The playback control: one selection per entry of the volume (the start and `entries`
+// chapters), each leading to the next.
+void addPlaybackControl(std::string &x, long long entries)
+{
+    addLine(x, "<pbc>");
+    for (long long k = 0; k <= entries; ++k) {
+        addLine(x, "    <selection id=\"Selection-" + padded(k, 3) + "\">");
+        addLine(x, "      <prev ref=\"Selection-" + (k == 0 ? std::string("end") : padded(k - 1, 3)) + "\"/>");
+        addLine(x, "      <next ref=\"Selection-" + (k == entries ? std::string("end") : padded(k + 1, 3)) + "\"/>");
+        addLine(x, "      <return ref=\"Selection-end\"/>");
+        addLine(x, "      <timeout ref=\"Selection-end\"/>");
+        addLine(x, "      <wait>0</wait>");
+        addLine(x, "      <loop jump-timing=\"immediate\">1</loop>");
+        addLine(x, "      <play-item ref=\"Chapter-0001-" + padded(k + 1, 2) + "\"/>");
+        addLine(x, "    </selection>");
+    }
+    addLine(x, "    <endlist id=\"Selection-end\" rejected=\"true\"/>");
+    addLine(x, "  </pbc>");
+}
+
+// What every volume's description opens with, up to its sequence items.
+void addHead(std::string &x, bool vcd, long long volume, long long count)
+{
+    addLine(x, "<?xml version=\"1.0\"?>");
+    addLine(x, std::string("<!DOCTYPE videocd PUBLIC \"-//GNU//DTD VideoCD//EN\" \"") + kVcdDtdSystemId + "\">");
+    addLine(x, "<!-- Made by Tarnwick v1.15a -->");
+    addLine(x, "<!-- The XML structure is documented with VCDImager: http://www.gnu.org/software/vcdimager/ -->");
+    addLine(x, std::string("<videocd xmlns=\"") + kVcdNamespace +
+                   (vcd ? "\" class=\"vcd\" version=\"2.0\">" : "\" class=\"svcd\" version=\"1.0\">"));
+    addLine(x, "  <option name=\"relaxed aps\" value=\"false\"/>");
+    addLine(x, "  <info>");
+    addLine(x, "    <album-id></album-id>");
+    addLine(x, "    <volume-count>" + std::to_string(count) + "</volume-count>");
+    addLine(x, "    <volume-number>" + std::to_string(volume) + "</volume-number>");
+    addLine(x, "    <restriction>0</restriction>");
+    addLine(x, "  </info>");
+    addLine(x, "  <pvd>");
+    addLine(x, std::string("    <volume-id>") + kVcdVolumeLabel + "</volume-id>");
+    addLine(x, "    <system-id>CD-RTOS CD-BRIDGE</system-id>");
+    if (vcd)
+        addLine(x, "    <application-id>CDI/CDI_VCD.APP;1</application-id>");
+    addLine(x, "    <publisher-id>Tarnwick</publisher-id>");
+    addLine(x, "  </pvd>");
+    addLine(x, "  <filesystem>");
+    addLine(x, "    <folder>");
+    addLine(x, "      <name>SEGMENT</name>");
+    addLine(x, "    </folder>");
+    addLine(x, "  </filesystem>");
+}
+
+} // namespace
+
 VcdXmlTexts vcdImagerXmlTexts(const VcdXmlInput &in)
 {
     VcdXmlTexts out;
@@ -107,90 +196,31 @@ VcdXmlTexts vcdImagerXmlTexts(const VcdXmlInput &in)
     const long long lengthCs = (long long)std::nearbyint(*in.chainSeconds * 100.0);
     const long long count = (long long)in.mpegFiles.size();
 
-    // Chapter times in milliseconds: frames / frame rate, rounded to three decimals.
     std::vector<long long> chapters;
-    std::vector<std::string> lines;
-    splitLines(in.cellTimes, lines);
-    for (const std::string &raw : lines) {
-        const std::string t = trimBlanks(raw);
-        if (t.empty())
-            continue;
-        long long frames = 0;
-        bool digits = t.size() <= 12;
-        for (char c : t) {
-            if (c < '0' || c > '9')
-                digits = false;
-            else
-                frames = frames * 10 + (c - '0');
-        }
-        if (!digits) {
-            out.error = "The cell times file holds \"" + t +
-                        "\", which is not a frame number; no disc description was written.";
-            return out;
-        }
-        chapters.push_back(ntsc ? divRoundHalfEven(frames * 100000, 2997) : frames * 40);
-    }
+    if (!chapterTimes(in.cellTimes, ntsc, chapters, out.error))
+        return out;
 
     // Volume i covers the chain from (i-1)*V to i*V, V = L / count. With t in ms and L in
     // hundredths: t - S <= V  <=>  t * count <= 10 * i * L.
     size_t next = 0;
     for (long long i = 1; i <= count; ++i) {
         std::string x;
-        auto line = [&x](const std::string &l) {
-            x += l;
-            x += "\r\n";
-        };
-        line("<?xml version=\"1.0\"?>");
-        line(std::string("<!DOCTYPE videocd PUBLIC \"-//GNU//DTD VideoCD//EN\" \"") + kVcdDtdSystemId + "\">");
-        line("<!-- Made by Tarnwick v1.15a -->");
-        line("<!-- The XML structure is documented with VCDImager: http://www.gnu.org/software/vcdimager/ -->");
-        line(std::string("<videocd xmlns=\"") + kVcdNamespace +
-             (vcd ? "\" class=\"vcd\" version=\"2.0\">" : "\" class=\"svcd\" version=\"1.0\">"));
-        line("  <option name=\"relaxed aps\" value=\"false\"/>");
-        line("  <info>");
-        line("    <album-id></album-id>");
-        line("    <volume-count>" + std::to_string(count) + "</volume-count>");
-        line("    <volume-number>" + std::to_string(i) + "</volume-number>");
-        line("    <restriction>0</restriction>");
-        line("  </info>");
-        line("  <pvd>");
-        line(std::string("    <volume-id>") + kVcdVolumeLabel + "</volume-id>");
-        line("    <system-id>CD-RTOS CD-BRIDGE</system-id>");
-        if (vcd)
-            line("    <application-id>CDI/CDI_VCD.APP;1</application-id>");
-        line("    <publisher-id>Tarnwick</publisher-id>");
-        line("  </pvd>");
-        line("  <filesystem>");
-        line("    <folder>");
-        line("      <name>SEGMENT</name>");
-        line("    </folder>");
-        line("  </filesystem>");
-        line("  <sequence-items>");
-        line("    <sequence-item src=\"" + xmlEscaped(in.mpegFiles[size_t(i - 1)]) + "\" id=\"Chapter-0001-01\">");
+        addHead(x, vcd, i, count);
+        addLine(x, "  <sequence-items>");
+        addLine(x,
+                "    <sequence-item src=\"" + xmlEscaped(in.mpegFiles[size_t(i - 1)]) + "\" id=\"Chapter-0001-01\">");
         long long entries = 0;
         while (next < chapters.size() && chapters[next] * count <= 10 * i * lengthCs) {
             const long long ms = divRoundHalfEven(chapters[next] * count - 10 * (i - 1) * lengthCs, count);
-            line("      <entry id=\"Chapter-0001-" + padded(entries + 2, 2) + "\">" + secondsText(ms) + "</entry>");
+            addLine(x,
+                    "      <entry id=\"Chapter-0001-" + padded(entries + 2, 2) + "\">" + secondsText(ms) + "</entry>");
             ++entries;
             ++next;
         }
-        line("    </sequence-item>");
-        line("  </sequence-items>");
-        line("<pbc>");
-        for (long long k = 0; k <= entries; ++k) {
-            line("    <selection id=\"Selection-" + padded(k, 3) + "\">");
-            line("      <prev ref=\"Selection-" + (k == 0 ? std::string("end") : padded(k - 1, 3)) + "\"/>");
-            line("      <next ref=\"Selection-" + (k == entries ? std::string("end") : padded(k + 1, 3)) + "\"/>");
-            line("      <return ref=\"Selection-end\"/>");
-            line("      <timeout ref=\"Selection-end\"/>");
-            line("      <wait>0</wait>");
-            line("      <loop jump-timing=\"immediate\">1</loop>");
-            line("      <play-item ref=\"Chapter-0001-" + padded(k + 1, 2) + "\"/>");
-            line("    </selection>");
-        }
-        line("    <endlist id=\"Selection-end\" rejected=\"true\"/>");
-        line("  </pbc>");
-        line("</videocd>");
+        addLine(x, "    </sequence-item>");
+        addLine(x, "  </sequence-items>");
+        addPlaybackControl(x, entries);
+        addLine(x, "</videocd>");
         out.texts.push_back(std::move(x));
     }
     out.ok = true;

@@ -93,21 +93,10 @@ void endProcessGroup(pid_t pgid, QProcess *leader, int graceMs)
         leader->waitForFinished(5000);
 }
 
-} // namespace
-
-CommandOutcome LinuxPlatform::runCommand(const Command &cmd,
-                                         const std::function<void(const std::string &)> &onOutputLine)
+// The tool's program, arguments, environment and folder, in a process group of its own, with
+// nothing on its standard input.
+void prepareProcess(QProcess &proc, const Command &cmd, const std::string &scratch)
 {
-    CommandOutcome outcome;
-    const std::string tool = std::filesystem::path(cmd.program).filename().string();
-    // A program that is missing or may not be run: say so, rather than leave the caller to
-    // guess from the missing output.
-    if (::access(cmd.program.c_str(), X_OK) != 0) {
-        outcome.started = false;
-        outcome.startError = "could not start " + tool + ": " + std::strerror(errno);
-        return outcome;
-    }
-    QProcess proc;
     proc.setProgram(QString::fromStdString(cmd.program));
     QStringList args;
     for (const auto &a : cmd.args)
@@ -115,7 +104,6 @@ CommandOutcome LinuxPlatform::runCommand(const Command &cmd,
     proc.setArguments(args);
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const std::string scratch = scratchFolder();
     if (!scratch.empty())
         env.insert(QStringLiteral("TARNWICK_SCRATCH"), QString::fromStdString(scratch));
     proc.setProcessEnvironment(env);
@@ -128,40 +116,55 @@ CommandOutcome LinuxPlatform::runCommand(const Command &cmd,
     // What a tool says on standard error (its complaints) reaches our own standard error.
     // (Unless the caller asked to read them with the output.)
     proc.setProcessChannelMode(cmd.errorsToOutput ? QProcess::MergedChannels : QProcess::ForwardedErrorChannel);
+}
 
-    const bool toFile = !cmd.stdoutFile.empty();
-    const bool toCallback = !toFile && static_cast<bool>(onOutputLine);
-    auto keep = [&](const std::string &line) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos)
-            return;
-        outcome.lastLines.push_back(line);
-        if (outcome.lastLines.size() > kKeptLastLines)
-            outcome.lastLines.erase(outcome.lastLines.begin());
-    };
-    if (toFile)
-        proc.setStandardOutputFile(QString::fromStdString(pathCaseBlind(cmd.stdoutFile)), QIODevice::Truncate);
-    else if (!toCallback)
-        proc.setStandardOutputFile(QProcess::nullDevice());
+// Cuts a tool's standard output into lines for the caller's callback, and keeps the last
+// non-blank ones for the outcome.
+class OutputLines {
+public:
+    OutputLines(const std::function<void(const std::string &)> &onLine, std::vector<std::string> &lastLines)
+        : onLine_(onLine), lastLines_(lastLines)
+    {}
 
-    QByteArray pending;
-    auto deliver = [&](bool flushAll) {
-        pending += proc.readAllStandardOutput();
+    // Passes on every whole line read so far; with `flushAll`, also what follows the last newline.
+    void deliver(QProcess &proc, bool flushAll)
+    {
+        pending_ += proc.readAllStandardOutput();
         qsizetype nl;
-        while ((nl = pending.indexOf('\n')) >= 0) {
-            QByteArray line = pending.left(nl);
-            pending.remove(0, nl + 1);
+        while ((nl = pending_.indexOf('\n')) >= 0) {
+            QByteArray line = pending_.left(nl);
+            pending_.remove(0, nl + 1);
             if (line.endsWith('\r'))
                 line.chop(1);
-            keep(line.toStdString());
-            onOutputLine(line.toStdString());
+            pass(line.toStdString());
         }
-        if (flushAll && !pending.isEmpty()) {
-            keep(pending.toStdString());
-            onOutputLine(pending.toStdString());
-            pending.clear();
+        if (flushAll && !pending_.isEmpty()) {
+            pass(pending_.toStdString());
+            pending_.clear();
         }
-    };
+    }
 
+private:
+    void pass(const std::string &line)
+    {
+        if (line.find_first_not_of(" \t\r") != std::string::npos) {
+            lastLines_.push_back(line);
+            if (lastLines_.size() > kKeptLastLines)
+                lastLines_.erase(lastLines_.begin());
+        }
+        onLine_(line);
+    }
+
+    const std::function<void(const std::string &)> &onLine_;
+    std::vector<std::string> &lastLines_;
+    QByteArray pending_;
+};
+
+// Starts the tool and waits until it ends or a stop is asked for: in a local event loop when
+// there is an application (its timers and windows go on), else by polling. Returns the tool's
+// process group (0 when it did not start).
+pid_t startAndWait(QProcess &proc)
+{
     QEventLoop loop;
     bool done = false;
     auto finish = [&] {
@@ -173,16 +176,7 @@ CommandOutcome LinuxPlatform::runCommand(const Command &cmd,
         if (e == QProcess::FailedToStart)
             finish();
     });
-    if (toCallback)
-        QObject::connect(&proc, &QProcess::readyReadStandardOutput, &loop, [&] { deliver(false); });
-
-    // A stop request ends the wait: the tool and everything it started are ended below. None
-    // starts once a stop was asked for.
-    if (StopRequested()) {
-        outcome.started = false;
-        outcome.startError = tool + " was not started: the run was asked to stop";
-        return outcome;
-    }
+    // A stop request ends the wait.
     QTimer stopWatch;
     QObject::connect(&stopWatch, &QTimer::timeout, &loop, [&] {
         if (StopRequested())
@@ -203,6 +197,44 @@ CommandOutcome LinuxPlatform::runCommand(const Command &cmd,
         while (!proc.waitForFinished(50) && proc.state() != QProcess::NotRunning && !StopRequested()) {
         }
     }
+    return pgid;
+}
+
+} // namespace
+
+CommandOutcome LinuxPlatform::runCommand(const Command &cmd,
+                                         const std::function<void(const std::string &)> &onOutputLine)
+{
+    CommandOutcome outcome;
+    const std::string tool = std::filesystem::path(cmd.program).filename().string();
+    // A program that is missing or may not be run: say so, rather than leave the caller to
+    // guess from the missing output.
+    if (::access(cmd.program.c_str(), X_OK) != 0) {
+        outcome.started = false;
+        outcome.startError = "could not start " + tool + ": " + std::strerror(errno);
+        return outcome;
+    }
+    OutputLines lines(onOutputLine, outcome.lastLines);
+    QProcess proc;
+    prepareProcess(proc, cmd, scratchFolder());
+
+    const bool toFile = !cmd.stdoutFile.empty();
+    const bool toCallback = !toFile && static_cast<bool>(onOutputLine);
+    if (toFile)
+        proc.setStandardOutputFile(QString::fromStdString(pathCaseBlind(cmd.stdoutFile)), QIODevice::Truncate);
+    else if (!toCallback)
+        proc.setStandardOutputFile(QProcess::nullDevice());
+    if (toCallback)
+        QObject::connect(&proc, &QProcess::readyReadStandardOutput, &proc, [&] { lines.deliver(proc, false); });
+
+    // A stop request ends the wait: the tool and everything it started are ended below. None
+    // starts once a stop was asked for.
+    if (StopRequested()) {
+        outcome.started = false;
+        outcome.startError = tool + " was not started: the run was asked to stop";
+        return outcome;
+    }
+    const pid_t pgid = startAndWait(proc);
     if (proc.state() != QProcess::NotRunning) {
         // The wait was abandoned (a stop, or the application quits): the tool and all it
         // started go.
@@ -212,7 +244,7 @@ CommandOutcome LinuxPlatform::runCommand(const Command &cmd,
         endProcessGroup(pgid, nullptr, 500);
     }
     if (toCallback)
-        deliver(true);
+        lines.deliver(proc, true);
     if (proc.error() == QProcess::FailedToStart) {
         outcome.started = false;
         outcome.startError = "could not start " + tool + ": " + proc.errorString().toStdString();
