@@ -28,6 +28,148 @@ bool parseInt(const std::string &s, long lo, long hi, long &out)
     return true;
 }
 
+// Hands out the argument after an option as its value.
+struct OptionValues {
+    const std::vector<std::string> &args;
+    size_t &i;
+    std::string &error;
+
+    bool next(const std::string &option, std::string &out)
+    {
+        if (i + 1 >= args.size()) {
+            error = "option " + option + " needs a value";
+            return false;
+        }
+        out = args[++i];
+        return true;
+    }
+};
+
+bool coreOption(const std::string &a, OptionValues &values, Options &opt, std::string &error)
+{
+    std::string v;
+    long n = 0;
+    if (a == "-input") {
+        if (!values.next(a, v))
+            return false;
+        opt.input = unquote(v);
+    } else if (a == "-output") {
+        if (!values.next(a, v))
+            return false;
+        opt.output = unquote(v);
+    } else if (a == "-substream") {
+        if (!values.next(a, v))
+            return false;
+        if (!parseInt(v, 0, 0xFF, n)) {
+            error = "-substream wants a stream number such as 0x80, not \"" + v + "\"";
+            return false;
+        }
+        opt.substream = int(n);
+    } else if (a == "-2ch") {
+        opt.twoChannels = true;
+    } else {
+        error = "unknown option " + a + " in -core( ... )";
+        return false;
+    }
+    return true;
+}
+
+bool ssrcOption(const std::string &a, OptionValues &values, Options &opt, std::string &error)
+{
+    std::string v;
+    long n = 0;
+    if (a == "--rate") {
+        if (!values.next(a, v))
+            return false;
+        if (!parseInt(v, 8000, 192000, n)) {
+            error = "--rate wants a sample rate in Hz (8000 to 192000), not \"" + v + "\"";
+            return false;
+        }
+        opt.rate = int(n);
+    } else if (a == "--normalize") {
+        opt.normalize = true;
+    } else {
+        error = "unknown option " + a + " in -ssrc( ... )";
+        return false;
+    }
+    return true;
+}
+
+bool ac3encOption(const std::string &a, OptionValues &values, Options &opt, std::string &error)
+{
+    std::string v;
+    long n = 0;
+    if (a != "-b") {
+        error = "unknown option " + a + " in -ac3enc( ... )";
+        return false;
+    }
+    if (!values.next(a, v))
+        return false;
+    if (!parseInt(v, 32, 640, n)) {
+        error = "-b wants an AC3 bit rate in kbit/s (32 to 640), not \"" + v + "\"";
+        return false;
+    }
+    opt.ac3Kbits = int(n);
+    return true;
+}
+
+bool otaOption(const std::string &a, OptionValues &values, Options &opt, std::string &error)
+{
+    std::string v;
+    long n = 0;
+    if (a != "-d") {
+        error = "unknown option " + a + " in -ota( ... )";
+        return false;
+    }
+    if (!values.next(a, v))
+        return false;
+    if (v == "auto") {
+        opt.delayAuto = true;
+        return true;
+    }
+    std::string t = v;
+    bool neg = !t.empty() && t[0] == '-';
+    if (neg || (!t.empty() && t[0] == '+'))
+        t = t.substr(1);
+    if (!parseInt(t, 0, 3600000, n) || (t.size() > 1 && t[1] == 'x')) {
+        error = "-d wants \"auto\" or a delay in milliseconds, not \"" + v + "\"";
+        return false;
+    }
+    opt.delayAuto = false;
+    opt.delayMs = int(neg ? -n : n);
+    return true;
+}
+
+// An option inside the group `group` ("" outside any group).
+bool groupOption(const std::string &group, const std::string &a, OptionValues &values, Options &opt, std::string &error)
+{
+    if (group == "core")
+        return coreOption(a, values, opt, error);
+    if (group == "ssrc")
+        return ssrcOption(a, values, opt, error);
+    if (group == "ac3enc")
+        return ac3encOption(a, values, opt, error);
+    if (group == "ota")
+        return otaOption(a, values, opt, error);
+    error = "unexpected argument \"" + a + "\" outside an option group (see --help)";
+    return false;
+}
+
+// "-name(" opens the group `name`, unless one is open already or the name is unknown.
+bool openGroup(const std::string &a, std::string &group, std::string &error)
+{
+    if (!group.empty()) {
+        error = "group " + a + " opened inside -" + group + "( ... ): close it with \")\" first";
+        return false;
+    }
+    group = a.substr(1, a.size() - 2);
+    if (group != "core" && group != "ssrc" && group != "ac3enc" && group != "ota") {
+        error = "unknown option group " + a + " (known: -core( -ssrc( -ac3enc( -ota( )";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool parseOptions(const std::vector<std::string> &args, Options &opt, std::string &error)
@@ -36,14 +178,6 @@ bool parseOptions(const std::vector<std::string> &args, Options &opt, std::strin
     bool sawAc3Group = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
-        auto value = [&](std::string &out) {
-            if (i + 1 >= args.size()) {
-                error = "option " + a + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
         if (a == "--help" || a == "-h" || a == "-help") {
             opt.help = true;
             return true;
@@ -57,98 +191,15 @@ bool parseOptions(const std::vector<std::string> &args, Options &opt, std::strin
             continue;
         }
         if (a.size() > 2 && a[0] == '-' && a.back() == '(') {
-            if (!group.empty()) {
-                error = "group " + a + " opened inside -" + group + "( ... ): close it with \")\" first";
+            if (!openGroup(a, group, error))
                 return false;
-            }
-            group = a.substr(1, a.size() - 2);
-            if (group != "core" && group != "ssrc" && group != "ac3enc" && group != "ota") {
-                error = "unknown option group " + a + " (known: -core( -ssrc( -ac3enc( -ota( )";
-                return false;
-            }
             if (group == "ac3enc")
                 sawAc3Group = true;
             continue;
         }
-        std::string v;
-        long n = 0;
-        if (group == "core") {
-            if (a == "-input") {
-                if (!value(v))
-                    return false;
-                opt.input = unquote(v);
-            } else if (a == "-output") {
-                if (!value(v))
-                    return false;
-                opt.output = unquote(v);
-            } else if (a == "-substream") {
-                if (!value(v))
-                    return false;
-                if (!parseInt(v, 0, 0xFF, n)) {
-                    error = "-substream wants a stream number such as 0x80, not \"" + v + "\"";
-                    return false;
-                }
-                opt.substream = int(n);
-            } else if (a == "-2ch") {
-                opt.twoChannels = true;
-            } else {
-                error = "unknown option " + a + " in -core( ... )";
-                return false;
-            }
-        } else if (group == "ssrc") {
-            if (a == "--rate") {
-                if (!value(v))
-                    return false;
-                if (!parseInt(v, 8000, 192000, n)) {
-                    error = "--rate wants a sample rate in Hz (8000 to 192000), not \"" + v + "\"";
-                    return false;
-                }
-                opt.rate = int(n);
-            } else if (a == "--normalize") {
-                opt.normalize = true;
-            } else {
-                error = "unknown option " + a + " in -ssrc( ... )";
-                return false;
-            }
-        } else if (group == "ac3enc") {
-            if (a == "-b") {
-                if (!value(v))
-                    return false;
-                if (!parseInt(v, 32, 640, n)) {
-                    error = "-b wants an AC3 bit rate in kbit/s (32 to 640), not \"" + v + "\"";
-                    return false;
-                }
-                opt.ac3Kbits = int(n);
-            } else {
-                error = "unknown option " + a + " in -ac3enc( ... )";
-                return false;
-            }
-        } else if (group == "ota") {
-            if (a == "-d") {
-                if (!value(v))
-                    return false;
-                if (v == "auto") {
-                    opt.delayAuto = true;
-                } else {
-                    std::string t = v;
-                    bool neg = !t.empty() && t[0] == '-';
-                    if (neg || (!t.empty() && t[0] == '+'))
-                        t = t.substr(1);
-                    if (!parseInt(t, 0, 3600000, n) || (t.size() > 1 && t[1] == 'x')) {
-                        error = "-d wants \"auto\" or a delay in milliseconds, not \"" + v + "\"";
-                        return false;
-                    }
-                    opt.delayAuto = false;
-                    opt.delayMs = int(neg ? -n : n);
-                }
-            } else {
-                error = "unknown option " + a + " in -ota( ... )";
-                return false;
-            }
-        } else {
-            error = "unexpected argument \"" + a + "\" outside an option group (see --help)";
+        OptionValues values{args, i, error};
+        if (!groupOption(group, a, values, opt, error))
             return false;
-        }
     }
     opt.ac3 = sawAc3Group;
     if (opt.input.empty()) {

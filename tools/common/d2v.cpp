@@ -297,6 +297,219 @@ bool parseRatio(const std::string &s, char sep, int &a, int &b)
     return true;
 }
 
+// A project's lines, one at a time (without the CR of a CR LF end), and its complaints, which
+// name the file and the line.
+class ProjectLines {
+public:
+    ProjectLines(std::istream &in, std::string name, std::string &error)
+        : in_(in), name_(std::move(name)), error_(error)
+    {}
+
+    std::string line;
+
+    bool next()
+    {
+        if (!std::getline(in_, line))
+            return false;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        ++lineNo_;
+        return true;
+    }
+
+    bool fail(const std::string &what)
+    {
+        error_ = name_ + ", line " + std::to_string(lineNo_) + ": " + what;
+        return false;
+    }
+
+private:
+    std::istream &in_;
+    std::string name_;
+    std::string &error_;
+    int lineNo_ = 0;
+};
+
+// "<magic> <version>": the versions this reader knows.
+bool readVersion(ProjectLines &l, int &version)
+{
+    if (!l.next())
+        return l.fail("empty file");
+    auto w = words(l.line);
+    int64_t ver;
+    if (w.size() != 2 || w[0] != kMagic || !parseInt(w[1], ver))
+        return l.fail("not a Tarnwick project (first line must be \"" + std::string(kMagic) + " <version>\")");
+    if (ver != kVersion && ver != 1)
+        return l.fail("project version " + w[1] + " is not supported (this reader knows 1 to " +
+                      std::to_string(kVersion) + ")");
+    version = int(ver);
+    return true;
+}
+
+// "Files <count>" and the files, relative ones taken from the project's folder `base`.
+bool readFiles(ProjectLines &l, const fs::path &base, Project &p)
+{
+    int64_t n;
+    if (!l.next())
+        return l.fail("file list missing");
+    auto w = words(l.line);
+    if (w.size() != 2 || w[0] != "Files" || !parseInt(w[1], n) || n <= 0 || n > 100000)
+        return l.fail("expected \"Files <count>\"");
+    for (int64_t i = 0; i < n; ++i) {
+        if (!l.next())
+            return l.fail("file list ends early");
+        if (l.line.empty())
+            return l.fail("empty file name");
+        fs::path f(l.line);
+        if (f.is_relative())
+            f = base / f;
+        p.files.push_back(resolveCaseBlind(f).string());
+    }
+    return true;
+}
+
+// "Options key=value ...".
+bool readOptions(ProjectLines &l, Project &p)
+{
+    if (!l.next() || (l.line != "Options" && l.line.rfind("Options ", 0) != 0))
+        return l.fail("expected the Options line");
+    for (const auto &w : words(l.line.substr(7))) {
+        auto eq = w.find('=');
+        if (eq == std::string::npos)
+            p.options.emplace_back(w, "");
+        else
+            p.options.emplace_back(w.substr(0, eq), w.substr(eq + 1));
+    }
+    return true;
+}
+
+// One key=value word of the Video line; keys this version does not know are passed over.
+bool readVideoField(ProjectLines &l, const std::string &word, int version, VideoInfo &video)
+{
+    auto eq = word.find('=');
+    std::string k = word.substr(0, eq), v = eq == std::string::npos ? "" : word.substr(eq + 1);
+    int64_t x;
+    if (k == "dar") {
+        if (!parseRatio(v, ':', video.darNum, video.darDen))
+            return l.fail("bad dar");
+    } else if (k == "rate") {
+        if (!parseRatio(v, '/', video.rateNum, video.rateDen))
+            return l.fail("bad rate");
+    } else if (k == "tff") {
+        if (!parseInt(v, x))
+            return l.fail("bad tff");
+        video.topFieldFirst = x != 0;
+    } else if (k == "progressive") {
+        if (!parseInt(v, x))
+            return l.fail("bad progressive");
+        video.progressive = x != 0;
+    } else if (k == "frames") {
+        if (!parseInt(v, x) || x < 0)
+            return l.fail("bad frames");
+        video.frames = x;
+    } else if (version >= 2 && k == "serve") {
+        if (v == "display")
+            video.serve = Serve::Display;
+        else if (v == "film")
+            video.serve = Serve::Film;
+        else if (v == "coded")
+            video.serve = Serve::Coded;
+        else
+            return l.fail("bad serve");
+    } else if (version >= 2 && k == "coded") {
+        if (!parseRatio(v, '/', video.codedRateNum, video.codedRateDen))
+            return l.fail("bad coded rate");
+    }
+    return true;
+}
+
+// "Video mpeg1|mpeg2 <w>x<h> key=value ...".
+bool readVideo(ProjectLines &l, int version, VideoInfo &video)
+{
+    if (!l.next())
+        return l.fail("expected the Video line");
+    auto w = words(l.line);
+    if (w.size() < 3 || w[0] != "Video" || (w[1] != "mpeg1" && w[1] != "mpeg2"))
+        return l.fail("expected \"Video mpeg1|mpeg2 <w>x<h> ...\"");
+    video.mpeg2 = w[1] == "mpeg2";
+    if (!parseRatio(w[2], 'x', video.width, video.height))
+        return l.fail("bad picture size " + w[2]);
+    for (size_t i = 3; i < w.size(); ++i)
+        if (!readVideoField(l, w[i], version, video))
+            return false;
+    if (version < 2) { // no flags: every picture served once
+        video.serve = Serve::Coded;
+        video.codedRateNum = video.rateNum;
+        video.codedRateDen = video.rateDen;
+    }
+    return true;
+}
+
+// "Gops <count>" and the GOP index, in frame order; `frames` gets the frames they hold.
+bool readGops(ProjectLines &l, int version, Project &p, int64_t &frames)
+{
+    int64_t n;
+    if (!l.next())
+        return l.fail("expected the Gops line");
+    {
+        auto w = words(l.line);
+        if (w.size() != 2 || w[0] != "Gops" || !parseInt(w[1], n) || n < 0)
+            return l.fail("expected \"Gops <count>\"");
+    }
+    p.gops.reserve(size_t(std::min<int64_t>(n, 1 << 20)));
+    int64_t expectFrame = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        if (!l.next())
+            return l.fail("GOP index ends early");
+        auto w = words(l.line);
+        GopEntry g;
+        int64_t file, off, first, count, pts;
+        if (w.size() != (version >= 2 ? 7u : 6u) || !parseInt(w[0], file) || !parseInt(w[1], off) ||
+            !parseInt(w[2], first) || !parseInt(w[3], count) || !parseInt(w[4], pts) || (w[5] != "c" && w[5] != "o"))
+            return l.fail("bad GOP line");
+        if (version >= 2) {
+            if (int64_t(w[6].size()) != count || w[6].find_first_not_of("0123") != std::string::npos)
+                return l.fail("bad GOP flags");
+            g.flags = w[6];
+        }
+        if (file < 0 || file >= int64_t(p.files.size()) || off < 0 || count < 0 || first != expectFrame)
+            return l.fail("GOP line out of order or out of range");
+        g.file = int(file);
+        g.offset = uint64_t(off);
+        g.firstFrame = first;
+        g.frameCount = int(count);
+        g.pts = pts;
+        g.closed = w[5] == "c";
+        expectFrame = first + count;
+        p.gops.push_back(g);
+    }
+    frames = expectFrame;
+    return true;
+}
+
+// The Video line's totals against the GOP index's `frames`.
+bool checkFrameTotals(ProjectLines &l, int version, Project &p, int64_t frames)
+{
+    if (version < 2) {
+        if (frames != p.video.frames)
+            return l.fail("GOP frame counts do not add up to the frame total");
+        p.video.pictures = frames;
+        p.video.fields = 2 * frames;
+        return true;
+    }
+    // The served rate and frame count follow from the flags and the serving chosen.
+    Project check;
+    check.gops = p.gops;
+    check.video = p.video;
+    const int fo = p.video.serve == Serve::Film ? 1 : p.video.serve == Serve::Coded ? 2 : 0;
+    applyFieldOperation(check, fo);
+    if (check.video.serve != p.video.serve || check.video.frames != p.video.frames ||
+        int64_t(check.video.rateNum) * p.video.rateDen != int64_t(p.video.rateNum) * check.video.rateDen)
+        return l.fail("GOP frame counts do not add up to the frame total");
+    p.video = check.video;
+    return true;
+}
+
 } // namespace
 
 bool readProject(const fs::path &path, Project &p, std::string &error)
@@ -308,166 +521,14 @@ bool readProject(const fs::path &path, Project &p, std::string &error)
         return false;
     }
     p = Project{};
-    int lineNo = 0;
-    std::string line;
-    auto next = [&]() -> bool {
-        if (!std::getline(in, line))
-            return false;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        ++lineNo;
-        return true;
-    };
-    auto fail = [&](const std::string &what) {
-        error = real.string() + ", line " + std::to_string(lineNo) + ": " + what;
-        return false;
-    };
-
+    ProjectLines l(in, real.string(), error);
     int version = kVersion;
-    if (!next())
-        return fail("empty file");
-    {
-        auto w = words(line);
-        int64_t ver;
-        if (w.size() != 2 || w[0] != kMagic || !parseInt(w[1], ver))
-            return fail("not a Tarnwick project (first line must be \"" + std::string(kMagic) + " <version>\")");
-        if (ver != kVersion && ver != 1)
-            return fail("project version " + w[1] + " is not supported (this reader knows 1 to " +
-                        std::to_string(kVersion) + ")");
-        version = int(ver);
-    }
-    int64_t n;
-    if (!next())
-        return fail("file list missing");
-    {
-        auto w = words(line);
-        if (w.size() != 2 || w[0] != "Files" || !parseInt(w[1], n) || n <= 0 || n > 100000)
-            return fail("expected \"Files <count>\"");
-    }
-    const fs::path base = real.parent_path();
-    for (int64_t i = 0; i < n; ++i) {
-        if (!next())
-            return fail("file list ends early");
-        if (line.empty())
-            return fail("empty file name");
-        fs::path f(line);
-        if (f.is_relative())
-            f = base / f;
-        p.files.push_back(resolveCaseBlind(f).string());
-    }
-    if (!next() || (line != "Options" && line.rfind("Options ", 0) != 0))
-        return fail("expected the Options line");
-    for (const auto &w : words(line.substr(7))) {
-        auto eq = w.find('=');
-        if (eq == std::string::npos)
-            p.options.emplace_back(w, "");
-        else
-            p.options.emplace_back(w.substr(0, eq), w.substr(eq + 1));
-    }
-    if (!next())
-        return fail("expected the Video line");
-    {
-        auto w = words(line);
-        if (w.size() < 3 || w[0] != "Video" || (w[1] != "mpeg1" && w[1] != "mpeg2"))
-            return fail("expected \"Video mpeg1|mpeg2 <w>x<h> ...\"");
-        p.video.mpeg2 = w[1] == "mpeg2";
-        if (!parseRatio(w[2], 'x', p.video.width, p.video.height))
-            return fail("bad picture size " + w[2]);
-        for (size_t i = 3; i < w.size(); ++i) {
-            auto eq = w[i].find('=');
-            std::string k = w[i].substr(0, eq), v = eq == std::string::npos ? "" : w[i].substr(eq + 1);
-            int64_t x;
-            if (k == "dar") {
-                if (!parseRatio(v, ':', p.video.darNum, p.video.darDen))
-                    return fail("bad dar");
-            } else if (k == "rate") {
-                if (!parseRatio(v, '/', p.video.rateNum, p.video.rateDen))
-                    return fail("bad rate");
-            } else if (k == "tff") {
-                if (!parseInt(v, x))
-                    return fail("bad tff");
-                p.video.topFieldFirst = x != 0;
-            } else if (k == "progressive") {
-                if (!parseInt(v, x))
-                    return fail("bad progressive");
-                p.video.progressive = x != 0;
-            } else if (k == "frames") {
-                if (!parseInt(v, x) || x < 0)
-                    return fail("bad frames");
-                p.video.frames = x;
-            } else if (version >= 2 && k == "serve") {
-                if (v == "display")
-                    p.video.serve = Serve::Display;
-                else if (v == "film")
-                    p.video.serve = Serve::Film;
-                else if (v == "coded")
-                    p.video.serve = Serve::Coded;
-                else
-                    return fail("bad serve");
-            } else if (version >= 2 && k == "coded") {
-                if (!parseRatio(v, '/', p.video.codedRateNum, p.video.codedRateDen))
-                    return fail("bad coded rate");
-            }
-        }
-        if (version < 2) { // no flags: every picture served once
-            p.video.serve = Serve::Coded;
-            p.video.codedRateNum = p.video.rateNum;
-            p.video.codedRateDen = p.video.rateDen;
-        }
-    }
-    if (!next())
-        return fail("expected the Gops line");
-    {
-        auto w = words(line);
-        if (w.size() != 2 || w[0] != "Gops" || !parseInt(w[1], n) || n < 0)
-            return fail("expected \"Gops <count>\"");
-    }
-    p.gops.reserve(size_t(std::min<int64_t>(n, 1 << 20)));
-    int64_t expectFrame = 0;
-    for (int64_t i = 0; i < n; ++i) {
-        if (!next())
-            return fail("GOP index ends early");
-        auto w = words(line);
-        GopEntry g;
-        int64_t file, off, first, count, pts;
-        if (w.size() != (version >= 2 ? 7u : 6u) || !parseInt(w[0], file) || !parseInt(w[1], off) ||
-            !parseInt(w[2], first) || !parseInt(w[3], count) || !parseInt(w[4], pts) || (w[5] != "c" && w[5] != "o"))
-            return fail("bad GOP line");
-        if (version >= 2) {
-            if (int64_t(w[6].size()) != count || w[6].find_first_not_of("0123") != std::string::npos)
-                return fail("bad GOP flags");
-            g.flags = w[6];
-        }
-        if (file < 0 || file >= int64_t(p.files.size()) || off < 0 || count < 0 || first != expectFrame)
-            return fail("GOP line out of order or out of range");
-        g.file = int(file);
-        g.offset = uint64_t(off);
-        g.firstFrame = first;
-        g.frameCount = int(count);
-        g.pts = pts;
-        g.closed = w[5] == "c";
-        expectFrame = first + count;
-        p.gops.push_back(g);
-    }
-    if (version < 2) {
-        if (expectFrame != p.video.frames)
-            return fail("GOP frame counts do not add up to the frame total");
-        p.video.pictures = expectFrame;
-        p.video.fields = 2 * expectFrame;
-    } else {
-        // The served rate and frame count follow from the flags and the serving chosen.
-        Project check;
-        check.gops = p.gops;
-        check.video = p.video;
-        const int fo = p.video.serve == Serve::Film ? 1 : p.video.serve == Serve::Coded ? 2 : 0;
-        applyFieldOperation(check, fo);
-        if (check.video.serve != p.video.serve || check.video.frames != p.video.frames ||
-            int64_t(check.video.rateNum) * p.video.rateDen != int64_t(p.video.rateNum) * check.video.rateDen)
-            return fail("GOP frame counts do not add up to the frame total");
-        p.video = check.video;
-    }
-    if (!next() || line != "End")
-        return fail("the End line is missing: the project is incomplete");
+    int64_t frames = 0;
+    if (!readVersion(l, version) || !readFiles(l, real.parent_path(), p) || !readOptions(l, p) ||
+        !readVideo(l, version, p.video) || !readGops(l, version, p, frames) || !checkFrameTotals(l, version, p, frames))
+        return false;
+    if (!l.next() || l.line != "End")
+        return l.fail("the End line is missing: the project is incomplete");
     return true;
 }
 

@@ -150,12 +150,10 @@ bool readTitleSet(const std::string &ifoPathIn, TitleSetInfo &out, std::string &
 
 namespace {
 
-bool readCopy(const DiscFile &file, int vts, TitleSetInfo &out, std::string &why)
+// Opens the checked bytes of a title set's information with libdvdread, through a private folder
+// that goes as soon as the library holds the file.
+bool openCopy(const std::vector<uint8_t> &bytes, int vts, IfoHandles &h, std::string &why)
 {
-    std::vector<uint8_t> bytes;
-    if (!readBytes(file, bytes, why) || !checkTitleSetIfo(bytes, why))
-        return false;
-
     IfoSandbox box;
     std::string error;
     box.dir = makePrivateTempFolder("vstrip-ifo-", error);
@@ -179,7 +177,6 @@ bool readCopy(const DiscFile &file, int vts, TitleSetInfo &out, std::string &why
         return false;
     }
 
-    IfoHandles h;
     h.dvd = openDvd(box.dir.string(), error);
     if (!h.dvd) {
         why = error;
@@ -191,10 +188,12 @@ bool readCopy(const DiscFile &file, int vts, TitleSetInfo &out, std::string &why
         why = "libdvdread cannot read its tables";
         return false;
     }
-    ifo_handle_t *ifo = h.ifo;
-    const vtsi_mat_t *mat = ifo->vtsi_mat;
-    out = TitleSetInfo{};
-    out.titleSet = vts;
+    return true;
+}
+
+// The title set's picture: standard, rate, aspect and size.
+void readPicture(const vtsi_mat_t *mat, TitleSetInfo &out)
+{
     out.pal = mat->vts_video_attr.video_format == 1;
     out.frameRate = out.pal ? 25 : 30;
     out.aspect = mat->vts_video_attr.display_aspect_ratio == 3 ? "16:9" : "4:3";
@@ -203,8 +202,119 @@ bool readCopy(const DiscFile &file, int vts, TitleSetInfo &out, std::string &why
     out.width = widths[mat->vts_video_attr.picture_size & 3];
     if ((mat->vts_video_attr.picture_size & 3) == 3)
         out.height /= 2;
+}
 
-    const pgcit_t *pgcit = ifo->vts_pgcit;
+// Cells in playback order; of an angle block only the first angle is played. The frame
+// position of every IFO cell is kept to place the programs.
+void readCells(const pgc_t *pgc, int frameRate, ChainInfo &c)
+{
+    std::vector<int64_t> cellStart(pgc->nr_of_cells + 1, 0);
+    int64_t pos = 0;
+    for (int k = 0; k < pgc->nr_of_cells && pgc->cell_playback; ++k) {
+        const cell_playback_t &cp = pgc->cell_playback[k];
+        cellStart[k] = pos;
+        const bool otherAngle = cp.block_type == BLOCK_TYPE_ANGLE_BLOCK && cp.block_mode != BLOCK_MODE_FIRST_CELL;
+        if (otherAngle) {
+            // same time span as the block's first cell
+            int f = k;
+            while (f > 0 && pgc->cell_playback[f].block_mode != BLOCK_MODE_FIRST_CELL)
+                --f;
+            cellStart[k] = cellStart[f];
+            continue;
+        }
+        CellInfo cell;
+        cell.firstSector = cp.first_sector;
+        cell.lastSector = cp.last_sector;
+        cell.interleaved = cp.interleaved;
+        cell.frames = timeFrames(cp.playback_time, frameRate);
+        pos += cell.frames;
+        c.cells.push_back(cell);
+    }
+    for (int p = 0; p < pgc->nr_of_programs && pgc->program_map; ++p) {
+        int entry = pgc->program_map[p] - 1;
+        if (entry < 0 || entry >= pgc->nr_of_cells)
+            continue;
+        c.programStarts.push_back(cellStart[entry]);
+    }
+}
+
+// Audio stream `index` of the title set, the `n`th of its kind in the chain.
+AudioStreamInfo audioStream(const audio_attr_t &attr, int index, int n)
+{
+    AudioStreamInfo s;
+    s.index = index;
+    s.channels = attr.channels + 1;
+    s.sampleKHz = attr.sample_frequency == 1 ? 96 : 48;
+    s.language = langText(attr.lang_code, attr.lang_type);
+    switch (attr.audio_format) {
+    case 0:
+        s.format = "AC3";
+        s.streamId = 0x80 + n;
+        s.privateStream = true;
+        break;
+    case 2:
+    case 3:
+        s.format = "MPEG";
+        s.streamId = 0xC0 + n;
+        break;
+    case 4:
+        s.format = "LPCM";
+        s.streamId = 0xA0 + n;
+        s.privateStream = true;
+        break;
+    case 6:
+        s.format = "DTS";
+        s.streamId = 0x88 + n;
+        s.privateStream = true;
+        break;
+    case 7:
+        s.format = "SDDS";
+        s.streamId = 0x90 + n;
+        s.privateStream = true;
+        break;
+    default:
+        s.format = "unknown";
+        s.streamId = 0x80 + n;
+        s.privateStream = true;
+        break;
+    }
+    return s;
+}
+
+// The audio and subpicture streams the chain has.
+void readStreams(const pgc_t *pgc, const vtsi_mat_t *mat, ChainInfo &c)
+{
+    const int nAudio = mat->nr_of_vts_audio_streams > 8 ? 8 : mat->nr_of_vts_audio_streams;
+    for (int a = 0; a < nAudio; ++a) {
+        const uint16_t ctl = pgc->audio_control[a];
+        if (!(ctl & 0x8000))
+            continue;
+        c.audio.push_back(audioStream(mat->vts_audio_attr[a], a, (ctl >> 8) & 7));
+    }
+    const int nSub = mat->nr_of_vts_subp_streams > 32 ? 32 : mat->nr_of_vts_subp_streams;
+    for (int s = 0; s < nSub; ++s) {
+        const uint32_t ctl = pgc->subp_control[s];
+        if (!(ctl & 0x80000000u))
+            continue;
+        c.subpictures.push_back(int((ctl >> 24) & 0x1F));
+        c.subpictureLanguages.push_back(langText(mat->vts_subp_attr[s].lang_code, mat->vts_subp_attr[s].type));
+    }
+}
+
+bool readCopy(const DiscFile &file, int vts, TitleSetInfo &out, std::string &why)
+{
+    std::vector<uint8_t> bytes;
+    if (!readBytes(file, bytes, why) || !checkTitleSetIfo(bytes, why))
+        return false;
+    IfoHandles h;
+    if (!openCopy(bytes, vts, h, why))
+        return false;
+    const vtsi_mat_t *mat = h.ifo->vtsi_mat;
+    out = TitleSetInfo{};
+    out.titleSet = vts;
+    readPicture(mat, out);
+
+    const pgcit_t *pgcit = h.ifo->vts_pgcit;
     if (!pgcit->pgci_srp || pgcit->nr_of_pgci_srp == 0) {
         why = "no program chains";
         return false;
@@ -213,99 +323,13 @@ bool readCopy(const DiscFile &file, int vts, TitleSetInfo &out, std::string &why
         const pgc_t *pgc = pgcit->pgci_srp[i].pgc;
         ChainInfo c;
         c.number = i + 1;
-        if (!pgc) {
-            out.chains.push_back(c);
-            continue;
-        }
-        c.frames = timeFrames(pgc->playback_time, out.frameRate);
-        c.hundredths = framesToHundredths(c.frames, out.frameRate);
-        c.cellCount = pgc->nr_of_cells;
-        c.programCount = pgc->nr_of_programs;
-
-        // Cells in playback order; of an angle block only the first angle is played. The
-        // frame position of every IFO cell is kept to place the programs.
-        std::vector<int64_t> cellStart(pgc->nr_of_cells + 1, 0);
-        int64_t pos = 0;
-        for (int k = 0; k < pgc->nr_of_cells && pgc->cell_playback; ++k) {
-            const cell_playback_t &cp = pgc->cell_playback[k];
-            cellStart[k] = pos;
-            const bool otherAngle = cp.block_type == BLOCK_TYPE_ANGLE_BLOCK && cp.block_mode != BLOCK_MODE_FIRST_CELL;
-            if (otherAngle) {
-                // same time span as the block's first cell
-                int f = k;
-                while (f > 0 && pgc->cell_playback[f].block_mode != BLOCK_MODE_FIRST_CELL)
-                    --f;
-                cellStart[k] = cellStart[f];
-                continue;
-            }
-            CellInfo cell;
-            cell.firstSector = cp.first_sector;
-            cell.lastSector = cp.last_sector;
-            cell.interleaved = cp.interleaved;
-            cell.frames = timeFrames(cp.playback_time, out.frameRate);
-            pos += cell.frames;
-            c.cells.push_back(cell);
-        }
-        for (int p = 0; p < pgc->nr_of_programs && pgc->program_map; ++p) {
-            int entry = pgc->program_map[p] - 1;
-            if (entry < 0 || entry >= pgc->nr_of_cells)
-                continue;
-            c.programStarts.push_back(cellStart[entry]);
-        }
-
-        const int nAudio = mat->nr_of_vts_audio_streams > 8 ? 8 : mat->nr_of_vts_audio_streams;
-        for (int a = 0; a < nAudio; ++a) {
-            const uint16_t ctl = pgc->audio_control[a];
-            if (!(ctl & 0x8000))
-                continue;
-            const int n = (ctl >> 8) & 7;
-            const audio_attr_t &attr = mat->vts_audio_attr[a];
-            AudioStreamInfo s;
-            s.index = a;
-            s.channels = attr.channels + 1;
-            s.sampleKHz = attr.sample_frequency == 1 ? 96 : 48;
-            s.language = langText(attr.lang_code, attr.lang_type);
-            switch (attr.audio_format) {
-            case 0:
-                s.format = "AC3";
-                s.streamId = 0x80 + n;
-                s.privateStream = true;
-                break;
-            case 2:
-            case 3:
-                s.format = "MPEG";
-                s.streamId = 0xC0 + n;
-                break;
-            case 4:
-                s.format = "LPCM";
-                s.streamId = 0xA0 + n;
-                s.privateStream = true;
-                break;
-            case 6:
-                s.format = "DTS";
-                s.streamId = 0x88 + n;
-                s.privateStream = true;
-                break;
-            case 7:
-                s.format = "SDDS";
-                s.streamId = 0x90 + n;
-                s.privateStream = true;
-                break;
-            default:
-                s.format = "unknown";
-                s.streamId = 0x80 + n;
-                s.privateStream = true;
-                break;
-            }
-            c.audio.push_back(s);
-        }
-        const int nSub = mat->nr_of_vts_subp_streams > 32 ? 32 : mat->nr_of_vts_subp_streams;
-        for (int s = 0; s < nSub; ++s) {
-            const uint32_t ctl = pgc->subp_control[s];
-            if (!(ctl & 0x80000000u))
-                continue;
-            c.subpictures.push_back(int((ctl >> 24) & 0x1F));
-            c.subpictureLanguages.push_back(langText(mat->vts_subp_attr[s].lang_code, mat->vts_subp_attr[s].type));
+        if (pgc) {
+            c.frames = timeFrames(pgc->playback_time, out.frameRate);
+            c.hundredths = framesToHundredths(c.frames, out.frameRate);
+            c.cellCount = pgc->nr_of_cells;
+            c.programCount = pgc->nr_of_programs;
+            readCells(pgc, out.frameRate, c);
+            readStreams(pgc, mat, c);
         }
         out.chains.push_back(c);
     }
