@@ -19,7 +19,9 @@
 # source scaled with Lanczos (a sharper filter none of them uses).
 # The same rate for all: VCD is 1150 kbit/s CBR everywhere; for SVCD ffmpeg's pal-svcd target
 # (2040 kbit/s VBR, 2516 peak) and mpeg2enc get our profile's 2520 kbit/s CBR, with the target's
-# VBV buffer (224 KiB).
+# VBV buffer (224 KiB). "ffmpeg+matrices" is the same ffmpeg run given the profile's quantiser
+# matrices (its inter matrix weights the high frequencies up to 33/16, where ffmpeg's default is
+# flat): that row compares the encoders with everything held equal but the encoder itself.
 # mpeg2enc gets the same source through ffmpeg (bicubic scaling, yuv4mpegpipe), its time includes
 # that decoding; it is installed (Debian mjpegtools) when missing and we are root.
 set -euo pipefail
@@ -84,9 +86,18 @@ for type in $types; do
     sed -e "s|@SPEED|MPEGVideoEncoder_MotionSearchSpeed_$speed|" -e "s|@V|$work/riped.d2v|" -e "s|@A|$work/riped.wav|" \
         -e "s|@E|$secs|" -e "s|@O|$work/$type-$speed.mpg|" "$here/$tpl" | sed 's/$/\r/' > "$work/$type-$speed/CurrentBatch.tbe"
   done
+  # the profile's matrices (hex, row by row) as ffmpeg's comma lists
+  matrix() {
+    local hex list="" i
+    hex=$(sed -n "/QuantizeMatrix_$1 = {/{n;N;p}" "$here/$tpl" | tr -d '\n}')
+    for ((i = 0; i < 128; i += 2)); do list+="${list:+,}$((16#${hex:i:2}))"; done
+    echo "$list"
+  }
+  matrices=(-intra_matrix "$(matrix Intra)" -inter_matrix "$(matrix NonIntra)")
   : > "$work/times"
   for ((r = 1; r <= rounds; r++)); do
     run ffmpeg ffmpeg -v error -nostdin -y -i "$vob" -t "$secs" "${target[@]}" "$work/ffmpeg.mpg"
+    run ffmpeg+matrices ffmpeg -v error -nostdin -y -i "$vob" -t "$secs" "${target[@]}" "${matrices[@]}" "$work/ffmpeg-m.mpg"
     # mpeg2enc is about ten times slower than the others: one run is enough for its figures
     [ "$r" = 1 ] && run mpeg2enc bash -c "ffmpeg -v error -nostdin -i '$vob' -t $secs -vf scale=$w:$h:flags=bicubic -pix_fmt yuv420p \
         -f yuv4mpegpipe - | mpeg2enc -v 0 ${m2e[*]} -o '$work/mpeg2enc.m2v'"
@@ -95,8 +106,11 @@ for type in $types; do
   echo "$type PAL, natural film, $secs s ($frames frames), $rounds rounds, medians; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
   printf '%-15s %7s %5s %7s %9s %7s  %7s %7s %7s  %8s %8s\n' encoder cpu_s cpu% wall_s "x ffmpeg" kbit/s PSNR-Y PSNR SSIM \
     PSNR-lz SSIM-lz
-  for name in ffmpeg mpeg2enc "${speeds[@]}"; do
-    case $name in ffmpeg) f=$work/ffmpeg.mpg ;; mpeg2enc) f=$work/mpeg2enc.m2v ;; *) f=$work/$type-$name.mpg ;; esac
+  for name in ffmpeg ffmpeg+matrices mpeg2enc "${speeds[@]}"; do
+    case $name in
+      ffmpeg) f=$work/ffmpeg.mpg ;; ffmpeg+matrices) f=$work/ffmpeg-m.mpg ;; mpeg2enc) f=$work/mpeg2enc.m2v ;;
+      *) f=$work/$type-$name.mpg ;;
+    esac
     c=$(med "$name" 2); wl=$(med "$name" 3)
     read -r qy qa qs < <(quality "$f" $w $h bicubic)
     read -r _ la ls < <(quality "$f" $w $h lanczos)
@@ -105,7 +119,7 @@ for type in $types; do
       tee -a "$work/table-$type"
   done
   # the ladder: each faster name faster, each slower name better in PSNR and SSIM
-  awk 'NR > 2 { n[++k] = $1; w[k] = $4; p[k] = $8; s[k] = $9 }
+  awk 'NR > 3 { n[++k] = $1; w[k] = $4; p[k] = $8; s[k] = $9 }
        END { bad = ""
              for (i = 1; i < k; i++) {
                if (!(w[i] < w[i + 1])) bad = bad " " n[i] " not faster than " n[i + 1] ";"

@@ -768,46 +768,73 @@ private:
 };
 
 // What each motion-search name costs and buys, measured on natural film with
-// bench/encode_bench.sh (instructions per picture from callgrind, PSNR against the source scaled
-// bicubically): the names form a ladder, each slower one better. Decoding and bicubic scaling of
-// the source take about half the time at Video CD size, so only the fastest name scales with a
-// cheaper filter (area averaging, a third of bicubic's cost, 0.7 dB softer than bicubic). Above
-// it the steps are SATD (Hadamard-transformed) comparisons in the motion search and trellis
-// quantisation, which buys most per instruction (0.2 to 0.35 dB for 15 % more work).
+// bench/encode_bench.sh and callgrind: the names form a ladder, each slower one better in PSNR and
+// SSIM. The steps: area averaging instead of bicubic scaling (cheaper where the picture shrinks to
+// half its height, where scaling is a third of the work, but 0.7 dB softer), the motion search
+// within +-16 pixels or over the whole picture, SATD (Hadamard-transformed) comparisons for its
+// half pixels or for all of it, and trellis quantisation (0.15 to 0.3 dB, and 15 % more work at
+// Video CD size but 25 % at Super Video CD size, where there are twice the coefficients). So the
+// ladder differs with the picture: at half size the fast names save on the scaling, elsewhere on
+// the search and the quantiser.
 struct Effort {
     int scaler = SWS_BICUBIC;
+    bool wide = true;    // motion search over the whole picture, else within +-16 pixels
+    bool trellis = true; // trellis quantisation
+    int satd = 0;        // SATD comparisons: 1 for half pixels, 2 for the whole search
 };
 
-Effort effortFor(Speed s)
+Effort effortFor(Speed s, bool halfSize)
 {
-    return {s == Speed::Fast ? SWS_AREA : SWS_BICUBIC};
-}
-
-void applySpeed(AVDictionary **opts, Speed s)
-{
-    auto set = [&](const char *k, const char *v) { av_dict_set(opts, k, v, 0); };
+    constexpr int area = SWS_AREA, bicubic = SWS_BICUBIC;
+    if (halfSize) {
+        switch (s) {
+        case Speed::Fast:
+            return {area, false, false, 0};
+        case Speed::MotionEstimate:
+            return {area, false, false, 1};
+        case Speed::FastWide:
+            return {area, false, true, 0};
+        case Speed::Normal:
+            return {bicubic, false, false, 0};
+        case Speed::Slow:
+            return {bicubic, true, true, 1};
+        case Speed::HighCQ:
+            return {bicubic, true, true, 2};
+        }
+    }
     switch (s) {
-    case Speed::Fast:           // a predictive search within +-16 pixels (a zero-vector "search"
-    case Speed::MotionEstimate: // costs more: the larger residuals take longer to code)
-        set("motion_est", "epzs");
-        set("me_range", "16");
-        break;
-    case Speed::FastWide: // the search over the whole picture, its half pixels chosen by SATD
-        set("subcmp", "satd");
-        break;
-    case Speed::Normal: // FFmpeg's search; coefficients chosen by rate and distortion
-        set("trellis", "1");
-        break;
-    case Speed::Slow: // and half pixels chosen by SATD
-        set("trellis", "1");
-        set("subcmp", "satd");
-        break;
-    case Speed::HighCQ:        // and the whole search by SATD. (FFmpeg's motion pre-pass and
-        set("trellis", "1");   // previous-picture predictors read vectors across slice borders
-        set("cmp", "satd");    // while the other slice thread writes them: the stream would
-        set("subcmp", "satd"); // depend on timing, so neither is used.)
+    case Speed::Fast:
+        return {area, false, false, 0};
+    case Speed::MotionEstimate:
+        return {bicubic, false, false, 0};
+    case Speed::FastWide:
+        return {bicubic, false, false, 1};
+    case Speed::Normal:
+        return {bicubic, true, true, 0};
+    case Speed::Slow:
+        return {bicubic, true, true, 1};
+    case Speed::HighCQ:
         break;
     }
+    return {bicubic, true, true, 2};
+}
+
+// FFmpeg's predictive search (EPZS) in every case: a zero-vector "search" costs more, since the
+// larger residuals take longer to code. (Its motion pre-pass and previous-picture predictors read
+// vectors across slice borders while the other slice thread writes them: the stream would depend
+// on timing, so neither is used.)
+void applyEffort(AVDictionary **opts, const Effort &e)
+{
+    auto set = [&](const char *k, const char *v) { av_dict_set(opts, k, v, 0); };
+    set("motion_est", "epzs");
+    if (!e.wide)
+        set("me_range", "16");
+    if (e.trellis)
+        set("trellis", "1");
+    if (e.satd >= 1)
+        set("subcmp", "satd");
+    if (e.satd >= 2)
+        set("cmp", "satd");
 }
 
 // Whether the encoder opens with these settings, tried in a child process (which copies the
@@ -974,15 +1001,21 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
         v->inter_matrix = static_cast<uint16_t *>(av_malloc(64 * sizeof(uint16_t)));
         std::copy(job.interMatrix.begin(), job.interMatrix.end(), v->inter_matrix);
     }
-    const Effort effort = effortFor(job.speed);
+    const bool halfSize = job.height * 2 <= vinfo.height;
+    const Effort effort = effortFor(job.speed, halfSize);
     AVDictionary *vopts = nullptr;
-    applySpeed(&vopts, job.speed);
+    applyEffort(&vopts, effort);
     // Film grain: where the picture keeps more than half the source's lines, the grain survives
     // the scaling, and thinning it in the transform domain leaves more of the rate for the picture
     // (+0.1 dB at Super Video CD size); at half height the scaler has averaged it away and the
     // same thinning takes picture detail (-0.3 dB at Video CD size).
-    if (job.height * 2 > vinfo.height)
+    if (!halfSize)
         av_dict_set(&vopts, "noise_reduction", "50", 0);
+    // One pass at a constant rate: FFmpeg's rate control lets a picture fill at most a third of
+    // the VBV buffer unless told otherwise, which at Video CD's 40 KiB starves the I pictures;
+    // the whole buffer (still never under- or overflowing it) is worth 0.4 dB and 0.001 SSIM there.
+    if (!plan.pass)
+        av_dict_set(&vopts, "rc_max_vbv_use", "1", 0);
     // MPEG-2's second table of intra codes fits the coefficients of intra blocks better (0.1 to
     // 0.2 dB at Super Video CD rates for nothing); every MPEG-2 decoder reads it.
     if (job.mpeg2)
