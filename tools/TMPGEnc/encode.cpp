@@ -780,7 +780,8 @@ struct Effort {
     int scaler = SWS_BICUBIC;
     bool wide = true;    // motion search over the whole picture, else within +-16 pixels
     bool trellis = true; // trellis quantisation
-    int satd = 0;        // SATD comparisons: 1 for half pixels, 2 for the whole search
+    int satd = 0;        // SATD comparisons: 1 for half pixels, 2 for the whole search, 3 for the whole
+                         // search with the half pixels chosen by the bits and error of coding them
 };
 
 Effort effortFor(Speed s, bool halfSize)
@@ -810,13 +811,13 @@ Effort effortFor(Speed s, bool halfSize)
     case Speed::FastWide:
         return {bicubic, false, false, 1};
     case Speed::Normal:
-        return {bicubic, true, true, 0};
-    case Speed::Slow:
         return {bicubic, true, true, 1};
+    case Speed::Slow:
+        return {bicubic, true, true, 2};
     case Speed::HighCQ:
         break;
     }
-    return {bicubic, true, true, 2};
+    return {bicubic, true, true, 3};
 }
 
 // FFmpeg's predictive search (EPZS) in every case: a zero-vector "search" costs more, since the
@@ -832,7 +833,7 @@ void applyEffort(AVDictionary **opts, const Effort &e)
     if (e.trellis)
         set("trellis", "1");
     if (e.satd >= 1)
-        set("subcmp", "satd");
+        set("subcmp", e.satd == 3 ? "rd" : "satd");
     if (e.satd >= 2)
         set("cmp", "satd");
 }
