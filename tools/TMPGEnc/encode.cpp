@@ -775,7 +775,9 @@ private:
 // half pixels or for all of it, and trellis quantisation (0.15 to 0.3 dB, and 15 % more work at
 // Video CD size but 25 % at Super Video CD size, where there are twice the coefficients). So the
 // ladder differs with the picture: at half size the fast names save on the scaling, elsewhere on
-// the search and the quantiser.
+// the search and the quantiser. (At Video CD size, area scaling with trellis quantisation runs
+// fewer instructions than bicubic scaling without, but takes longer: the trellis is branchy code
+// and the scaler vector code, so there trellis comes only above Normal.)
 struct Effort {
     int scaler = SWS_BICUBIC;
     bool wide = true;    // motion search over the whole picture, else within +-16 pixels
@@ -794,9 +796,9 @@ Effort effortFor(Speed s, bool halfSize)
         case Speed::MotionEstimate:
             return {area, false, false, 1};
         case Speed::FastWide:
-            return {area, false, true, 0};
-        case Speed::Normal:
             return {bicubic, false, false, 0};
+        case Speed::Normal:
+            return {bicubic, false, false, 1};
         case Speed::Slow:
             return {bicubic, true, true, 1};
         case Speed::HighCQ:
