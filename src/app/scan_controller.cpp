@@ -180,7 +180,7 @@ void ReadVideoFormat(MainForm &form)
         ++i;
     std::remove(file.c_str());
     if (i + 1 < lines.size()) {
-        const VideoFormat v = VideoFormatOf(lines[i + 1]);
+        const VideoLineFormat v = VideoFormatOf(lines[i + 1]);
         form.Combo2.text = v.aspectText;
         form.Combo2.listIndex = -1;
         form.Combo1.text = v.standard;

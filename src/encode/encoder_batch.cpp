@@ -56,9 +56,9 @@ EncoderBatchPlan planEncoderBatch(const EncoderBatchInput &in)
 {
     EncoderBatchPlan plan;
     // A DVD run has its own job (encoder_dvd_job.h).
-    const std::optional<EncoderType> type = ParseEncoderType(in.encodingType);
+    const std::optional<EncoderType> &type = in.type;
     if (!type || *type == EncoderType::DVD) {
-        plan.error = "The encoding type \"" + trimBlanks(in.encodingType) +
+        plan.error = "The encoding type \"" + trimBlanks(in.encodingText) +
                      "\" has no encoder settings; no batch list was written.";
         return plan;
     }
@@ -117,10 +117,11 @@ EncoderBatchPlan planEncoderBatch(const EncoderBatchInput &in)
         plan.jobs.push_back(job);
     }
 
-    plan.knownFormat = in.videoFormat == "PAL" || in.videoFormat == "NTSC";
-    plan.profile.ntsc = in.videoFormat == "NTSC";
+    plan.knownFormat = in.format != VideoFormat::Other;
+    plan.profile.ntsc = in.format == VideoFormat::NTSC;
     if (!plan.knownFormat)
-        plan.error = "The video format \"" + in.videoFormat + "\" is neither PAL nor NTSC; no batch list was written.";
+        plan.error = "The video format \"" + trimBlanks(in.formatText) +
+                     "\" is neither PAL nor NTSC; no batch list was written.";
     return plan;
 }
 

@@ -13,14 +13,16 @@ namespace tw {
 // Everything the batch list is made of: the window's values, already read, and the six
 // arguments of WriteEncoderBatch.
 struct EncoderBatchInput {
-    std::string encodingType;           // text of encodeing_type (trimmed here)
+    std::optional<EncoderType> type;    // none for a text that names no type
+    std::string encodingText;           // the encoding type's text (the message quotes it trimmed)
     std::optional<double> chainSeconds; // seconds field of the chain entry; none when it has none
     std::string fileSplit;              // text of filesplit (VCD, SVCD)
     std::string cdAmount;               // text of xvcd_cd_ammount (XVCD, XSVCD)
     std::string videoBitrate;           // caption of xvcd_video_bitrate, kbit/s (XVCD, XSVCD)
     std::string audioBitrate;           // caption of xvcd_audio_bitrate, kbit/s (XVCD, XSVCD)
 
-    std::string videoFormat;       // "PAL" or "NTSC", compared exactly
+    VideoFormat format = VideoFormat::Other;
+    std::string formatText;        // the video format's text (the message quotes it trimmed)
     std::string videoSource;       // frame-serving project
     std::string audioSource;       // converted audio
     std::string outputBase;        // output folder + file name, without extension
@@ -41,7 +43,7 @@ struct EncoderBatchPlan {
                                  // value read from the window is not valid (see error)
     long long partLength = 0;    // D, whole seconds; 0 when no split was asked for
     std::vector<BatchPart> jobs; // one per part, part 1 first
-    bool knownFormat = false;    // the video format is exactly "PAL" or "NTSC"
+    bool knownFormat = false;    // the video format is PAL or NTSC
     EncoderType type = EncoderType::VCD;
     ProfileValues profile; // the values every job's profile block carries
     std::string error;     // why nothing can be written, or ""

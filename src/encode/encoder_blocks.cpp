@@ -4,20 +4,6 @@
 
 namespace tw {
 
-std::optional<EncoderType> ParseEncoderType(const std::string &text)
-{
-    static const std::pair<const char *, EncoderType> types[] = {{"VCD", EncoderType::VCD},
-                                                                 {"XVCD", EncoderType::XVCD},
-                                                                 {"SVCD", EncoderType::SVCD},
-                                                                 {"XSVCD", EncoderType::XSVCD},
-                                                                 {"DVD", EncoderType::DVD}};
-    const std::string t = trimBlanks(text);
-    for (const auto &[name, type] : types)
-        if (t == name)
-            return type;
-    return std::nullopt;
-}
-
 namespace {
 
 // One row of the profile block: its key and its value in the four variants

@@ -6,15 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "encode/encoding_choices.h"
+
 namespace tw {
-
-// The encoding type. VCD and XVCD use the MPEG-1 blocks, SVCD and XSVCD the MPEG-2 blocks; a
-// DVD run re-encodes with the DVD job (encoder_dvd_job.h), which starts from SVCD's blocks.
-enum class EncoderType { VCD, XVCD, SVCD, XSVCD, DVD };
-
-// The type a window text names (blanks around it ignored, letter case counts); none for any
-// other text.
-std::optional<EncoderType> ParseEncoderType(const std::string &text);
 
 struct ProfileValues {
     EncoderType type = EncoderType::VCD;

@@ -177,16 +177,15 @@ void addHead(std::string &x, bool vcd, long long volume, long long count)
 VcdXmlTexts vcdImagerXmlTexts(const VcdXmlInput &in)
 {
     VcdXmlTexts out;
-    const std::string format = trimBlanks(in.videoFormat);
-    if (format != "PAL" && format != "NTSC") {
-        out.error = "Could Not Detect Frame Rate";
+    if (in.format == VideoFormat::Other) {
+        out.error = kNoFrameRateMessage;
         return out;
     }
-    const bool ntsc = format == "NTSC";
-    const std::string type = trimBlanks(in.encodingType);
-    const bool vcd = type == "VCD" || type == "XVCD";
-    if (!vcd && type != "SVCD" && type != "XSVCD") {
-        out.error = "The encoding type \"" + type + "\" is not a Video CD type; no disc description was written.";
+    const bool ntsc = in.format == VideoFormat::NTSC;
+    const bool vcd = in.type == EncoderType::VCD || in.type == EncoderType::XVCD;
+    if (!vcd && in.type != EncoderType::SVCD && in.type != EncoderType::XSVCD) {
+        out.error = "The encoding type \"" + trimBlanks(in.encodingText) +
+                    "\" is not a Video CD type; no disc description was written.";
         return out;
     }
     if (!in.chainSeconds || !std::isfinite(*in.chainSeconds) || *in.chainSeconds < 0) {
@@ -254,8 +253,7 @@ VcdXmlResult writeVcdImagerXml(Platform &platform, const VcdXmlFiles &files)
     const std::string &cellTimesPath = files.cellTimesPath;
     const int volumeCount = files.volumeCount;
     VcdXmlResult result;
-    const std::string format = trimBlanks(files.videoFormat);
-    if (format != "PAL" && format != "NTSC") {
+    if (files.format == VideoFormat::Other) {
         result.error = kNoFrameRateMessage;
         return result;
     }
@@ -284,8 +282,9 @@ VcdXmlResult writeVcdImagerXml(Platform &platform, const VcdXmlFiles &files)
     const std::string stem = first.substr(0, first.size() - cut);
 
     VcdXmlInput in;
-    in.videoFormat = files.videoFormat;
-    in.encodingType = files.encodingType;
+    in.format = files.format;
+    in.type = files.type;
+    in.encodingText = files.encodingText;
     in.chainSeconds = files.chainSeconds;
     in.cellTimes = cellTimes;
     std::vector<std::string> xmlPaths;

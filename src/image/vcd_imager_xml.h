@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "encode/encoding_choices.h"
+
 namespace tw {
 
 class Platform;
@@ -17,8 +19,9 @@ inline constexpr const char *kVcdVolumeLabel = "TARNWICK";
 
 // What the descriptions are made of, already read.
 struct VcdXmlInput {
-    std::string videoFormat;            // text of Combo1 (trimmed here): "PAL" or "NTSC"
-    std::string encodingType;           // text of encodeing_type (trimmed here)
+    VideoFormat format = VideoFormat::Other;
+    std::optional<EncoderType> type;    // none for a text that names no type
+    std::string encodingText;           // the encoding type's text (the message quotes it trimmed)
     std::optional<double> chainSeconds; // seconds field of the chain entry
     std::string cellTimes;              // the cell times file's contents
     std::vector<std::string> mpegFiles; // the MPEG file of each volume, as the src to write
@@ -48,13 +51,14 @@ struct VcdXmlResult {
     std::vector<std::string> links;
 };
 
-// The message of a description whose video format is neither "PAL" nor "NTSC".
+// The message of a description whose video format is neither PAL nor NTSC.
 inline constexpr const char *kNoFrameRateMessage = "Could Not Detect Frame Rate";
 
 // What the descriptions are made from: the choices of the run and the files they go beside.
 struct VcdXmlFiles {
-    std::string videoFormat;            // "PAL" or "NTSC" (trimmed here)
-    std::string encodingType;           // "VCD", "XVCD", "SVCD", "XSVCD" (trimmed here)
+    VideoFormat format = VideoFormat::Other;
+    std::optional<EncoderType> type;    // VCD, XVCD, SVCD or XSVCD
+    std::string encodingText;           // the encoding type's text (the message quotes it trimmed)
     std::optional<double> chainSeconds; // seconds field of the chain entry
     std::string firstMpegPath;          // the MPEG file of volume 1
     std::string cellTimesPath;          // the cell times file

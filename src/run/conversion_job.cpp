@@ -11,16 +11,6 @@
 
 namespace tw {
 
-VideoFormat ParseVideoFormat(const std::string &text)
-{
-    const std::string t = trimBlanks(text);
-    if (t == "PAL")
-        return VideoFormat::PAL;
-    if (t == "NTSC")
-        return VideoFormat::NTSC;
-    return VideoFormat::Other;
-}
-
 OutputType ParseOutputType(const std::string &text)
 {
     if (text == "Make MPEG Files")

@@ -17,12 +17,9 @@ namespace tw {
 
 class Platform;
 
-enum class VideoFormat { PAL, NTSC, Other };
 enum class OutputType { MpegFiles, BinCueImage, RipOnly, Other };
 enum class Quality { Lowest, Low, Normal, High, Highest, MotionEstimate, Other };
 
-// "PAL" or "NTSC" (blanks around it ignored, letter case counts); Other for any other text.
-VideoFormat ParseVideoFormat(const std::string &text);
 // "Make MPEG Files", "Make Bin/Cue Image" or "Only Rip Vob's", exactly; Other for any other text.
 OutputType ParseOutputType(const std::string &text);
 // One of the six texts of the quality list (blanks around it ignored); Other for any other text.

@@ -481,9 +481,8 @@ std::optional<EncoderBatchResult> Run::batchList(const StageValues &v)
 {
     const std::string &s = v.setFolder;
     show(RunStepKind::BatchList);
-    const EncoderBatchResult batch =
-        WriteEncoderBatch(platform, job_, trimBlanks(job_.formatText), s + "riped.d2v", s + "riped.wav", w_ + "/" + n_,
-                          job_.aspectRatio, MotionSearchSpeed(job_.quality));
+    const EncoderBatchResult batch = WriteEncoderBatch(platform, job_, s + "riped.d2v", s + "riped.wav", w_ + "/" + n_,
+                                                       job_.aspectRatio, MotionSearchSpeed(job_.quality));
     if (!batch.parts || *batch.parts < 1 || !batch.written) {
         startTool("");
         fail(StepFailureMessage(step_, "",
@@ -608,7 +607,7 @@ RunResult Run::dvdBranch(const StageValues &v)
         // Step 4: the encoder's DVD job.
         show(RunStepKind::BatchList);
         const EncoderBatchResult batch =
-            WriteDvdEncoderBatch(platform, kbits, trimBlanks(job_.formatText), s + "riped.d2v", s + "riped.ac3", m2v,
+            WriteDvdEncoderBatch(platform, kbits, job_.format, job_.formatText, s + "riped.d2v", s + "riped.ac3", m2v,
                                  job_.aspectRatio, MotionSearchSpeed(job_.quality));
         if (!batch.written) {
             startTool("");

@@ -8,19 +8,20 @@
 
 namespace tw {
 
-EncoderBatchResult WriteEncoderBatch(Platform &platform, const ConversionJob &job, const std::string &videoFormat,
-                                     const std::string &videoSource, const std::string &audioSource,
-                                     const std::string &outputBase, const std::string &aspectRatio,
-                                     const std::string &motionSearchSpeed)
+EncoderBatchResult WriteEncoderBatch(Platform &platform, const ConversionJob &job, const std::string &videoSource,
+                                     const std::string &audioSource, const std::string &outputBase,
+                                     const std::string &aspectRatio, const std::string &motionSearchSpeed)
 {
     EncoderBatchInput in;
-    in.encodingType = job.encodingText;
+    in.type = job.encoding;
+    in.encodingText = job.encodingText;
     in.chainSeconds = job.chain.seconds;
     in.fileSplit = job.split;
     in.cdAmount = job.cdAmount;
     in.videoBitrate = job.videoBitrate;
     in.audioBitrate = job.audioBitrate;
-    in.videoFormat = videoFormat;
+    in.format = job.format;
+    in.formatText = job.formatText;
     in.videoSource = videoSource;
     in.audioSource = audioSource;
     in.outputBase = outputBase;
@@ -29,15 +30,16 @@ EncoderBatchResult WriteEncoderBatch(Platform &platform, const ConversionJob &jo
     return writeEncoderBatchFile(in, encoderBatchPath(platform.scratchFolder()));
 }
 
-EncoderBatchResult WriteDvdEncoderBatch(Platform &platform, const std::string &videoKbits,
-                                        const std::string &videoFormat, const std::string &videoSource,
+EncoderBatchResult WriteDvdEncoderBatch(Platform &platform, const std::string &videoKbits, VideoFormat format,
+                                        const std::string &formatText, const std::string &videoSource,
                                         const std::string &audioSource, const std::string &outputFile,
                                         const std::string &aspectRatio, const std::string &motionSearchSpeed)
 {
     EncoderBatchResult result;
     result.path = encoderBatchPath(platform.scratchFolder());
-    if (videoFormat != "PAL" && videoFormat != "NTSC") {
-        result.error = "The video format \"" + videoFormat + "\" is neither PAL nor NTSC; no batch list was written.";
+    if (format == VideoFormat::Other) {
+        result.error =
+            "The video format \"" + trimBlanks(formatText) + "\" is neither PAL nor NTSC; no batch list was written.";
         return result;
     }
     const auto kbits = wholeNumber(videoKbits);
@@ -47,7 +49,7 @@ EncoderBatchResult WriteDvdEncoderBatch(Platform &platform, const std::string &v
         return result;
     }
     DvdJobValues v;
-    v.ntsc = videoFormat == "NTSC";
+    v.ntsc = format == VideoFormat::NTSC;
     v.wide = IsWideAspectNumber(aspectRatio);
     v.videoBitrate = *kbits * 1000;
     v.motionSearchSpeed = motionSearchSpeed;
@@ -78,8 +80,9 @@ VcdXmlResult WriteVcdImagerXml(Platform &platform, Desktop &desktop, const Conve
                                const std::string &firstMpegPath, const std::string &cellTimesPath, int volumeCount)
 {
     VcdXmlFiles files;
-    files.videoFormat = job.formatText;
-    files.encodingType = job.encodingText;
+    files.format = job.format;
+    files.type = job.encoding;
+    files.encodingText = job.encodingText;
     files.chainSeconds = job.chain.seconds;
     files.firstMpegPath = firstMpegPath;
     files.cellTimesPath = cellTimesPath;

@@ -14,17 +14,17 @@ namespace tw {
 class Desktop;
 class Platform;
 
-// Takes the encoding type, chain, file split, CD amount and the two bitrates of the job and
-// writes <scratch folder>/CurrentBatch.tbe.
-EncoderBatchResult WriteEncoderBatch(Platform &platform, const ConversionJob &job, const std::string &videoFormat,
-                                     const std::string &videoSource, const std::string &audioSource,
-                                     const std::string &outputBase, const std::string &aspectRatio,
-                                     const std::string &motionSearchSpeed);
+// Takes the encoding type, chain, file split, CD amount, the two bitrates and the video format
+// of the job and writes <scratch folder>/CurrentBatch.tbe.
+EncoderBatchResult WriteEncoderBatch(Platform &platform, const ConversionJob &job, const std::string &videoSource,
+                                     const std::string &audioSource, const std::string &outputBase,
+                                     const std::string &aspectRatio, const std::string &motionSearchSpeed);
 
 // Writes <scratch folder>/CurrentBatch.tbe with the DVD job (encoder_dvd_job.h) at the video
-// bitrate the DVD preparation worked out (kbit/s, as text); one part.
-EncoderBatchResult WriteDvdEncoderBatch(Platform &platform, const std::string &videoKbits,
-                                        const std::string &videoFormat, const std::string &videoSource,
+// bitrate the DVD preparation worked out (kbit/s, as text); one part. The format's text is what
+// the message of a format that is neither PAL nor NTSC quotes.
+EncoderBatchResult WriteDvdEncoderBatch(Platform &platform, const std::string &videoKbits, VideoFormat format,
+                                        const std::string &formatText, const std::string &videoSource,
                                         const std::string &audioSource, const std::string &outputFile,
                                         const std::string &aspectRatio, const std::string &motionSearchSpeed);
 

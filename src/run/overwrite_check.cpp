@@ -34,13 +34,15 @@ std::vector<std::string> FinalOutputs(const ConversionJob &job)
         return files;
     const std::string &n = job.name;
     EncoderBatchInput in;
-    in.encodingType = job.encodingText;
+    in.type = job.encoding;
+    in.encodingText = job.encodingText;
     in.chainSeconds = job.chain.seconds;
     in.fileSplit = job.split;
     in.cdAmount = job.cdAmount;
     in.videoBitrate = job.videoBitrate;
     in.audioBitrate = job.audioBitrate;
-    in.videoFormat = trimBlanks(job.formatText);
+    in.format = job.format;
+    in.formatText = job.formatText;
     in.outputBase = w + "/" + n;
     const EncoderBatchPlan plan = planEncoderBatch(in);
     const int parts = plan.parts.value_or(1) < 1 ? 1 : plan.parts.value_or(1);

@@ -54,9 +54,9 @@ AudioSection AudioSectionOf(const std::vector<std::string> &lines)
     return s;
 }
 
-VideoFormat VideoFormatOf(const std::string &line)
+VideoLineFormat VideoFormatOf(const std::string &line)
 {
-    VideoFormat v;
+    VideoLineFormat v;
     std::string suffix;
     if (contains(line, "PAL")) {
         v.standard = "PAL";

@@ -26,10 +26,10 @@ AudioSection AudioSectionOf(const std::vector<std::string> &lines);
 
 // The video line's standard ("PAL", "NTSC" or "") and the Combo2 text (aspect followed by the
 // line standard, e.g. "16:9 625 line (PAL)").
-struct VideoFormat {
+struct VideoLineFormat {
     std::string standard;
     std::string aspectText;
 };
-VideoFormat VideoFormatOf(const std::string &videoLine);
+VideoLineFormat VideoFormatOf(const std::string &videoLine);
 
 } // namespace tw

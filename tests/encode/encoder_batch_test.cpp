@@ -71,9 +71,10 @@ TEST_P(BatchFiles, WholeFileAsExpected)
     form.xvcd_cd_ammount.text = c.amount;
     form.xvcd_video_bitrate.text = c.video;
     form.xvcd_audio_bitrate.text = c.audio;
+    form.Combo1.text = c.format;
 
-    const auto r = WriteEncoderBatch(platform, BuildWindowJob(form).job, c.format, kDir + "/riped.d2v",
-                                     kDir + "/riped.wav", kDir + "/Movie", c.aspect, c.speed);
+    const auto r = WriteEncoderBatch(platform, BuildWindowJob(form).job, kDir + "/riped.d2v", kDir + "/riped.wav",
+                                     kDir + "/Movie", c.aspect, c.speed);
     ASSERT_TRUE(r.parts.has_value()) << r.error;
     EXPECT_EQ(*r.parts, c.parts);
     EXPECT_TRUE(r.written) << r.error;
@@ -155,13 +156,15 @@ EncoderBatchInput input(const std::string &type, double seconds, const std::stri
                         const std::string &amount = "1")
 {
     EncoderBatchInput in;
-    in.encodingType = type;
+    in.type = ParseEncoderType(type);
+    in.encodingText = type;
     in.chainSeconds = seconds;
     in.fileSplit = split;
     in.cdAmount = amount;
     in.videoBitrate = "1810";
     in.audioBitrate = "192";
-    in.videoFormat = "PAL";
+    in.format = VideoFormat::PAL;
+    in.formatText = "PAL";
     in.outputBase = "/m/Movie";
     return in;
 }
@@ -281,10 +284,12 @@ TEST(EncoderBatchFile, InvalidValuesWriteNothing)
     cases.push_back({"type DVD", input("DVD", 5000, "N"), false});
     cases.push_back({"type in lower case", input("vcd", 5000, "N"), false});
     auto lowerPal = input("VCD", 5000, "7");
-    lowerPal.videoFormat = "pal";
+    lowerPal.format = ParseVideoFormat("pal");
+    lowerPal.formatText = "pal";
     cases.push_back({"format pal", lowerPal, true});
     auto noFormat = input("VCD", 5000, "7");
-    noFormat.videoFormat = "";
+    noFormat.format = ParseVideoFormat("");
+    noFormat.formatText = "";
     cases.push_back({"format empty", noFormat, true});
 
     for (const C &c : cases) {

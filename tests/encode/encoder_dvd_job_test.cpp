@@ -60,9 +60,9 @@ TEST(DvdEncoderJob, WholeFileAsExpected)
     FakePlatform platform;
     MainForm form(platform);
     form.xvcd_video_bitrate.text = "5403";
-    const auto r =
-        WriteDvdEncoderBatch(platform, form.xvcd_video_bitrate.text, "PAL", kDir + "/riped.d2v", kDir + "/riped.ac3",
-                             kDir + "/Riped.m2v", "3", "MPEGVideoEncoder_MotionSearchSpeed_Normal");
+    const auto r = WriteDvdEncoderBatch(platform, form.xvcd_video_bitrate.text, VideoFormat::PAL, "PAL",
+                                        kDir + "/riped.d2v", kDir + "/riped.ac3", kDir + "/Riped.m2v", "3",
+                                        "MPEGVideoEncoder_MotionSearchSpeed_Normal");
     ASSERT_TRUE(r.written) << r.error;
     ASSERT_TRUE(r.parts.has_value());
     EXPECT_EQ(*r.parts, 1);
@@ -109,8 +109,9 @@ TEST(DvdEncoderJob, InvalidValuesWriteNothing)
         FakePlatform platform;
         MainForm form(platform);
         form.xvcd_video_bitrate.text = c.bitrate;
-        const auto r = WriteDvdEncoderBatch(platform, form.xvcd_video_bitrate.text, c.format, kDir + "/riped.d2v",
-                                            kDir + "/riped.ac3", kDir + "/Riped.m2v", "8", "");
+        const auto r =
+            WriteDvdEncoderBatch(platform, form.xvcd_video_bitrate.text, ParseVideoFormat(c.format), c.format,
+                                 kDir + "/riped.d2v", kDir + "/riped.ac3", kDir + "/Riped.m2v", "8", "");
         EXPECT_FALSE(r.written) << c.format << " " << c.bitrate;
         EXPECT_FALSE(r.error.empty());
         EXPECT_FALSE(fs::exists(r.path));

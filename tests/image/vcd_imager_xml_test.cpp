@@ -321,8 +321,9 @@ TEST(VcdImagerXml, NineEntriesNumberToTen)
 TEST(VcdImagerXml, NamesAreQuotedForXml)
 {
     VcdXmlInput in;
-    in.videoFormat = "PAL";
-    in.encodingType = "VCD";
+    in.format = VideoFormat::PAL;
+    in.type = EncoderType::VCD;
+    in.encodingText = "VCD";
     in.chainSeconds = 100;
     in.mpegFiles = {"/m/Tom & Jerry's <\"best\">.mpg"};
     const auto t = vcdImagerXmlTexts(in);
