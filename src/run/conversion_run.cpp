@@ -182,7 +182,8 @@ private:
     {
         const int pct = ProgressPercent(text);
         if (pct >= 0) {
-            if (pct != percent_) {
+            // A tool asked to stop may still report its end: the stopped step shows no more progress.
+            if (pct != percent_ && !StopRequested()) {
                 percent_ = pct;
                 std::string stepText = tool_ + " " + std::to_string(pct) + "%";
                 if (progress_) {

@@ -520,6 +520,7 @@ TEST(CliConvert, ASignalStopsTheRunAndLeavesNothingPartial)
             std::string out;
             const std::string label = c.step + "\n";
             bool sent = false;
+            size_t atStop = 0;
             for (int i = 0; i < 6000 && p.state() != QProcess::NotRunning; ++i) {
                 p.waitForReadyRead(10);
                 out += p.readAllStandardOutput().toStdString();
@@ -528,6 +529,7 @@ TEST(CliConvert, ASignalStopsTheRunAndLeavesNothingPartial)
                                           : fs::exists(base / "tool.pid") && fs::exists(base / "helper.pid");
                 if (has(out, label) && toolBusy) {
                     ::kill(static_cast<pid_t>(p.processId()), sig);
+                    atStop = out.size();
                     sent = true;
                     break;
                 }
@@ -540,6 +542,8 @@ TEST(CliConvert, ASignalStopsTheRunAndLeavesNothingPartial)
             EXPECT_EQ(p.exitCode(), 128 + sig) << err;
             EXPECT_TRUE(has(err, "Conversion stopped\n")) << err;
             EXPECT_FALSE(has(out, c.step + ": DONE")) << out;
+            // The stopped step's tool may report its end as it goes: no 100% is shown for it.
+            EXPECT_FALSE(has(out.substr(atStop), " 100%")) << out;
             EXPECT_FALSE(has(out + err, "Process Complete"));
             EXPECT_FALSE(has(err, "ERROR")) << err;
             for (const auto &g : c.gone)

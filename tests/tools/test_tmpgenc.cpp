@@ -922,6 +922,8 @@ TEST_F(TmpgEnc, StoppedJobLeavesNoFile)
     EXPECT_FALSE(fs::exists(j.output));
     EXPECT_FALSE(fs::exists(part));
     EXPECT_NE(r.err.find("stopped"), std::string::npos) << r.err;
+    // The stopped job's share is not counted as done.
+    EXPECT_EQ(r.out.find("progress: 100%"), std::string::npos) << r.out;
 }
 
 TEST_F(TmpgEnc, RefusesWhatItCannotReadAndWritesNothing)

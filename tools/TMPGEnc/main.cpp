@@ -223,6 +223,9 @@ int main(int argc, char **argv)
                     progress.report(total ? double(done) / total : 1);
                 },
                 gStop, error);
+            // A stopped job is neither done nor failed: its share of the progress is not counted.
+            if (gStop)
+                break;
             done = before + plans[i].outFrames * passCount(jobs[i]);
         }
         if (!ok) {
