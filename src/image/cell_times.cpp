@@ -71,6 +71,7 @@ CellTimesResult readCellTimes(Platform &platform, const CellTimesInput &in)
     CellTimesResult result;
     if (in.inputIsDisc && in.driveRoot == "-") {
         result.error = "could not find a DVD disc";
+        result.noDisc = true;
         return result;
     }
     const std::string &titleSet = in.titleSet;

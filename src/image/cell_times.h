@@ -28,8 +28,9 @@ struct CellTimesInput {
 
 struct CellTimesResult {
     bool ok = false;
-    std::string path;  // the cell times file written
-    std::string error; // why it was not written, or ""
+    std::string path;    // the cell times file written
+    std::string error;   // why it was not written, or ""
+    bool noDisc = false; // the disc was the input and none was found: the run shows the error
 };
 
 // The chapter tool's command for that chain, IFO and tool output file.

@@ -13,6 +13,7 @@
 #include "encode/encoder_batch.h"
 #include "image/cell_times.h"
 #include "image/vcd_imager_xml.h"
+#include "platform/desktop.h"
 #include "platform/stop_request.h"
 #include "run/clean_work_folder.h"
 #include "run/encoder_watch.h"
@@ -309,7 +310,10 @@ bool Run::rip(const std::string &name, const std::string &infoStem)
     const std::string first = w_ + "/" + name + "_1.vob";
     auto note = [&] { return StepFailureMessage(step_, tool_, "vStrip left no " + first + ".", words()); };
     CommandOutcome ripOutcome;
-    if (!RipChain(platform, screen_.desktop(), job_, name, lineHandler(), note, &ripOutcome)) {
+    const RipResult ripped = RipChain(platform, job_, name, lineHandler(), note, &ripOutcome);
+    if (!ripped.result) {
+        if (!ripped.message.empty())
+            screen_.desktop().messageBox(ripped.message);
         if (StopRequested()) {
             stop(&outputs);
             return false;
@@ -330,7 +334,8 @@ bool Run::rip(const std::string &name, const std::string &infoStem)
                                 "The info file " + w_ + "/" + infoStem + "_1.twk could not be written: " + error, {}));
         return false;
     }
-    ReadCellTimes(platform, screen_.desktop(), job_);
+    if (const CellTimesResult cells = ReadCellTimes(platform, job_); cells.noDisc)
+        screen_.desktop().messageBox(cells.error);
     if (!isFile(w_ + "/" + name + ".d2v")) {
         removeWritten();
         fail(RipErrorMessage(platform) + "\r\r" +
@@ -538,8 +543,9 @@ bool Run::images(const StageValues &v, const std::vector<std::string> &mpegs)
     const int parts = static_cast<int>(mpegs.size());
     show(RunStepKind::Image);
     startTool("");
-    const VcdXmlResult xml =
-        WriteVcdImagerXml(platform, screen_.desktop(), job_, mpegs.front(), s + "CellTimes.txt", parts);
+    const VcdXmlResult xml = WriteVcdImagerXml(platform, job_, mpegs.front(), s + "CellTimes.txt", parts);
+    if (xml.error == kNoFrameRateMessage)
+        screen_.desktop().messageBox(kNoFrameRateMessage);
     if (xml.result != 1) {
         fail(std::string(kXmlTemplateError) + (xml.error.empty() ? "" : "\r" + xml.error));
         return false;

@@ -2,7 +2,6 @@
 
 #include "base/numbers.h"
 #include "base/text.h"
-#include "platform/desktop.h"
 #include "platform/platform.h"
 #include "scan/drive_detect.h"
 
@@ -60,7 +59,7 @@ EncoderBatchResult WriteDvdEncoderBatch(Platform &platform, const std::string &v
     return writeDvdEncoderBatchFile(v, result.path);
 }
 
-CellTimesResult ReadCellTimes(Platform &platform, Desktop &desktop, const ConversionJob &job)
+CellTimesResult ReadCellTimes(Platform &platform, const ConversionJob &job)
 {
     CellTimesInput in;
     in.appFolder = platform.appFolder();
@@ -70,14 +69,11 @@ CellTimesResult ReadCellTimes(Platform &platform, Desktop &desktop, const Conver
     in.titleSet = job.chain.titleSet;
     in.chainNumber = job.chain.number;
     in.outputFolder = job.folderText;
-    CellTimesResult result = readCellTimes(platform, in);
-    if (in.inputIsDisc && in.driveRoot == "-")
-        desktop.messageBox(result.error);
-    return result;
+    return readCellTimes(platform, in);
 }
 
-VcdXmlResult WriteVcdImagerXml(Platform &platform, Desktop &desktop, const ConversionJob &job,
-                               const std::string &firstMpegPath, const std::string &cellTimesPath, int volumeCount)
+VcdXmlResult WriteVcdImagerXml(Platform &platform, const ConversionJob &job, const std::string &firstMpegPath,
+                               const std::string &cellTimesPath, int volumeCount)
 {
     VcdXmlFiles files;
     files.format = job.format;
@@ -87,10 +83,7 @@ VcdXmlResult WriteVcdImagerXml(Platform &platform, Desktop &desktop, const Conve
     files.firstMpegPath = firstMpegPath;
     files.cellTimesPath = cellTimesPath;
     files.volumeCount = volumeCount;
-    VcdXmlResult result = writeVcdImagerXml(platform, files);
-    if (result.error == kNoFrameRateMessage)
-        desktop.messageBox(kNoFrameRateMessage);
-    return result;
+    return writeVcdImagerXml(platform, files);
 }
 
 } // namespace tw

@@ -11,7 +11,6 @@
 
 namespace tw {
 
-class Desktop;
 class Platform;
 
 // Takes the encoding type, chain, file split, CD amount, the two bitrates and the video format
@@ -29,14 +28,16 @@ EncoderBatchResult WriteDvdEncoderBatch(Platform &platform, const std::string &v
                                         const std::string &aspectRatio, const std::string &motionSearchSpeed);
 
 // Takes the input, chain and output folder of the job, asks FindDvdDrive, and runs
-// readCellTimes; with the disc as input and no disc found it says so in a message.
-CellTimesResult ReadCellTimes(Platform &platform, Desktop &desktop, const ConversionJob &job);
+// readCellTimes; with the disc as input and no disc found the result says so (noDisc), and the
+// run shows its error.
+CellTimesResult ReadCellTimes(Platform &platform, const ConversionJob &job);
 
 // Writes the description of every volume beside its MPEG file: <stem><i>.xml, or <stem>.xml
 // for one volume, where the stem is the first MPEG path without "1.mpg" (without ".mpg" for
 // one volume). Takes the video format, chain and encoding type of the job. An unknown video
-// format shows "Could Not Detect Frame Rate". Either every description is written or none.
-VcdXmlResult WriteVcdImagerXml(Platform &platform, Desktop &desktop, const ConversionJob &job,
-                               const std::string &firstMpegPath, const std::string &cellTimesPath, int volumeCount);
+// format gives the error kNoFrameRateMessage, which the run shows as it is. Either every
+// description is written or none.
+VcdXmlResult WriteVcdImagerXml(Platform &platform, const ConversionJob &job, const std::string &firstMpegPath,
+                               const std::string &cellTimesPath, int volumeCount);
 
 } // namespace tw

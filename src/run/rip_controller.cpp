@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "base/case_blind.h"
 #include "base/text.h"
@@ -27,25 +28,23 @@ std::string RipErrorMessage(Platform &platform)
            " after installing.";
 }
 
-int RipChain(Platform &platform, Desktop &desktop, const ConversionJob &job, const std::string &name,
-             const std::function<void(const std::string &)> &onLine, const std::function<std::string()> &failureNote,
-             CommandOutcome *outcome)
+RipResult RipChain(Platform &platform, const ConversionJob &job, const std::string &name,
+                   const std::function<void(const std::string &)> &onLine,
+                   const std::function<std::string()> &failureNote, CommandOutcome *outcome)
 {
+    auto refused = [](std::string message) { return RipResult{0, std::move(message)}; };
     const std::string drive = FindDvdDrive(platform);
     if (drive.empty() || drive[0] == '-') {
-        desktop.messageBox(kNoDvdDiscMessage);
-        return 0;
+        return refused(kNoDvdDiscMessage);
     }
     // The output folder, with its separator. A folder that is gone would send the rip into the
     // root folder: refuse instead.
     if (!job.folderFound) {
-        desktop.messageBox("ERROR:\r The output folder \"" + job.folderText + "\" does not exist.");
-        return 0;
+        return refused("ERROR:\r The output folder \"" + job.folderText + "\" does not exist.");
     }
     const std::string outputFolder = job.workFolder + "/";
     if (!IsPlainFileName(name)) {
-        desktop.messageBox(kFileNameRefused);
-        return 0;
+        return refused(kFileNameRefused);
     }
 
     const std::string &titleSet = job.chain.titleSet;
@@ -80,13 +79,12 @@ int RipChain(Platform &platform, Desktop &desktop, const ConversionJob &job, con
 
     const std::string first = pathCaseBlind(outputFolder + name + "_1.vob");
     if (fs::is_regular_file(first, ec))
-        return 1;
+        return RipResult{1, {}};
     // A rip that was asked to stop is no rip error: the run tells what happened.
     if (StopRequested())
-        return 0;
+        return refused({});
     const std::string note = failureNote ? failureNote() : std::string();
-    desktop.messageBox(RipErrorMessage(platform) + (note.empty() ? "" : "\r\r" + note));
-    return 0;
+    return refused(RipErrorMessage(platform) + (note.empty() ? "" : "\r\r" + note));
 }
 
 } // namespace tw

@@ -46,6 +46,15 @@ TEST(CellTimes, WhatIsKeptOfTheToolOutput)
         EXPECT_EQ(cellTimesText(c.output), c.expected) << c.what;
 }
 
+// The chapter points read as the run reads them: a missing disc is shown as a message.
+CellTimesResult readCellTimesAsTheRun(MainForm &form)
+{
+    CellTimesResult r = ReadCellTimes(form.platform, BuildWindowJob(form).job);
+    if (r.noDisc)
+        form.desktop.messageBox(r.error);
+    return r;
+}
+
 // A window whose input is the disc in a drive folder, with the work folder to write into.
 struct Disc {
     FakePlatform platform;
@@ -81,7 +90,7 @@ TEST(CellTimes, RunsTheChapterToolAndKeepsItsChapters)
 {
     Disc d("cells");
     d.toolOutput = "0\r\n12500\r\n\r\n37025\r\n";
-    const auto r = ReadCellTimes(d.form.platform, d.form.desktop, BuildWindowJob(d.form).job);
+    const auto r = readCellTimesAsTheRun(d.form);
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(d.platform.commands.size(), 1u);
     EXPECT_EQ(d.platform.commands[0].text(), d.platform.appFolderValue + "/ChapterXtractor/ChapterXtractor " +
@@ -99,7 +108,7 @@ TEST(CellTimes, ChainNumberPlusOne)
          {std::pair{"VTS(01) PRG(0) 00:00:10.00 {10}", "-t1"}, std::pair{"VTS(10) PRG(12) 00:00:10.00 {10}", "-t13"}}) {
         Disc d("cells-chain");
         d.form.Chain.text = entry;
-        ASSERT_TRUE(ReadCellTimes(d.form.platform, d.form.desktop, BuildWindowJob(d.form).job).ok);
+        ASSERT_TRUE(readCellTimesAsTheRun(d.form).ok);
         ASSERT_EQ(d.platform.commands.size(), 1u);
         EXPECT_EQ(d.platform.commands[0].args.back(), option);
         EXPECT_EQ(d.platform.commands[0].args[2], "-p1");
@@ -111,7 +120,7 @@ TEST(CellTimes, NoToolOutputLeavesAnEmptyFileAndReplacesAnOldOne)
     Disc d("cells-none");
     std::ofstream(d.work / "celltimes.txt") << "999\r\n"; // an earlier run's file, other case
     d.toolWrites = false;
-    const auto r = ReadCellTimes(d.form.platform, d.form.desktop, BuildWindowJob(d.form).job);
+    const auto r = readCellTimesAsTheRun(d.form);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.path, d.work.string() + "/celltimes.txt");
     EXPECT_EQ(readFile(r.path), "");
@@ -122,7 +131,7 @@ TEST(CellTimes, NoDiscWritesNothing)
 {
     Disc d("cells-nodisc");
     d.platform.driveList.clear();
-    const auto r = ReadCellTimes(d.form.platform, d.form.desktop, BuildWindowJob(d.form).job);
+    const auto r = readCellTimesAsTheRun(d.form);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(d.platform.messages, std::vector<std::string>{"could not find a DVD disc"});
     EXPECT_TRUE(d.platform.commands.empty());
@@ -133,13 +142,13 @@ TEST(CellTimes, MissingWorkFolderOrBrokenEntryWritesNothing)
 {
     Disc d("cells-bad");
     d.form.Text2.text = (d.work / "gone").string();
-    auto r = ReadCellTimes(d.form.platform, d.form.desktop, BuildWindowJob(d.form).job);
+    auto r = readCellTimesAsTheRun(d.form);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.empty());
 
     d.form.Text2.text = d.work.string();
     d.form.Chain.text = "No DVD/VOB";
-    r = ReadCellTimes(d.form.platform, d.form.desktop, BuildWindowJob(d.form).job);
+    r = readCellTimesAsTheRun(d.form);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.empty());
     EXPECT_TRUE(d.platform.commands.empty());
@@ -168,7 +177,7 @@ TEST(CellTimes, RealChapterToolOnAGeneratedDisc)
     form.Text3.text = "DVD-ROM DRIVE";
     form.Chain.text = "VTS(01) PRG(1) 00:00:20.00 {20}";
     form.Text2.text = work.string();
-    const auto r = ReadCellTimes(form.platform, form.desktop, BuildWindowJob(form).job);
+    const auto r = readCellTimesAsTheRun(form);
     ASSERT_TRUE(r.ok) << r.error;
     std::istringstream lines(readFile(r.path));
     std::vector<long> frames;

@@ -70,8 +70,12 @@ struct Work {
     VcdXmlResult write(int volumes)
     {
         const std::string first = (dir / (volumes == 1 ? "Movie.mpg" : "Movie_1.mpg")).string();
-        return WriteVcdImagerXml(form.platform, form.desktop, BuildWindowJob(form).job, first,
-                                 (dir / "CellTimes.txt").string(), volumes);
+        // As the run does: a format that gives no frame rate is shown as a message.
+        VcdXmlResult r = WriteVcdImagerXml(form.platform, BuildWindowJob(form).job, first,
+                                           (dir / "CellTimes.txt").string(), volumes);
+        if (r.error == kNoFrameRateMessage)
+            form.desktop.messageBox(kNoFrameRateMessage);
+        return r;
     }
 };
 
@@ -428,9 +432,8 @@ TEST_P(VcdxbuildRun, BuildsEveryVolumeWithItsEntries)
     form.encodeing_type.text = c.type;
     form.Chain.text = "VTS(01) PRG(1) 00:00:12.00 {" + std::to_string(6 * c.volumes) + "}";
     touch(dir / "CellTimes.txt", cells);
-    const auto r =
-        WriteVcdImagerXml(form.platform, form.desktop, BuildWindowJob(form).job,
-                          (dir / (mpegName(1) + ".mpg")).string(), (dir / "CellTimes.txt").string(), c.volumes);
+    const auto r = WriteVcdImagerXml(form.platform, BuildWindowJob(form).job, (dir / (mpegName(1) + ".mpg")).string(),
+                                     (dir / "CellTimes.txt").string(), c.volumes);
     ASSERT_EQ(r.result, 1) << r.error;
 
     for (int i = 1; i <= c.volumes; ++i) {

@@ -69,12 +69,21 @@ struct RipFixture {
     std::string vobList() { return p.scratchFolder() + "/vob.lst"; }
 };
 
+// The rip as the run does it: its message, if any, is shown.
+int ripAsTheRun(MainForm &form, const std::string &name)
+{
+    const RipResult r = RipChain(form.platform, BuildWindowJob(form).job, name);
+    if (!r.message.empty())
+        form.desktop.messageBox(r.message);
+    return r.result;
+}
+
 } // namespace
 
 TEST(RipChain, CommandLineSourceListAndSuccess)
 {
     RipFixture f({"vts_01_0.ifo", "vts_01_1.vob", "vts_01_2.vob", "vts_02_1.vob"});
-    EXPECT_EQ(RipChain(f.form.platform, f.form.desktop, BuildWindowJob(f.form).job, "riped"), 1);
+    EXPECT_EQ(ripAsTheRun(f.form, "riped"), 1);
     ASSERT_EQ(f.p.commands.size(), 1u);
     EXPECT_EQ(f.p.commands[0].text(), f.p.appFolder() + "/vStrip @" + f.vobList() + " -i" + f.disc() +
                                           "vts_01_0.ifo -o" + f.work.string() +
@@ -92,7 +101,7 @@ TEST(RipChain, TitleSet12Chain3WithAGapAndTenVobFiles)
             files.push_back("VTS_12_" + std::to_string(i) + ".VOB");
     RipFixture f(files);
     f.form.Chain.text = "  VTS(12) PRG(3) 00:01:00.00 {60}  ";
-    EXPECT_EQ(RipChain(f.form.platform, f.form.desktop, BuildWindowJob(f.form).job, "riped"), 1);
+    EXPECT_EQ(ripAsTheRun(f.form, "riped"), 1);
     const Command &c = f.p.commands.at(0);
     // The disc's own spelling of its files is kept.
     EXPECT_EQ(c.args.at(1), "-i" + f.disc() + "VTS_12_0.IFO");
@@ -107,7 +116,7 @@ TEST(RipChain, AudioWithoutPrivateStreamHasNoPrefix)
 {
     RipFixture f({"vts_01_0.ifo", "vts_01_1.vob"});
     f.form.Combo4.text = "2. 0xC0 MPEG 2ch 48kHz de";
-    RipChain(f.form.platform, f.form.desktop, BuildWindowJob(f.form).job, "riped");
+    ripAsTheRun(f.form, "riped");
     const std::string t = f.p.commands.at(0).text();
     EXPECT_EQ(t.substr(t.size() - 16), " -2!p1 0xE0 0xC0");
     EXPECT_EQ(f.p.commands.at(0).args.size(), 7u);
@@ -117,7 +126,7 @@ TEST(RipChain, OutputFolderAtTheRoot)
 {
     RipFixture f({"vts_01_0.ifo", "vts_01_1.vob"});
     f.form.Text2.text = "/";
-    EXPECT_EQ(RipChain(f.form.platform, f.form.desktop, BuildWindowJob(f.form).job, "riped"),
+    EXPECT_EQ(ripAsTheRun(f.form, "riped"),
               0); // the stand-in writes nothing there
     EXPECT_EQ(f.p.commands.at(0).args.at(2), "-o/riped.vob");
     EXPECT_EQ(f.p.messages, std::vector<std::string>{RipErrorMessage(f.p)});
@@ -127,7 +136,7 @@ TEST(RipChain, FailedRipShowsTheRipErrorAndRemovesTheList)
 {
     RipFixture f({"vts_01_0.ifo", "vts_01_1.vob"});
     f.writeOutput = false;
-    EXPECT_EQ(RipChain(f.form.platform, f.form.desktop, BuildWindowJob(f.form).job, "riped"), 0);
+    EXPECT_EQ(ripAsTheRun(f.form, "riped"), 0);
     EXPECT_FALSE(fs::exists(f.vobList()));
     ASSERT_EQ(f.p.messages.size(), 1u);
     EXPECT_EQ(f.p.messages[0], "ERROR:\r There was a problem ripping the DVD.\r"
@@ -141,7 +150,7 @@ TEST(RipChain, FailedRipShowsTheRipErrorAndRemovesTheList)
 TEST(RipChain, NoDiscWritesNothing)
 {
     RipFixture f({"vts_01_0.ifo"}); // no VOB file: not a DVD-Video
-    EXPECT_EQ(RipChain(f.form.platform, f.form.desktop, BuildWindowJob(f.form).job, "riped"), 0);
+    EXPECT_EQ(ripAsTheRun(f.form, "riped"), 0);
     EXPECT_EQ(f.p.messages, std::vector<std::string>{"Could Not Find A DVD Disc"});
     EXPECT_TRUE(f.p.commands.empty());
     EXPECT_FALSE(fs::exists(f.vobList()));
@@ -151,9 +160,9 @@ TEST(RipChain, MissingOutputFolderOrPathAsNameIsRefusedBeforeTheRip)
 {
     RipFixture f({"vts_01_0.ifo", "vts_01_1.vob"});
     f.form.Text2.text = (f.root / "gone").string();
-    EXPECT_EQ(RipChain(f.form.platform, f.form.desktop, BuildWindowJob(f.form).job, "riped"), 0);
+    EXPECT_EQ(ripAsTheRun(f.form, "riped"), 0);
     f.form.Text2.text = f.work.string();
-    EXPECT_EQ(RipChain(f.form.platform, f.form.desktop, BuildWindowJob(f.form).job, "../escape"), 0);
+    EXPECT_EQ(ripAsTheRun(f.form, "../escape"), 0);
     EXPECT_TRUE(f.p.commands.empty());
     EXPECT_EQ(f.p.messages.size(), 2u);
 }
@@ -162,7 +171,7 @@ TEST(RipChain, NameWithBlanksAndShellCharactersIsOneArgument)
 {
     RipFixture f({"vts_01_0.ifo", "vts_01_1.vob"});
     const std::string name = "My Film; touch pwned $(id) & 'x' \"y\" *";
-    EXPECT_EQ(RipChain(f.form.platform, f.form.desktop, BuildWindowJob(f.form).job, name), 1);
+    EXPECT_EQ(ripAsTheRun(f.form, name), 1);
     EXPECT_EQ(f.p.commands.at(0).args.at(2), "-o" + f.work.string() + "/" + name + ".vob");
     EXPECT_EQ(f.p.commands.at(0).args.size(), 8u);
 }
@@ -189,7 +198,7 @@ TEST(RipChainReal, GeneratedDiscIntoANameWithShellCharacters)
     const std::string name = "My Film; touch pwned & 'x' *";
     const auto cwd = fs::current_path();
     fs::current_path(root);
-    const int result = RipChain(form.platform, form.desktop, BuildWindowJob(form).job, name);
+    const int result = ripAsTheRun(form, name);
     fs::current_path(cwd);
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(p.shown.empty()) << p.shown.at(0);

@@ -14,6 +14,7 @@
 #include "app/window_job.h"
 #include "platform/fake_platform.h"
 #include "platform/stop_request.h"
+#include "run/rip_controller.h"
 #include "run/run_messages.h"
 #include "run/run_progress.h"
 #include "run/run_screen.h"
@@ -570,4 +571,39 @@ TEST(RunDriver, AJobRunsOnAScreenOfItsOwnWithoutTheWindow)
     EXPECT_FALSE(run.f.Step2.visible || run.f.step5done.visible || run.f.ProgressBar1.visible);
     EXPECT_FALSE(run.f.Timer1.enabled);
     EXPECT_TRUE(run.f.Chain.enabled);
+}
+
+// The rip's own messages (no disc, or a rip that left nothing) are the run's to show: they reach
+// the user on the run's screen, and the run stops at the rip.
+TEST(RunDriver, TheRipsMessagesAreShownOnTheRunsScreen)
+{
+    for (const bool discFound : {true, false}) {
+        SCOPED_TRACE(discFound ? "a rip that leaves nothing" : "no disc");
+        FakePlatform p;
+        MainForm f(p);
+        const fs::path dir = testenv::freshDir("driver-rip");
+        const fs::path disc = dir / "disc";
+        fs::create_directories(disc / "video_ts");
+        fs::create_directories(dir / "work");
+        write(disc / "video_ts" / "vts_01_0.ifo", "ifo");
+        if (discFound)
+            write(disc / "video_ts" / "vts_01_1.vob", "vob");
+        p.driveList = {{disc.string() + "/", true}};
+        f.Text2.text = (dir / "work").string();
+        f.Chain.text = "VTS(01) PRG(1) 00:00:20.00 {20}";
+        f.Combo4.text = "1. 0xBD 0x80 AC3 2ch 48kHz en";
+        p.onProgram("vStrip", [](const Command &) { return std::string("vStrip: cannot read the disc\n"); });
+        FakePlatform shown; // the screen's desktop
+        RecordingScreen screen(shown);
+        const RunResult r = RunJob(p, screen, BuildWindowJob(f));
+        EXPECT_EQ(r.outcome, RunOutcome::Failed);
+        ASSERT_EQ(shown.messages.size(), 1u);
+        if (discFound)
+            EXPECT_EQ(shown.messages[0].rfind(RipErrorMessage(p) + "\r\r", 0), 0u) << shown.messages[0];
+        else
+            EXPECT_EQ(shown.messages[0], "Could Not Find A DVD Disc");
+        EXPECT_TRUE(p.messages.empty());
+        EXPECT_EQ(screen.seen, (std::vector<std::string>{"freeze", "step 0", "end"}));
+        fs::remove_all(dir);
+    }
 }

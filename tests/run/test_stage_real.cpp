@@ -63,7 +63,7 @@ TEST(StagesReal, RipFrameServerAndJoinedLpcmAudio)
     form.Combo4.text = "2. 0xBD 0xA0 LPCM 2ch 48kHz es";
     const auto cwd = fs::current_path();
     fs::current_path(root);
-    ASSERT_EQ(RipChain(form.platform, form.desktop, BuildWindowJob(form).job, "riped"), 1);
+    ASSERT_EQ(RipChain(form.platform, BuildWindowJob(form).job, "riped").result, 1);
 
     // The frame server's own project replaces the rip's: take that one away to see it made.
     fs::remove(work / "riped.d2v");
@@ -124,8 +124,8 @@ TEST(StagesReal, VcdxbuildTakesThePathsBare)
     form.Combo1.text = "NTSC";
     form.encodeing_type.text = "VCD";
     form.Chain.text = "VTS(01) PRG(1) 00:00:02.00 {2}";
-    const VcdXmlResult xml = WriteVcdImagerXml(form.platform, form.desktop, BuildWindowJob(form).job, mpeg.string(),
-                                               (work / "CellTimes.txt").string(), 1);
+    const VcdXmlResult xml =
+        WriteVcdImagerXml(form.platform, BuildWindowJob(form).job, mpeg.string(), (work / "CellTimes.txt").string(), 1);
     ASSERT_EQ(xml.result, 1) << xml.error;
 
     StageValues v;
@@ -157,7 +157,7 @@ TEST(StagesReal, DvdStreamPreparationOfASetThatFits)
     form.Text2.text = work.string();
     form.Chain.text = "VTS(01) PRG(1) 00:00:20.00 {20}";
     form.Combo4.text = "1. 0xBD 0x80 AC3 2ch 48kHz en";
-    ASSERT_EQ(RipChain(form.platform, form.desktop, BuildWindowJob(form).job, "riped"), 1);
+    ASSERT_EQ(RipChain(form.platform, BuildWindowJob(form).job, "riped").result, 1);
     StageValues v;
     v.appFolder = testenv::appDir().string();
     v.workFolder = work.string();
