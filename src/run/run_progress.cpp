@@ -43,7 +43,7 @@ double RunProgress::steadySeconds()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-RunProgress::RunProgress(std::vector<std::pair<RunStepKind, double>> steps, double filmSeconds, double frameRate,
+RunProgress::RunProgress(const std::vector<std::pair<RunStepKind, double>> &steps, double filmSeconds, double frameRate,
                          Clock clock)
     : filmSeconds_(filmSeconds), frameRate_(frameRate), clock_(std::move(clock))
 {

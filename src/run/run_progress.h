@@ -42,7 +42,7 @@ public:
     // `steps` in the order they will run, with their weights; `filmSeconds` is the length of the
     // chain the run converts and `frameRate` its frame rate (the encoder's frames per second
     // are counted against it).
-    RunProgress(std::vector<std::pair<RunStepKind, double>> steps, double filmSeconds, double frameRate,
+    RunProgress(const std::vector<std::pair<RunStepKind, double>> &steps, double filmSeconds, double frameRate,
                 Clock clock = &RunProgress::steadySeconds);
 
     // The step of that kind begins (a kind that is not in the plan is added at the end with no

@@ -375,7 +375,7 @@ TEST(CliConvert, EveryValueIsCheckedBeforeAnyWork)
 TEST(CliConvert, ExistingOutputsAreReplacedOnlyWithOverwrite)
 {
     const fs::path out = testenv::freshDir("cli-overwrite");
-    auto rip = [&](QStringList extra) {
+    auto rip = [&](const QStringList &extra) {
         return cli(app(), from("pal169") << "--output"
                                          << "RIP"
                                          << "--folder" << q(out) << "--name"

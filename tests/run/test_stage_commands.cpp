@@ -42,6 +42,7 @@ StageValues values(int vobs = 2)
 std::vector<std::string> texts(const std::vector<Command> &cmds)
 {
     std::vector<std::string> t;
+    t.reserve(cmds.size());
     for (const auto &c : cmds)
         t.push_back(c.text());
     return t;

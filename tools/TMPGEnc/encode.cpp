@@ -865,7 +865,7 @@ int gopSize(const Job &job, int rateNum, int rateDen)
     if (job.gopMax > 0)
         g = std::min(g, job.gopMax);
     // Video CD players expect a GOP of at most 0.6 s: 15 pictures at 25 fps, 18 at 29.97 fps.
-    int limit = int(0.6 * rateNum / rateDen + 0.5);
+    int limit = int(std::lround(0.6 * rateNum / rateDen));
     return std::max(1, std::min(g, limit));
 }
 
