@@ -10,7 +10,7 @@ packages=(
   libavcodec-dev libavformat-dev libavfilter-dev libavutil-dev libswscale-dev libswresample-dev
   libgtest-dev libgmock-dev
   ffmpeg vcdimager dvdauthor lsdvd mjpegtools
-  xvfb xauth imagemagick clang-format
+  xvfb xauth imagemagick clang-format clang-tidy
   genisoimage cdrdao desktop-file-utils appstream man-db qt6-qpa-plugins
 )
 

@@ -5,6 +5,9 @@
 # Files or folders given as arguments narrow the run to them (scripts/tidy.sh src/platform).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if ! command -v run-clang-tidy >/dev/null 2>&1; then
+  scripts/install-deps.sh
+fi
 cmake -S . -B build -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 # Qt's generated sources (moc) first, so that every include they provide exists; nothing else
 # needs building.
@@ -19,8 +22,9 @@ for f in "${files[@]}"; do
   patterns+=("/${f//./\\.}\$")
 done
 # Only the findings are shown: not the command lines, the colours or the counts of warnings
-# suppressed in system headers.
-if ! run-clang-tidy -quiet -p build -j"${TIDY_JOBS:-$(nproc)}" "${patterns[@]}" 2>&1 |
+# suppressed in system headers. The compiler's own warnings are the compiler's business: a build
+# configured with -Werror (CI's) does not turn clang's warnings into tidy errors.
+if ! run-clang-tidy -quiet -p build -j"${TIDY_JOBS:-$(nproc)}" -extra-arg=-Wno-error "${patterns[@]}" 2>&1 |
   sed -u -e 's/\x1b\[[0-9;]*m//g' -e '/^clang-tidy[-0-9]* /d' -e '/^[0-9]* warnings\{0,1\} generated\.$/d' \
     -e '/^Suppressed [0-9]* warnings/d' -e '/^Use -header-filter/d'; then
   echo "tidy.sh: clang-tidy has findings (above)" >&2
