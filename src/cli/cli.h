@@ -22,6 +22,10 @@ struct Subcommand {
 
 bool Register(Subcommand command);
 
+// The discs of --drive (absolute paths) come first in the drive search, before those already in
+// TARNWICK_DRIVES.
+void PutDrivesFirst(const std::vector<std::string> &drives);
+
 // The desktop of a terminal: message boxes go to standard error (one line per line of the
 // message), dialogs answer "cancelled", nothing is opened.
 class CliDesktop : public Desktop {

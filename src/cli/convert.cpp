@@ -255,19 +255,6 @@ void catchStopSignals()
         ::sigaction(sig, &sa, nullptr);
 }
 
-// The --drive discs come first in the drive search, before TARNWICK_DRIVES.
-void addDrives(const std::vector<std::string> &drives)
-{
-    if (drives.empty())
-        return;
-    std::string list;
-    for (const auto &d : drives)
-        list += (list.empty() ? "" : ":") + d;
-    if (const char *old = std::getenv("TARNWICK_DRIVES"); old && *old)
-        list += std::string(":") + old;
-    ::setenv("TARNWICK_DRIVES", list.c_str(), 1);
-}
-
 // The input, as the window reads it: the info file loaded, or the disc scanned. False when the
 // info file was refused (its message is out).
 bool readInput(MainForm &form, const ConvertOptions &o)
@@ -355,7 +342,7 @@ int runConvert(const std::vector<std::string> &args)
     // The user's relative paths mean the current folder (the options made them absolute); then
     // the program works from its own folder, as the window does.
     const std::string here = QDir::cleanPath(QDir::currentPath()).toStdString();
-    addDrives(o.drives);
+    PutDrivesFirst(o.drives);
 
     LinuxPlatform platform;
     // Every step keeps its scratch files there: without one, stop before anything starts.

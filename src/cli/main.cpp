@@ -1,6 +1,7 @@
 // tarnwick-cli: the subcommand dispatcher.
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 
@@ -55,6 +56,18 @@ std::string CliDesktop::openFileDialog(const std::string &, const std::string &)
     return {};
 }
 void CliDesktop::navigate(const std::string &) {}
+
+void PutDrivesFirst(const std::vector<std::string> &drives)
+{
+    if (drives.empty())
+        return;
+    std::string list;
+    for (const auto &d : drives)
+        list += (list.empty() ? "" : ":") + d;
+    if (const char *old = std::getenv("TARNWICK_DRIVES"); old && *old)
+        list += std::string(":") + old;
+    ::setenv("TARNWICK_DRIVES", list.c_str(), 1);
+}
 
 } // namespace tw::cli
 

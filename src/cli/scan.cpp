@@ -71,14 +71,7 @@ int runScan(const std::vector<std::string> &args)
         else
             cdAmount = v;
     }
-    if (!drives.empty()) {
-        std::string list;
-        for (const auto &d : drives)
-            list += (list.empty() ? "" : ":") + d;
-        if (const char *old = std::getenv("TARNWICK_DRIVES"); old && *old)
-            list += std::string(":") + old;
-        ::setenv("TARNWICK_DRIVES", list.c_str(), 1);
-    }
+    PutDrivesFirst(drives);
 
     LinuxPlatform platform;
     // Every step keeps its scratch files there: without one, stop before anything starts.

@@ -7,9 +7,7 @@
 
 namespace tw {
 
-EncoderBatchResult WriteEncoderBatch(Platform &platform, const ConversionJob &job, const std::string &videoSource,
-                                     const std::string &audioSource, const std::string &outputBase,
-                                     const std::string &aspectRatio, const std::string &motionSearchSpeed)
+EncoderBatchInput JobBatchInput(const ConversionJob &job)
 {
     EncoderBatchInput in;
     in.type = job.encoding;
@@ -21,6 +19,14 @@ EncoderBatchResult WriteEncoderBatch(Platform &platform, const ConversionJob &jo
     in.audioBitrate = job.audioBitrate;
     in.format = job.format;
     in.formatText = job.formatText;
+    return in;
+}
+
+EncoderBatchResult WriteEncoderBatch(Platform &platform, const ConversionJob &job, const std::string &videoSource,
+                                     const std::string &audioSource, const std::string &outputBase,
+                                     const std::string &aspectRatio, const std::string &motionSearchSpeed)
+{
+    EncoderBatchInput in = JobBatchInput(job);
     in.videoSource = videoSource;
     in.audioSource = audioSource;
     in.outputBase = outputBase;

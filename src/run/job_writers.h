@@ -13,6 +13,11 @@ namespace tw {
 
 class Platform;
 
+// The batch list's input as far as the job decides it: encoding type, chain, file split, CD
+// amount, the two bitrates and the video format. The sources, output and encoder settings are the
+// caller's.
+EncoderBatchInput JobBatchInput(const ConversionJob &job);
+
 // Takes the encoding type, chain, file split, CD amount, the two bitrates and the video format
 // of the job and writes <scratch folder>/CurrentBatch.tbe.
 EncoderBatchResult WriteEncoderBatch(Platform &platform, const ConversionJob &job, const std::string &videoSource,

@@ -5,6 +5,7 @@
 #include "base/case_blind.h"
 #include "base/text.h"
 #include "encode/encoder_batch.h"
+#include "run/job_writers.h"
 #include "run/stage_commands.h"
 
 namespace tw {
@@ -33,16 +34,7 @@ std::vector<std::string> FinalOutputs(const ConversionJob &job)
     if (job.isDvd())
         return files;
     const std::string &n = job.name;
-    EncoderBatchInput in;
-    in.type = job.encoding;
-    in.encodingText = job.encodingText;
-    in.chainSeconds = job.chain.seconds;
-    in.fileSplit = job.split;
-    in.cdAmount = job.cdAmount;
-    in.videoBitrate = job.videoBitrate;
-    in.audioBitrate = job.audioBitrate;
-    in.format = job.format;
-    in.formatText = job.formatText;
+    EncoderBatchInput in = JobBatchInput(job);
     in.outputBase = w + "/" + n;
     const EncoderBatchPlan plan = planEncoderBatch(in);
     const int parts = plan.parts.value_or(1) < 1 ? 1 : plan.parts.value_or(1);
