@@ -118,6 +118,19 @@ struct InfoRun {
             return "";
         });
     }
+
+    // What steps two to five run on the info file's set (VOB files 1 and 3, not 10).
+    std::vector<std::string> stepsTwoToFiveCommands() const
+    {
+        const std::string app = p.appFolder();
+        return {
+            app + "/dvd2avi/dvd2avi -ia=1 -fo=0 -cs=2 -yr=2 -tn=0 -if=[" + d + "/Movie_1.vob," + d +
+                "/Movie_3.vob] -of=[" + d + "/Riped] -exit",
+            app + "/BeSweet/besweet -core( -input \"" + d + "/Riped.lst\" -substream 0x80 -output \"" + d +
+                "/riped.wav\" -2ch ) -ssrc( --rate 44100 --normalize ) -ota( -d auto )",
+            app + "/TMPGEnc/TMPGEnc /Batch /Close",
+        };
+    }
 };
 
 } // namespace
@@ -256,14 +269,7 @@ TEST(RunDriver, InfoFileInputRunsStepsTwoToFiveOnItsSet)
     const RunResult r = RunConversion(run.f, e);
     ASSERT_EQ(r.outcome, RunOutcome::Completed) << (run.p.messages.empty() ? "" : run.p.messages[0]);
     const std::string &d = run.d;
-    EXPECT_EQ(run.p.commandTexts(), (std::vector<std::string>{
-                                        run.p.appFolder() + "/dvd2avi/dvd2avi -ia=1 -fo=0 -cs=2 -yr=2 -tn=0 -if=[" + d +
-                                            "/Movie_1.vob," + d + "/Movie_3.vob] -of=[" + d + "/Riped] -exit",
-                                        run.p.appFolder() + "/BeSweet/besweet -core( -input \"" + d +
-                                            "/Riped.lst\" -substream 0x80 -output \"" + d +
-                                            "/riped.wav\" -2ch ) -ssrc( --rate 44100 --normalize ) -ota( -d auto )",
-                                        run.p.appFolder() + "/TMPGEnc/TMPGEnc /Batch /Close",
-                                    }));
+    EXPECT_EQ(run.p.commandTexts(), run.stepsTwoToFiveCommands());
     EXPECT_EQ(read(run.dir / "Riped.lst"), d + "/Movie_1.vob\r\n" + d + "/Movie_3.vob\r\n");
     EXPECT_EQ(events, (std::vector<std::string>{"Step2", "dvd2avi 50", "dvd2avi 100", "Step2 DONE", "step3",
                                                 "step3 DONE", "step4", "step4 DONE", "step5", "step5 DONE"}));
@@ -553,14 +559,7 @@ TEST(RunDriver, AJobRunsOnAScreenOfItsOwnWithoutTheWindow)
     const RunResult r = RunJob(run.p, screen, build);
     ASSERT_EQ(r.outcome, RunOutcome::Completed) << (run.p.messages.empty() ? "" : run.p.messages[0]);
     const std::string &d = run.d;
-    EXPECT_EQ(run.p.commandTexts(), (std::vector<std::string>{
-                                        run.p.appFolder() + "/dvd2avi/dvd2avi -ia=1 -fo=0 -cs=2 -yr=2 -tn=0 -if=[" + d +
-                                            "/Movie_1.vob," + d + "/Movie_3.vob] -of=[" + d + "/Riped] -exit",
-                                        run.p.appFolder() + "/BeSweet/besweet -core( -input \"" + d +
-                                            "/Riped.lst\" -substream 0x80 -output \"" + d +
-                                            "/riped.wav\" -2ch ) -ssrc( --rate 44100 --normalize ) -ota( -d auto )",
-                                        run.p.appFolder() + "/TMPGEnc/TMPGEnc /Batch /Close",
-                                    }));
+    EXPECT_EQ(run.p.commandTexts(), run.stepsTwoToFiveCommands());
     EXPECT_EQ(screen.seen, (std::vector<std::string>{"freeze", "step 1", "step 1 DONE", "step 2", "step 2 DONE",
                                                      "step 3", "step 3 DONE", "step 4", "watch " + d + "/Film.mpg",
                                                      "unwatch", "step 4 DONE", "end"}));
