@@ -1,8 +1,10 @@
 #include "encode.h"
+#include "av_error.h"
 #include "common/casefold.h"
 #include "common/ps_packs.h"
 #include "common/regular_file.h"
 #include "field_weave.h"
+#include "mux_output.h"
 #include "pulldown.h"
 
 #include <algorithm>
@@ -12,11 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -37,13 +37,6 @@ namespace fs = std::filesystem;
 namespace tmpgenc {
 
 namespace {
-
-std::string averr(int e)
-{
-    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(e, buf, sizeof buf);
-    return buf;
-}
 
 // MPEG-1 pel aspect ratios (pixel height / width), by aspect_ratio_information code.
 const double kPelAspect[15] = {1.0,    1.0,    0.6735, 0.7031, 0.7615, 0.8055, 0.8437, 0.8935,
@@ -129,6 +122,30 @@ void logCallback(void *avcl, int level, const char *fmt, va_list vl)
     }
     if (level <= AV_LOG_ERROR)
         std::fprintf(stderr, "TMPGEnc: ffmpeg: %s", line);
+}
+
+// Starts the capture (once per process) and forgets what an earlier job's muxer reported.
+void startLogCapture()
+{
+    static std::once_flag logOnce;
+    std::call_once(logOnce, [] { av_log_set_callback(logCallback); });
+    std::lock_guard<std::mutex> lock(gLogMutex);
+    gUnderflow = false;
+}
+
+// False, with the muxer's words, when it reported a buffer underflow since startLogCapture.
+bool noUnderflow(std::string &error)
+{
+    std::lock_guard<std::mutex> lock(gLogMutex);
+    if (gUnderflow) {
+        error = "the multiplexer reported a buffer underflow (the streams need more than the mux rate "
+                "carries): " +
+                gUnderflowText;
+        while (!error.empty() && error.back() == '\n')
+            error.pop_back();
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -705,68 +722,6 @@ int executeInTurn(AVCodecContext *c, int (*func)(AVCodecContext *, void *), void
     return 0;
 }
 
-// ---------------------------------------------------------------------------------------------
-// The output file: written as "<name>.part", locked exclusively, and renamed to its name only when
-// it is complete, while the lock is still held; so no cut-off stream ever carries the name, and
-// a watcher that waits for the name to be free sees it only once the file is whole. An older
-// file of that name goes when the encode begins (the caller asked for it to be replaced). The
-// temporary file is removed unless committed.
-
-class LockedOutput {
-public:
-    bool create(const fs::path &path, std::string &error)
-    {
-        path_ = path;
-        temp_ = path;
-        temp_ += ".part";
-        fd_ = ::open(temp_.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
-        if (fd_ < 0) {
-            error = "cannot create " + temp_.string() + ": " + std::strerror(errno);
-            return false;
-        }
-        if (::flock(fd_, LOCK_EX) != 0) {
-            error = "cannot lock " + temp_.string() + ": " + std::strerror(errno);
-            ::unlink(temp_.c_str());
-            ::close(fd_);
-            fd_ = -1;
-            return false;
-        }
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-            error = "cannot replace " + path.string() + ": " + std::strerror(errno);
-            ::unlink(temp_.c_str());
-            ::close(fd_);
-            fd_ = -1;
-            return false;
-        }
-        return true;
-    }
-    // Where the stream is written until it is complete.
-    const fs::path &writePath() const { return temp_; }
-    bool commit(std::string &error)
-    {
-        ::fsync(fd_);
-        if (::rename(temp_.c_str(), path_.c_str()) != 0) {
-            error = "cannot rename " + temp_.string() + " to " + path_.string() + ": " + std::strerror(errno);
-            return false;
-        }
-        committed_ = true;
-        return true;
-    }
-    ~LockedOutput()
-    {
-        if (fd_ < 0)
-            return;
-        if (!committed_)
-            ::unlink(temp_.c_str());
-        ::close(fd_); // releases the lock
-    }
-
-private:
-    fs::path path_, temp_;
-    int fd_ = -1;
-    bool committed_ = false;
-};
-
 // What each motion-search name costs and buys, measured on natural film with
 // bench/encode_bench.sh and callgrind: the names form a ladder, each slower one better in PSNR and
 // SSIM. The steps: area averaging instead of bicubic scaling (cheaper where the picture shrinks to
@@ -938,32 +893,37 @@ bool planJob(const Job &job, const fs::path &baseDir, Plan &plan, std::string &e
     return true;
 }
 
-bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &onFrame, const std::atomic<bool> &stop,
-               std::string &error)
-{
-    static std::once_flag logOnce;
-    std::call_once(logOnce, [] { av_log_set_callback(logCallback); });
-    {
-        std::lock_guard<std::mutex> lock(gLogMutex);
-        gUnderflow = false;
-    }
+// ---------------------------------------------------------------------------------------------
+// Encoding one job: the two encoders, the sources, the threads that make the pictures, and the
+// muxer, from their opening to the complete file.
 
+namespace {
+
+struct FreeCodecContext {
+    void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
+};
+using CodecContext = std::unique_ptr<AVCodecContext, FreeCodecContext>;
+
+struct FreePacket {
+    void operator()(AVPacket *p) const { av_packet_free(&p); }
+};
+struct FreeFrame {
+    void operator()(AVFrame *f) const { av_frame_free(&f); }
+};
+
+// Whether the output pictures are coded interlaced.
+bool codedInterlaced(const Job &job, const Plan &plan)
+{
+    return job.interlaced || (job.pulldown && !plan.pulldown) || (job.asSource && !plan.project.video.progressive);
+}
+
+// The video encoder's picture format, rate, buffer, GOP, threads, profile, interlacing and
+// quantiser matrices.
+void setVideoFormat(AVCodecContext *v, const Job &job, const Plan &plan)
+{
     const auto &vinfo = plan.project.video;
     const AVRational outRate{plan.outRateNum, plan.outRateDen};
-    const bool interlaced = job.interlaced || (job.pulldown && !plan.pulldown) || (job.asSource && !vinfo.progressive);
-
-    // --- video encoder
-    const AVCodec *vc = avcodec_find_encoder(job.mpeg2 ? AV_CODEC_ID_MPEG2VIDEO : AV_CODEC_ID_MPEG1VIDEO);
-    const AVCodec *ac = avcodec_find_encoder(AV_CODEC_ID_MP2);
-    if (!vc || !ac) {
-        error = "FFmpeg lacks the MPEG video or MP2 encoder";
-        return false;
-    }
-    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext *)> venc(
-        avcodec_alloc_context3(vc), [](AVCodecContext *c) { avcodec_free_context(&c); });
-    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext *)> aenc(
-        avcodec_alloc_context3(ac), [](AVCodecContext *c) { avcodec_free_context(&c); });
-    AVCodecContext *v = venc.get(), *a = aenc.get();
+    const bool interlaced = codedInterlaced(job, plan);
     v->width = job.width;
     v->height = job.height;
     v->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -981,7 +941,6 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
     // control's quantiser scale 1 another dB), measured with bench/encode_bench.sh. Two passes
     // (DVD rates) keep the profile's B pictures and let the rate control go down to scale 1.
     v->max_b_frames = plan.pass ? job.gopB : 0;
-    const int workers = workerThreads();
     v->thread_count = kEncoderSlices;
     v->thread_type = FF_THREAD_SLICE;
     if (job.mpeg2) {
@@ -1004,6 +963,16 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
         v->inter_matrix = static_cast<uint16_t *>(av_malloc(64 * sizeof(uint16_t)));
         std::copy(job.interMatrix.begin(), job.interMatrix.end(), v->inter_matrix);
     }
+}
+
+// Opens the video encoder (its format set) with the options of the job's quality and passes;
+// `scaler` gets the picture scaler that quality asks for. A context whose opening failed is let
+// go, not freed (see below).
+bool openVideoEncoder(CodecContext &venc, const AVCodec *vc, const Job &job, const Plan &plan, int workers, int &scaler,
+                      std::string &error)
+{
+    AVCodecContext *v = venc.get();
+    const auto &vinfo = plan.project.video;
     const bool halfSize = job.height * 2 <= vinfo.height;
     const Effort effort = effortFor(job.speed, halfSize);
     AVDictionary *vopts = nullptr;
@@ -1061,27 +1030,38 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
     }
     if (workers < 2)
         v->execute = executeInTurn;
+    scaler = effort.scaler;
+    return true;
+}
 
-    const int channels = job.channelMode == 3 ? 1 : 2; // FFmpeg's MP2 has no joint stereo: stereo
+// Opens the MP2 encoder (for a job with sound) with `channels` channels.
+bool openAudioEncoder(AVCodecContext *a, const AVCodec *ac, const Job &job, int channels, std::string &error)
+{
     a->sample_rate = job.audioRate;
     a->sample_fmt = AV_SAMPLE_FMT_S16;
     av_channel_layout_default(&a->ch_layout, channels);
     a->bit_rate = job.audioBitRate;
     a->time_base = AVRational{1, job.audioRate};
     // A job for the video stream alone has no sound to encode.
+    int e = 0;
     if (!job.videoOnly && (e = avcodec_open2(a, ac, nullptr)) < 0) {
         error = "cannot open the MP2 encoder: " + averr(e);
         return false;
     }
+    return true;
+}
 
-    // --- sources
-    AudioSource audio;
-    const double startSeconds = double(plan.startFrame) * plan.srcRateDen / plan.srcRateNum;
-    if (!job.videoOnly && !audio.open(plan.audioSource, startSeconds, job.audioRate, channels, error))
-        return false;
+// Where the scaled source sits in the output picture: its proportions kept inside the output's
+// display aspect (bars above and below or at the sides), or stretched over the whole picture.
+struct Placement {
+    int width = 0, height = 0; // the scaled source
+    int x = 0, y = 0;          // its top left corner
+};
 
-    // --- picture geometry: keep the source's proportions inside the output's display aspect
+Placement placePicture(const Job &job, const tw::d2v::VideoInfo &vinfo, bool interlaced)
+{
     const double sdar = sourceDar(job, vinfo);
+    const double dar = outputDar(job);
     int aw = job.width, ah = job.height;
     const int align = interlaced ? 4 : 2;
     if (job.arrange == Arrange::KeepAspect) {
@@ -1092,166 +1072,28 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
             aw = std::max(2, int(std::lround(job.width * r / 2)) * 2);
     }
     const int ax = ((job.width - aw) / 2) & ~1, ay = ((job.height - ah) / 2) & ~(align - 1);
-    VideoSource video;
-    if (!video.open(plan.project, workers, error))
-        return false;
-    ServedFrames served(plan.project, [&video](int64_t n, std::string &err) { return video.frame(n, err); });
+    return {aw, ah, ax, ay};
+}
 
-    // --- muxer
-    const bool svcd = job.system == System::SuperVideoCD;
-    AVFormatContext *ocRaw = nullptr;
-    // A first pass writes nothing; a video-only job writes the elementary stream.
-    const char *muxer = plan.pass == 1 ? "null" : job.videoOnly ? "mpeg2video" : svcd ? "svcd" : "vcd";
-    e = avformat_alloc_output_context2(&ocRaw, nullptr, muxer, plan.output.c_str());
-    if (e < 0) {
-        error = "cannot set up the MPEG muxer: " + averr(e);
-        return false;
-    }
-    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext *)> oc(ocRaw, [](AVFormatContext *c) {
-        if (c->pb)
-            avio_closep(&c->pb);
-        avformat_free_context(c);
-    });
-    AVStream *vs = avformat_new_stream(oc.get(), nullptr);
-    AVStream *as = job.videoOnly ? nullptr : avformat_new_stream(oc.get(), nullptr);
-    avcodec_parameters_from_context(vs->codecpar, v);
-    vs->time_base = v->time_base;
-    if (as) {
-        avcodec_parameters_from_context(as->codecpar, a);
-        as->time_base = a->time_base;
-    }
-    for (int i = 0; i < v->nb_coded_side_data; ++i) {
-        const AVPacketSideData &sd = v->coded_side_data[i];
-        uint8_t *dst = av_stream_new_side_data(vs, sd.type, sd.size);
-        if (dst)
-            std::memcpy(dst, sd.data, sd.size);
-    }
-    // Mux rate: the Video CD fixes 1411200 bit/s (3528 in the pack headers); the X types (rates
-    // above the standard) get a rate above what their streams carry, so the buffers never run dry.
-    int64_t muxRate = 0;
-    const int64_t streams = std::max(job.maxBitRate, job.bitRate) + job.audioBitRate;
-    if (job.system == System::VideoCD)
-        muxRate = 1411200;
-    else if (!svcd)
-        muxRate = std::max<int64_t>(1411200, (streams * 23 / 20 + 399) / 400 * 400);
-    AVDictionary *mopts = nullptr;
-    if (!job.videoOnly && plan.pass != 1) {
-        av_dict_set(&mopts, "packetsize", "2324", 0);
-        if (muxRate)
-            av_dict_set_int(&mopts, "muxrate", muxRate, 0);
-        av_dict_set(&mopts, "preload", "440000", 0);
-    }
+// Turns served source frames into output pictures: each scaled into its place (field by field
+// where an interlaced picture changes its height), with black bars around it. Any number of
+// threads may use one scaler, each with its own SwsContext.
+class PictureScaler {
+public:
+    PictureScaler(const Job &job, const tw::d2v::VideoInfo &vinfo, bool interlaced, int scaler)
+        : job_(job), place_(placePicture(job, vinfo, interlaced)), interlaced_(interlaced),
+          topFieldFirst_(vinfo.topFieldFirst), scaler_(scaler)
+    {}
 
-    LockedOutput lockedOut;
-    if (plan.pass != 1 && !lockedOut.create(plan.output, error)) {
-        av_dict_free(&mopts);
-        return false;
-    }
-    if (plan.pass != 1 && (e = avio_open(&oc->pb, lockedOut.writePath().c_str(), AVIO_FLAG_WRITE)) < 0) {
-        av_dict_free(&mopts);
-        error = "cannot write " + plan.output.string() + ": " + averr(e);
-        return false;
-    }
-    e = avformat_write_header(oc.get(), &mopts);
-    av_dict_free(&mopts);
-    if (e < 0) {
-        error = "cannot start the MPEG stream: " + averr(e);
-        return false;
-    }
-
-    AVPacket *pkt = av_packet_alloc();
-    std::unique_ptr<AVPacket, void (*)(AVPacket *)> pktGuard(pkt, [](AVPacket *p) { av_packet_free(&p); });
-    auto drainEncoder = [&](AVCodecContext *enc, AVStream *st) -> bool {
-        for (;;) {
-            int r = avcodec_receive_packet(enc, pkt);
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
-                return true;
-            if (r < 0) {
-                error = "encoding failed: " + averr(r);
-                return false;
-            }
-            if (enc == v && plan.pass == 1 && plan.passLog && v->stats_out)
-                plan.passLog->append(v->stats_out);
-            if (plan.pulldown && enc == v) {
-                if (!pulldownPacket(pkt)) {
-                    error = "cannot set the 3:2 pulldown flags";
-                    return false;
-                }
-                av_packet_rescale_ts(pkt, kFieldTimeBase, st->time_base);
-            } else {
-                av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
-            }
-            pkt->stream_index = st->index;
-            if ((r = av_interleaved_write_frame(oc.get(), pkt)) < 0) {
-                error = "cannot write " + plan.output.string() + ": " + averr(r);
-                return false;
-            }
-        }
-    };
-
-    AVFrame *af = av_frame_alloc();
-    std::unique_ptr<AVFrame, void (*)(AVFrame *)> afGuard(af, [](AVFrame *f) { av_frame_free(&f); });
-    const int64_t totalSamples =
-        (plan.outFrames * plan.outRateDen * job.audioRate + plan.outRateNum / 2) / plan.outRateNum;
-    int64_t samplesSent = 0;
-    auto encodeAudioUpTo = [&](int64_t upTo, bool last) -> bool {
-        if (job.videoOnly)
-            return true;
-        const int fs = a->frame_size;
-        while (samplesSent < totalSamples && (samplesSent + fs <= upTo || last)) {
-            av_frame_unref(af);
-            af->format = a->sample_fmt;
-            af->nb_samples = fs;
-            af->sample_rate = a->sample_rate;
-            av_channel_layout_copy(&af->ch_layout, &a->ch_layout);
-            if (av_frame_get_buffer(af, 0) < 0) {
-                error = "out of memory";
-                return false;
-            }
-            const int want = int(std::min<int64_t>(fs, totalSamples - samplesSent));
-            if (!audio.read(reinterpret_cast<int16_t *>(af->data[0]), want, error))
-                return false;
-            std::fill(reinterpret_cast<int16_t *>(af->data[0]) + want * channels,
-                      reinterpret_cast<int16_t *>(af->data[0]) + fs * channels, int16_t(0));
-            af->pts = samplesSent;
-            samplesSent += fs;
-            if (avcodec_send_frame(a, af) < 0) {
-                error = "audio encoding failed";
-                return false;
-            }
-            if (!drainEncoder(a, as))
-                return false;
-        }
-        return true;
-    };
-
-    // --- pictures: a decoding thread serves each output picture's source frame, scaling workers
-    // turn them into output pictures, and this thread encodes and muxes them in order.
-    const bool letterbox = aw != job.width || ah != job.height;
-    auto scalePicture = [&](int64_t i, const AVFrame *src, SwsContext *&sws, std::string &err) -> AVFrame * {
-        AVFrame *out = av_frame_alloc();
-        if (!out) {
-            err = "out of memory";
+    // Output picture `i` made of `src`; `sws` is the calling thread's, kept from call to call.
+    AVFrame *scale(int64_t i, const AVFrame *src, SwsContext *&sws, std::string &err) const
+    {
+        AVFrame *out = blankPicture(err);
+        if (!out)
             return nullptr;
-        }
-        out->format = AV_PIX_FMT_YUV420P;
-        out->width = job.width;
-        out->height = job.height;
-        if (av_frame_get_buffer(out, 32) < 0) {
-            av_frame_free(&out);
-            err = "out of memory";
-            return nullptr;
-        }
-        if (letterbox) {
-            for (int y = 0; y < job.height; ++y)
-                std::memset(out->data[0] + y * out->linesize[0], 16, size_t(job.width));
-            for (int p = 1; p < 3; ++p)
-                for (int y = 0; y < job.height / 2; ++y)
-                    std::memset(out->data[p] + y * out->linesize[p], 128, size_t(job.width / 2));
-        }
-        const int fieldDiv = (interlaced && ah != src->height) ? 2 : 1;
-        sws = sws_getCachedContext(sws, src->width, src->height / fieldDiv, AVPixelFormat(src->format), aw,
-                                   ah / fieldDiv, AV_PIX_FMT_YUV420P, effort.scaler, nullptr, nullptr, nullptr);
+        const int fieldDiv = (interlaced_ && place_.height != src->height) ? 2 : 1;
+        sws = sws_getCachedContext(sws, src->width, src->height / fieldDiv, AVPixelFormat(src->format), place_.width,
+                                   place_.height / fieldDiv, AV_PIX_FMT_YUV420P, scaler_, nullptr, nullptr, nullptr);
         if (!sws) {
             av_frame_free(&out);
             err = "cannot scale the picture";
@@ -1266,19 +1108,75 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
                 const int sub = p ? 1 : 0;
                 sp[p] = src->data[p] + field * src->linesize[p];
                 ss[p] = src->linesize[p] * fieldDiv;
-                dp[p] = out->data[p] + ((ay >> sub) + field) * out->linesize[p] + (ax >> sub);
+                dp[p] = out->data[p] + ((place_.y >> sub) + field) * out->linesize[p] + (place_.x >> sub);
                 ds[p] = out->linesize[p] * fieldDiv;
             }
             sws_scale(sws, sp, ss, 0, src->height / fieldDiv, dp, ds);
         }
         out->pts = i;
-        out->interlaced_frame = interlaced ? 1 : 0;
-        out->top_field_first = interlaced ? (vinfo.topFieldFirst ? 1 : 0) : 0;
+        out->interlaced_frame = interlaced_ ? 1 : 0;
+        out->top_field_first = interlaced_ ? (topFieldFirst_ ? 1 : 0) : 0;
         return out;
-    };
-    PicturePipeline pipeline(4 + 2 * int64_t(workers));
-    std::vector<std::thread> threads;
-    threads.emplace_back([&] {
+    }
+
+private:
+    // A new output picture, black where the source will not cover it.
+    AVFrame *blankPicture(std::string &err) const
+    {
+        AVFrame *out = av_frame_alloc();
+        if (!out) {
+            err = "out of memory";
+            return nullptr;
+        }
+        out->format = AV_PIX_FMT_YUV420P;
+        out->width = job_.width;
+        out->height = job_.height;
+        if (av_frame_get_buffer(out, 32) < 0) {
+            av_frame_free(&out);
+            err = "out of memory";
+            return nullptr;
+        }
+        if (place_.width != job_.width || place_.height != job_.height) {
+            for (int y = 0; y < job_.height; ++y)
+                std::memset(out->data[0] + y * out->linesize[0], 16, size_t(job_.width));
+            for (int p = 1; p < 3; ++p)
+                for (int y = 0; y < job_.height / 2; ++y)
+                    std::memset(out->data[p] + y * out->linesize[p], 128, size_t(job_.width / 2));
+        }
+        return out;
+    }
+
+    const Job &job_;
+    const Placement place_;
+    const bool interlaced_, topFieldFirst_;
+    const int scaler_;
+};
+
+// The threads that make the pictures: one serves each output picture's source frame in order,
+// `workers` scale them (PicturePipeline). When the encode ends, however it ends, the exchange is
+// cancelled and the threads are joined.
+class PictureThreads {
+public:
+    PictureThreads(PicturePipeline &pipeline, ServedFrames &served, const Plan &plan, const PictureScaler &scaler,
+                   int workers)
+        : pipeline_(pipeline)
+    {
+        threads_.emplace_back([this, &served, &plan] { serve(served, plan); });
+        for (int w = 0; w < workers; ++w)
+            threads_.emplace_back([this, &scaler] { scaleAll(scaler); });
+    }
+    PictureThreads(const PictureThreads &) = delete;
+    PictureThreads &operator=(const PictureThreads &) = delete;
+    ~PictureThreads()
+    {
+        pipeline_.cancel();
+        for (auto &t : threads_)
+            t.join();
+    }
+
+private:
+    void serve(ServedFrames &served, const Plan &plan)
+    {
         std::string err;
         for (int64_t i = 0; i < plan.outFrames; ++i) {
             const int64_t srcIndex = plan.startFrame + (i * plan.srcRateNum * plan.outRateDen) /
@@ -1291,93 +1189,224 @@ bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &on
                 err = "out of memory";
                 break;
             }
-            if (!pipeline.put(i, ref))
+            if (!pipeline_.put(i, ref))
                 break;
         }
-        pipeline.finish(err);
-    });
-    for (int w = 0; w < workers; ++w) {
-        threads.emplace_back([&] {
-            SwsContext *sws = nullptr;
-            int64_t i = 0;
-            AVFrame *src = nullptr;
-            while (pipeline.take(i, src)) {
-                std::string err;
-                AVFrame *out = scalePicture(i, src, sws, err);
-                av_frame_free(&src);
-                pipeline.done(i, out, err);
-                if (!out)
-                    break;
-            }
-            sws_freeContext(sws);
-        });
+        pipeline_.finish(err);
     }
-    struct Join {
-        PicturePipeline &p;
-        std::vector<std::thread> &t;
-        ~Join()
-        {
-            p.cancel();
-            for (auto &x : t)
-                x.join();
-        }
-    } join{pipeline, threads};
 
-    for (int64_t i = 0; i < plan.outFrames; ++i) {
-        if (stop) {
-            error = "stopped";
-            return false;
-        }
-        AVFrame *out = pipeline.pop(error);
-        if (!out) {
-            if (error.empty())
-                error = "the picture reader stopped early";
-            return false;
-        }
-        const int r = avcodec_send_frame(v, out);
-        av_frame_free(&out);
-        if (r < 0) {
-            error = "video encoding failed";
-            return false;
-        }
-        if (!drainEncoder(v, vs))
-            return false;
-        const int64_t audioUpTo = ((i + 1) * plan.outRateDen * job.audioRate) / plan.outRateNum;
-        if (!encodeAudioUpTo(audioUpTo, false))
-            return false;
-        if (onFrame)
-            onFrame();
-    }
-    if (!encodeAudioUpTo(totalSamples, true))
-        return false;
-    avcodec_send_frame(v, nullptr);
-    if (!drainEncoder(v, vs))
-        return false;
-    if (!job.videoOnly) {
-        avcodec_send_frame(a, nullptr);
-        if (!drainEncoder(a, as))
-            return false;
-    }
-    if ((e = av_write_trailer(oc.get())) < 0) {
-        error = "cannot finish " + plan.output.string() + ": " + averr(e);
-        return false;
-    }
-    if ((e = avio_closep(&oc->pb)) < 0) {
-        error = "cannot write " + plan.output.string() + ": " + averr(e);
-        return false;
-    }
+    void scaleAll(const PictureScaler &scaler)
     {
-        std::lock_guard<std::mutex> lock(gLogMutex);
-        if (gUnderflow) {
-            error = "the multiplexer reported a buffer underflow (the streams need more than the mux rate "
-                    "carries): " +
-                    gUnderflowText;
-            while (!error.empty() && error.back() == '\n')
-                error.pop_back();
+        SwsContext *sws = nullptr;
+        int64_t i = 0;
+        AVFrame *src = nullptr;
+        while (pipeline_.take(i, src)) {
+            std::string err;
+            AVFrame *out = scaler.scale(i, src, sws, err);
+            av_frame_free(&src);
+            pipeline_.done(i, out, err);
+            if (!out)
+                break;
+        }
+        sws_freeContext(sws);
+    }
+
+    PicturePipeline &pipeline_;
+    std::vector<std::thread> threads_;
+};
+
+// One job's encode from the opening of the encoders to the complete file.
+class JobEncoder {
+public:
+    JobEncoder(const Job &job, const Plan &plan, std::string &error)
+        : job_(job), plan_(plan), error_(error), workers_(workerThreads()),
+          channels_(job.channelMode == 3 ? 1 : 2), // FFmpeg's MP2 has no joint stereo: stereo
+          totalSamples_((plan.outFrames * plan.outRateDen * job.audioRate + plan.outRateNum / 2) / plan.outRateNum)
+    {}
+
+    bool run(const std::function<void()> &onFrame, const std::atomic<bool> &stop)
+    {
+        if (!openEncoders() || !openSources())
+            return false;
+        if (!mux_.open(job_, plan_, venc_.get(), job_.videoOnly ? nullptr : aenc_.get(), error_))
+            return false;
+        pkt_.reset(av_packet_alloc());
+        af_.reset(av_frame_alloc());
+        // A decoding thread serves each output picture's source frame, scaling workers turn them
+        // into output pictures, and this thread encodes and muxes them in order.
+        const PictureScaler scaler(job_, plan_.project.video, codedInterlaced(job_, plan_), scaler_);
+        PicturePipeline pipeline(4 + 2 * int64_t(workers_));
+        PictureThreads threads(pipeline, *served_, plan_, scaler, workers_);
+        return encodePictures(pipeline, onFrame, stop) && finish();
+    }
+
+private:
+    bool openEncoders()
+    {
+        const AVCodec *vc = avcodec_find_encoder(job_.mpeg2 ? AV_CODEC_ID_MPEG2VIDEO : AV_CODEC_ID_MPEG1VIDEO);
+        const AVCodec *ac = avcodec_find_encoder(AV_CODEC_ID_MP2);
+        if (!vc || !ac) {
+            error_ = "FFmpeg lacks the MPEG video or MP2 encoder";
             return false;
         }
+        venc_.reset(avcodec_alloc_context3(vc));
+        aenc_.reset(avcodec_alloc_context3(ac));
+        setVideoFormat(venc_.get(), job_, plan_);
+        return openVideoEncoder(venc_, vc, job_, plan_, workers_, scaler_, error_) &&
+               openAudioEncoder(aenc_.get(), ac, job_, channels_, error_);
     }
-    return plan.pass == 1 || lockedOut.commit(error); // a first pass writes no stream
+
+    bool openSources()
+    {
+        const double startSeconds = double(plan_.startFrame) * plan_.srcRateDen / plan_.srcRateNum;
+        if (!job_.videoOnly && !audio_.open(plan_.audioSource, startSeconds, job_.audioRate, channels_, error_))
+            return false;
+        if (!video_.open(plan_.project, workers_, error_))
+            return false;
+        served_ = std::make_unique<ServedFrames>(plan_.project,
+                                                 [this](int64_t n, std::string &err) { return video_.frame(n, err); });
+        return true;
+    }
+
+    // Hands every packet the encoder has ready to the muxer.
+    bool drain(AVCodecContext *enc, AVStream *st)
+    {
+        AVCodecContext *v = venc_.get();
+        AVPacket *pkt = pkt_.get();
+        for (;;) {
+            int r = avcodec_receive_packet(enc, pkt);
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+                return true;
+            if (r < 0) {
+                error_ = "encoding failed: " + averr(r);
+                return false;
+            }
+            if (enc == v && plan_.pass == 1 && plan_.passLog && v->stats_out)
+                plan_.passLog->append(v->stats_out);
+            if (plan_.pulldown && enc == v) {
+                if (!pulldownPacket(pkt)) {
+                    error_ = "cannot set the 3:2 pulldown flags";
+                    return false;
+                }
+                av_packet_rescale_ts(pkt, kFieldTimeBase, st->time_base);
+            } else {
+                av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
+            }
+            pkt->stream_index = st->index;
+            if (!mux_.write(pkt, error_))
+                return false;
+        }
+    }
+
+    // Encodes the sound up to sample `upTo` in whole encoder frames, or (`last`) all of it, the
+    // last frame padded with silence.
+    bool encodeAudioUpTo(int64_t upTo, bool last)
+    {
+        if (job_.videoOnly)
+            return true;
+        AVCodecContext *a = aenc_.get();
+        AVFrame *af = af_.get();
+        const int frameSize = a->frame_size;
+        while (samplesSent_ < totalSamples_ && (samplesSent_ + frameSize <= upTo || last)) {
+            av_frame_unref(af);
+            af->format = a->sample_fmt;
+            af->nb_samples = frameSize;
+            af->sample_rate = a->sample_rate;
+            av_channel_layout_copy(&af->ch_layout, &a->ch_layout);
+            if (av_frame_get_buffer(af, 0) < 0) {
+                error_ = "out of memory";
+                return false;
+            }
+            const int want = int(std::min<int64_t>(frameSize, totalSamples_ - samplesSent_));
+            if (!audio_.read(reinterpret_cast<int16_t *>(af->data[0]), want, error_))
+                return false;
+            std::fill(reinterpret_cast<int16_t *>(af->data[0]) + want * channels_,
+                      reinterpret_cast<int16_t *>(af->data[0]) + frameSize * channels_, int16_t(0));
+            af->pts = samplesSent_;
+            samplesSent_ += frameSize;
+            if (avcodec_send_frame(a, af) < 0) {
+                error_ = "audio encoding failed";
+                return false;
+            }
+            if (!drain(a, mux_.audioStream()))
+                return false;
+        }
+        return true;
+    }
+
+    // Every output picture in order, each followed by the sound up to its end.
+    bool encodePictures(PicturePipeline &pipeline, const std::function<void()> &onFrame, const std::atomic<bool> &stop)
+    {
+        for (int64_t i = 0; i < plan_.outFrames; ++i) {
+            if (stop) {
+                error_ = "stopped";
+                return false;
+            }
+            AVFrame *out = pipeline.pop(error_);
+            if (!out) {
+                if (error_.empty())
+                    error_ = "the picture reader stopped early";
+                return false;
+            }
+            const int r = avcodec_send_frame(venc_.get(), out);
+            av_frame_free(&out);
+            if (r < 0) {
+                error_ = "video encoding failed";
+                return false;
+            }
+            if (!drain(venc_.get(), mux_.videoStream()))
+                return false;
+            const int64_t audioUpTo = ((i + 1) * plan_.outRateDen * job_.audioRate) / plan_.outRateNum;
+            if (!encodeAudioUpTo(audioUpTo, false))
+                return false;
+            if (onFrame)
+                onFrame();
+        }
+        return true;
+    }
+
+    // The rest of the sound, the encoders' last packets, the stream's end and the file's name.
+    bool finish()
+    {
+        if (!encodeAudioUpTo(totalSamples_, true))
+            return false;
+        avcodec_send_frame(venc_.get(), nullptr);
+        if (!drain(venc_.get(), mux_.videoStream()))
+            return false;
+        if (!job_.videoOnly) {
+            avcodec_send_frame(aenc_.get(), nullptr);
+            if (!drain(aenc_.get(), mux_.audioStream()))
+                return false;
+        }
+        return mux_.finish(error_) && noUnderflow(error_) && mux_.commit(error_);
+    }
+
+    const Job &job_;
+    const Plan &plan_;
+    std::string &error_;
+    const int workers_;
+    const int channels_;
+    const int64_t totalSamples_;
+    int scaler_ = SWS_BICUBIC; // the scaler the job's quality asks for
+    int64_t samplesSent_ = 0;
+    // Freed in the reverse order: the output before the sources, the sources before the encoders.
+    CodecContext venc_, aenc_;
+    AudioSource audio_;
+    VideoSource video_;
+    std::unique_ptr<ServedFrames> served_;
+    MuxOutput mux_;
+    std::unique_ptr<AVPacket, FreePacket> pkt_;
+    std::unique_ptr<AVFrame, FreeFrame> af_;
+};
+
+} // namespace
+
+bool encodeJob(const Job &job, const Plan &plan, const std::function<void()> &onFrame, const std::atomic<bool> &stop,
+               std::string &error)
+{
+    startLogCapture();
+    JobEncoder encoder(job, plan, error);
+    return encoder.run(onFrame, stop);
 }
 
 } // namespace tmpgenc
