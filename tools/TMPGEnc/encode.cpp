@@ -723,68 +723,106 @@ int executeInTurn(AVCodecContext *c, int (*func)(AVCodecContext *, void *), void
 }
 
 // What each motion-search name costs and buys, measured on natural film with
-// bench/encode_bench.sh and callgrind: the names form a ladder, each slower one better in PSNR and
-// SSIM. The steps: area averaging instead of bicubic scaling (cheaper where the picture shrinks to
-// half its height, where scaling is a third of the work, but 0.7 dB softer), the motion search
-// within +-16 pixels or over the whole picture, SATD (Hadamard-transformed) comparisons for its
-// half pixels or for all of it, and trellis quantisation (0.15 to 0.3 dB, and 15 % more work at
-// Video CD size but 25 % at Super Video CD size, where there are twice the coefficients). So the
-// ladder differs with the picture: at half size the fast names save on the scaling, elsewhere on
-// the search and the quantiser. (At Video CD size, area scaling with trellis quantisation runs
-// fewer instructions than bicubic scaling without, but takes longer: the trellis is branchy code
-// and the scaler vector code, so there trellis comes only above Normal.)
+// bench/encode_bench.sh and callgrind: the names form a ladder, each faster one faster in
+// instructions and each slower one better in PSNR and SSIM. What is left to choose costs little
+// against the fixed work (decoding the DVD's pictures is a quarter of it), so the steps are what
+// moves the cost at all: area averaging instead of bicubic scaling (cheaper where the picture
+// shrinks to half its height, where bicubic scaling is a quarter of the work, but 0.7 dB softer),
+// no motion search (every vector zero: cheaper by a tenth at Super Video CD size, 4 dB worse), the
+// search within +-16 pixels or over the whole picture (the whole picture finds false matches in
+// film grain: no better at full size), SATD (Hadamard-transformed) comparisons for its half pixels
+// or for all of it, grain thinning and trellis quantisation. So the ladder differs with the
+// picture and the passes: at half size the fast names save on the scaling; at full size in one
+// pass (the MPEG-2 non-linear quantiser scale, with which FFmpeg's trellis codes worse, not
+// better) on the search; in two passes (DVD rates) on the search and the quantiser.
 struct Effort {
     int scaler = SWS_BICUBIC;
-    bool wide = true;    // motion search over the whole picture, else within +-16 pixels
-    bool trellis = true; // trellis quantisation
-    int satd = 0;        // SATD comparisons: 1 for half pixels, 2 for the whole search, 3 for the whole
-                         // search with the half pixels chosen by the bits and error of coding them
+    bool search = true;   // motion search, else every vector zero
+    bool wide = false;    // motion search over the whole picture, else within +-16 pixels
+    bool trellis = false; // trellis quantisation
+    int satd = 0;         // SATD comparisons: 1 for half pixels, 2 for the whole search, 3 for the whole
+                          // search with the half pixels chosen by the bits and error of coding them
+    int grain = 0;        // strength of the film grain thinning (FFmpeg's noise_reduction), 0 for none
 };
 
-Effort effortFor(Speed s, bool halfSize)
+// Which ladder a job's quality names climb.
+enum class Ladder { HalfSize, FullSize, TwoPass };
+
+Ladder ladderFor(const Job &job, const Plan &plan)
+{
+    if (plan.pass)
+        return Ladder::TwoPass;
+    return job.height * 2 <= plan.project.video.height ? Ladder::HalfSize : Ladder::FullSize;
+}
+
+Effort effortFor(Speed s, Ladder ladder)
 {
     constexpr int area = SWS_AREA, bicubic = SWS_BICUBIC;
-    if (halfSize) {
+    constexpr bool search = true, wide = true, trellis = true;
+    switch (ladder) {
+    case Ladder::HalfSize:
         switch (s) {
         case Speed::Fast:
-            return {area, false, false, 0};
+            return {area, search, !wide, !trellis, 0, 0};
         case Speed::MotionEstimate:
-            return {area, false, false, 1};
+            return {area, search, !wide, !trellis, 1, 0};
         case Speed::FastWide:
-            return {bicubic, false, false, 0};
+            return {area, search, !wide, !trellis, 2, 0};
         case Speed::Normal:
-            return {bicubic, false, false, 1};
+            return {bicubic, search, !wide, !trellis, 0, 0};
         case Speed::Slow:
-            return {bicubic, true, true, 1};
+            return {bicubic, search, wide, trellis, 1, 0};
         case Speed::HighCQ:
-            return {bicubic, true, true, 2};
+            return {bicubic, search, wide, trellis, 2, 0};
         }
+        break;
+    // Film grain survives scaling that keeps more than half the lines, and thinning it in the
+    // transform domain leaves more of the rate for the picture (+0.04 to 0.1 dB at Super Video CD
+    // size, for 5 % more work); at half height the scaler has averaged it away and the same
+    // thinning takes picture detail (-0.3 dB at Video CD size).
+    case Ladder::FullSize:
+        switch (s) {
+        case Speed::Fast:
+            return {area, !search, !wide, !trellis, 0, 0};
+        case Speed::MotionEstimate:
+            return {area, search, !wide, !trellis, 0, 0};
+        case Speed::FastWide:
+            return {bicubic, search, !wide, !trellis, 0, 0};
+        case Speed::Normal:
+            return {bicubic, search, !wide, !trellis, 0, 50};
+        case Speed::Slow:
+            return {bicubic, search, !wide, !trellis, 1, 50};
+        case Speed::HighCQ:
+            return {bicubic, search, !wide, !trellis, 2, 50};
+        }
+        break;
+    case Ladder::TwoPass:
+        break;
     }
     switch (s) {
     case Speed::Fast:
-        return {area, false, false, 0};
+        return {area, search, !wide, !trellis, 0, 0};
     case Speed::MotionEstimate:
-        return {bicubic, false, false, 0};
+        return {bicubic, search, !wide, !trellis, 0, 0};
     case Speed::FastWide:
-        return {bicubic, false, false, 1};
+        return {bicubic, search, !wide, !trellis, 1, 0};
     case Speed::Normal:
-        return {bicubic, true, true, 1};
+        return {bicubic, search, wide, trellis, 1, 0};
     case Speed::Slow:
-        return {bicubic, true, true, 2};
+        return {bicubic, search, wide, trellis, 2, 0};
     case Speed::HighCQ:
         break;
     }
-    return {bicubic, true, true, 3};
+    return {bicubic, search, wide, trellis, 3, 0};
 }
 
-// FFmpeg's predictive search (EPZS) in every case: a zero-vector "search" costs more, since the
-// larger residuals take longer to code. (Its motion pre-pass and previous-picture predictors read
-// vectors across slice borders while the other slice thread writes them: the stream would depend
-// on timing, so neither is used.)
+// FFmpeg's predictive search (EPZS) wherever there is a search. (Its motion pre-pass and
+// previous-picture predictors read vectors across slice borders while the other slice thread
+// writes them: the stream would depend on timing, so neither is used.)
 void applyEffort(AVDictionary **opts, const Effort &e)
 {
     auto set = [&](const char *k, const char *v) { av_dict_set(opts, k, v, 0); };
-    set("motion_est", "epzs");
+    set("motion_est", e.search ? "epzs" : "zero");
     if (!e.wide)
         set("me_range", "16");
     if (e.trellis)
@@ -793,6 +831,8 @@ void applyEffort(AVDictionary **opts, const Effort &e)
         set("subcmp", e.satd == 3 ? "rd" : "satd");
     if (e.satd >= 2)
         set("cmp", "satd");
+    if (e.grain > 0)
+        set("noise_reduction", std::to_string(e.grain).c_str());
 }
 
 // Whether the encoder opens with these settings, tried in a child process (which copies the
@@ -972,17 +1012,9 @@ bool openVideoEncoder(CodecContext &venc, const AVCodec *vc, const Job &job, con
                       std::string &error)
 {
     AVCodecContext *v = venc.get();
-    const auto &vinfo = plan.project.video;
-    const bool halfSize = job.height * 2 <= vinfo.height;
-    const Effort effort = effortFor(job.speed, halfSize);
+    const Effort effort = effortFor(job.speed, ladderFor(job, plan));
     AVDictionary *vopts = nullptr;
     applyEffort(&vopts, effort);
-    // Film grain: where the picture keeps more than half the source's lines, the grain survives
-    // the scaling, and thinning it in the transform domain leaves more of the rate for the picture
-    // (+0.1 dB at Super Video CD size); at half height the scaler has averaged it away and the
-    // same thinning takes picture detail (-0.3 dB at Video CD size).
-    if (!halfSize)
-        av_dict_set(&vopts, "noise_reduction", "50", 0);
     // One pass at a constant rate: FFmpeg's rate control lets a picture fill at most a third of
     // the VBV buffer unless told otherwise, which at Video CD's 40 KiB starves the I pictures;
     // the whole buffer (still never under- or overflowing it) is worth 0.4 dB and 0.001 SSIM there.
@@ -992,6 +1024,14 @@ bool openVideoEncoder(CodecContext &venc, const AVCodec *vc, const Job &job, con
     // 0.2 dB at Super Video CD rates for nothing); every MPEG-2 decoder reads it.
     if (job.mpeg2)
         av_dict_set(&vopts, "intra_vlc", "1", 0);
+    // MPEG-2's non-linear quantiser scale has its finest steps where Super Video CD rates code
+    // natural film (scales 1 to 8 one apart, where the linear scale goes 2, 4, 6...): +0.5 dB and
+    // +0.0016 SSIM there at the same rate; every MPEG-2 decoder reads it. FFmpeg codes it up to
+    // scale 28 of its 31. (Two passes keep the linear scale their rate control was measured with.)
+    if (job.mpeg2 && !plan.pass) {
+        av_dict_set(&vopts, "non_linear_quant", "1", 0);
+        v->qmax = 28;
+    }
     if (plan.pass) {
         v->qmin = 1;
         av_dict_set(&vopts, "lmin", "118", 0); // 1 * FF_QP2LAMBDA
