@@ -1,0 +1,47 @@
+// Bicubic scaling of 8-bit 4:2:0 pictures (AV_PIX_FMT_YUV420P) to exactly half their lines and
+// 1 to 2.5 times fewer columns: a DVD picture (720x576 or 720x480) made a Video CD one (352x288 or
+// 352x240), or one field of it. It gives swscale's SWS_BICUBIC pictures (B = 0, C = 0.6, the same
+// sample positions and replicated borders, each plane scaled on its own) to within a level, for
+// a fraction of the work: swscale filters every source line horizontally before it halves the
+// lines; here each output line is first filtered vertically (a fixed 8-tap 2:1 filter) into 16-bit
+// samples, and only the halved lines are filtered horizontally.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace tmpgenc {
+
+class HalfScaler {
+public:
+    // Whether a luma plane of srcW x srcH scales to dstW x dstH here (its chroma planes too).
+    static bool fits(int srcW, int srcH, int dstW, int dstH);
+
+    // The filters for these sizes; they must fit.
+    HalfScaler(int srcW, int srcH, int dstW, int dstH);
+
+    int srcWidth() const { return planes_[0].srcW; }
+    int srcHeight() const { return planes_[0].srcH; }
+
+    // Scales the three planes of `src` into `dst`. Any number of threads may call it at once.
+    void scale(const uint8_t *const src[3], const int srcStride[3], uint8_t *const dst[3],
+               const int dstStride[3]) const;
+
+private:
+    // The horizontal filter of one plane: for each output sample the first of `taps` source
+    // samples and their weights (in 1/16384, summing to 16384).
+    struct Plane {
+        int srcW = 0, srcH = 0, dstW = 0, dstH = 0;
+        int taps = 8;
+        std::vector<int32_t> pos;
+        std::vector<int16_t> coef;
+    };
+    static Plane makePlane(int srcW, int srcH, int dstW, int dstH);
+    void scalePlane(const Plane &pl, const uint8_t *src, int srcStride, uint8_t *dst, int dstStride,
+                    int16_t *line) const;
+
+    Plane planes_[2]; // luma, chroma
+    int16_t vcoef_[4] = {};
+};
+
+} // namespace tmpgenc
