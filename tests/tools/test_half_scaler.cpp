@@ -88,20 +88,23 @@ Planes planesOf(const AVFrame *src, AVFrame *dst, int field, int fields)
 struct Difference {
     int maxAbs = 0;
     double psnr = 0;
+    double mean = 0; // of a - b
 };
 
 Difference compare(const AVFrame *a, const AVFrame *b, int p)
 {
     const int w = p ? (a->width + 1) / 2 : a->width, h = p ? (a->height + 1) / 2 : a->height;
     Difference d;
-    double sq = 0;
+    double sq = 0, sum = 0;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const int e = a->data[p][y * a->linesize[p] + x] - b->data[p][y * b->linesize[p] + x];
             d.maxAbs = std::max(d.maxAbs, std::abs(e));
             sq += double(e) * e;
+            sum += e;
         }
     }
+    d.mean = sum / (double(w) * h);
     const double mse = sq / (double(w) * h);
     d.psnr = mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99.0;
     return d;
@@ -119,8 +122,8 @@ TEST_P(HalfScalerMatchesSwscale, ToWithinRounding)
     AVFrame *ours = picture(plan.dstW, plan.dstH);
     AVFrame *theirs = picture(plan.dstW, plan.dstH);
     const HalfScaler half(plan.srcW, fieldSrcH, plan.dstW, fieldDstH);
-    SwsContext *sws = sws_getContext(plan.srcW, fieldSrcH, AV_PIX_FMT_YUV420P, plan.dstW, fieldDstH,
-                                     AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    SwsContext *sws = sws_getContext(plan.srcW, fieldSrcH, AV_PIX_FMT_YUV420P, plan.dstW, fieldDstH, AV_PIX_FMT_YUV420P,
+                                     SWS_BICUBIC, nullptr, nullptr, nullptr);
     ASSERT_NE(sws, nullptr);
     for (int field = 0; field < fields; ++field) {
         Planes a = planesOf(src, ours, field, fields);
@@ -132,9 +135,26 @@ TEST_P(HalfScalerMatchesSwscale, ToWithinRounding)
         const Difference d = compare(ours, theirs, p);
         RecordProperty(std::string("plane") + char('0' + p) + "_maxabs", d.maxAbs);
         RecordProperty(std::string("plane") + char('0' + p) + "_psnr_centidb", int(d.psnr * 100));
-        std::printf("%s plane %d: max abs difference %d, PSNR %.2f dB\n", plan.name, p, d.maxAbs, d.psnr);
+        std::printf("%s plane %d: max abs difference %d, PSNR %.2f dB, mean difference %.4f\n", plan.name, p, d.maxAbs,
+                    d.psnr, d.mean);
         EXPECT_LE(d.maxAbs, 2) << "plane " << p;
         EXPECT_GT(d.psnr, 50.0) << "plane " << p;
+        // Neither lighter nor darker on the whole (a difference in level survives encoding).
+        EXPECT_LT(std::fabs(d.mean), 0.02) << "plane " << p;
+    }
+    // Every code this machine runs (the portable one, SSE2, AVX2) gives the same bytes.
+    for (HalfScaler::Code code : {HalfScaler::Code::Portable, HalfScaler::Code::Sse2, HalfScaler::Code::Avx2}) {
+        if (!HalfScaler::runs(code))
+            continue;
+        const HalfScaler other(plan.srcW, fieldSrcH, plan.dstW, fieldDstH, code);
+        AVFrame *again = picture(plan.dstW, plan.dstH);
+        for (int field = 0; field < fields; ++field) {
+            Planes a = planesOf(src, again, field, fields);
+            other.scale(a.sp, a.ss, a.dp, a.ds);
+        }
+        for (int p = 0; p < 3; ++p)
+            EXPECT_EQ(compare(again, ours, p).maxAbs, 0) << "code " << int(code) << ", plane " << p;
+        av_frame_free(&again);
     }
     sws_freeContext(sws);
     av_frame_free(&src);
@@ -146,8 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, HalfScalerMatchesSwscale,
     testing::Values(Plan{"PalDvdToVcd", 720, 576, 352, 288, false}, Plan{"NtscDvdToVcd", 720, 480, 352, 240, false},
                     Plan{"Pal704ToVcd", 704, 576, 352, 288, false}, Plan{"PalFieldsToVcd", 720, 576, 352, 288, true},
-                    Plan{"HalfLinesOnly", 352, 576, 352, 288, false},
-                    Plan{"WidestShrink", 720, 576, 288, 288, false}),
+                    Plan{"HalfLinesOnly", 352, 576, 352, 288, false}, Plan{"WidestShrink", 720, 576, 288, 288, false}),
     [](const testing::TestParamInfo<Plan> &info) { return std::string(info.param.name); });
 
 TEST(HalfScaler, TakesOnlyHalvedLinesAndModestShrinks)
@@ -157,11 +176,11 @@ TEST(HalfScaler, TakesOnlyHalvedLinesAndModestShrinks)
         bool fits;
     };
     const Case cases[] = {
-        {720, 576, 352, 288, true},   {720, 480, 352, 240, true},  {720, 288, 352, 144, true},
-        {720, 576, 480, 288, true},   {720, 576, 720, 288, true},  {720, 576, 352, 576, false},
-        {720, 576, 352, 290, false},  {720, 576, 352, 287, false}, {720, 574, 352, 287, false},
-        {720, 576, 704, 576, false},  {352, 576, 704, 288, false}, {1920, 1080, 352, 540, false},
-        {720, 576, 280, 288, false},  {720, 576, 352, 216, false}, {0, 0, 0, 0, false},
+        {720, 576, 352, 288, true},  {720, 480, 352, 240, true},  {720, 288, 352, 144, true},
+        {720, 576, 480, 288, true},  {720, 576, 720, 288, true},  {720, 576, 352, 576, false},
+        {720, 576, 352, 290, false}, {720, 576, 352, 287, false}, {720, 574, 352, 287, false},
+        {720, 576, 704, 576, false}, {352, 576, 704, 288, false}, {1920, 1080, 352, 540, false},
+        {720, 576, 280, 288, false}, {720, 576, 352, 216, false}, {0, 0, 0, 0, false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(HalfScaler::fits(c.srcW, c.srcH, c.dstW, c.dstH), c.fits)

@@ -4,6 +4,7 @@
 #include "common/ps_packs.h"
 #include "common/regular_file.h"
 #include "field_weave.h"
+#include "half_scaler.h"
 #include "mux_output.h"
 #include "pulldown.h"
 
@@ -17,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -1117,12 +1119,14 @@ Placement placePicture(const Job &job, const tw::d2v::VideoInfo &vinfo, bool int
 
 // Turns served source frames into output pictures: each scaled into its place (field by field
 // where an interlaced picture changes its height), with black bars around it. Any number of
-// threads may use one scaler, each with its own SwsContext.
+// threads may use one scaler, each with its own SwsContext. Bicubic scaling to half the lines (a
+// DVD picture or field made a Video CD one) goes through our own HalfScaler, which gives
+// swscale's pictures for far less work.
 class PictureScaler {
 public:
     PictureScaler(const Job &job, const tw::d2v::VideoInfo &vinfo, bool interlaced, int scaler)
         : job_(job), place_(placePicture(job, vinfo, interlaced)), interlaced_(interlaced),
-          topFieldFirst_(vinfo.topFieldFirst), scaler_(scaler)
+          topFieldFirst_(vinfo.topFieldFirst), scaler_(scaler), half_(halfScaler(vinfo.width, vinfo.height))
     {}
 
     // Output picture `i` made of `src`; `sws` is the calling thread's, kept from call to call.
@@ -1132,6 +1136,14 @@ public:
         if (!out)
             return nullptr;
         const int fieldDiv = (interlaced_ && place_.height != src->height) ? 2 : 1;
+        if (half_ && src->format == AV_PIX_FMT_YUV420P && src->width == half_->srcWidth() &&
+            src->height == half_->srcHeight() * fieldDiv) {
+            for (int field = 0; field < fieldDiv; ++field) {
+                Planes f = planes(src, out, field, fieldDiv);
+                half_->scale(f.sp, f.ss, f.dp, f.ds);
+            }
+            return finish(out, i);
+        }
         sws = sws_getCachedContext(sws, src->width, src->height / fieldDiv, AVPixelFormat(src->format), place_.width,
                                    place_.height / fieldDiv, AV_PIX_FMT_YUV420P, scaler_, nullptr, nullptr, nullptr);
         if (!sws) {
@@ -1140,26 +1152,51 @@ public:
             return nullptr;
         }
         for (int field = 0; field < fieldDiv; ++field) {
-            const uint8_t *sp[4] = {};
-            int ss[4] = {};
-            uint8_t *dp[4] = {};
-            int ds[4] = {};
-            for (int p = 0; p < 3; ++p) {
-                const int sub = p ? 1 : 0;
-                sp[p] = src->data[p] + field * src->linesize[p];
-                ss[p] = src->linesize[p] * fieldDiv;
-                dp[p] = out->data[p] + ((place_.y >> sub) + field) * out->linesize[p] + (place_.x >> sub);
-                ds[p] = out->linesize[p] * fieldDiv;
-            }
-            sws_scale(sws, sp, ss, 0, src->height / fieldDiv, dp, ds);
+            Planes f = planes(src, out, field, fieldDiv);
+            sws_scale(sws, f.sp, f.ss, 0, src->height / fieldDiv, f.dp, f.ds);
         }
+        return finish(out, i);
+    }
+
+private:
+    // The planes of `src`, or of its field `field` of two, and where they go in `out`.
+    struct Planes {
+        const uint8_t *sp[4] = {};
+        int ss[4] = {};
+        uint8_t *dp[4] = {};
+        int ds[4] = {};
+    };
+    Planes planes(const AVFrame *src, AVFrame *out, int field, int fieldDiv) const
+    {
+        Planes f;
+        for (int p = 0; p < 3; ++p) {
+            const int sub = p ? 1 : 0;
+            f.sp[p] = src->data[p] + field * src->linesize[p];
+            f.ss[p] = src->linesize[p] * fieldDiv;
+            f.dp[p] = out->data[p] + ((place_.y >> sub) + field) * out->linesize[p] + (place_.x >> sub);
+            f.ds[p] = out->linesize[p] * fieldDiv;
+        }
+        return f;
+    }
+
+    AVFrame *finish(AVFrame *out, int64_t i) const
+    {
         out->pts = i;
         out->interlaced_frame = interlaced_ ? 1 : 0;
         out->top_field_first = interlaced_ ? (topFieldFirst_ ? 1 : 0) : 0;
         return out;
     }
 
-private:
+    // Our own scaler where the job asks for bicubic scaling of a source of srcW x srcH to half its
+    // lines (of each field, where they are scaled field by field); otherwise swscale does it.
+    std::optional<HalfScaler> halfScaler(int srcW, int srcH) const
+    {
+        const int fieldDiv = (interlaced_ && place_.height != srcH) ? 2 : 1;
+        if (scaler_ != SWS_BICUBIC || !HalfScaler::fits(srcW, srcH / fieldDiv, place_.width, place_.height / fieldDiv))
+            return std::nullopt;
+        return HalfScaler(srcW, srcH / fieldDiv, place_.width, place_.height / fieldDiv);
+    }
+
     // A new output picture, black where the source will not cover it.
     AVFrame *blankPicture(std::string &err) const
     {
@@ -1190,6 +1227,7 @@ private:
     const Placement place_;
     const bool interlaced_, topFieldFirst_;
     const int scaler_;
+    const std::optional<HalfScaler> half_;
 };
 
 // The threads that make the pictures: one serves each output picture's source frame in order,

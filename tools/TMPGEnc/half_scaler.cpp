@@ -6,7 +6,7 @@
 #include <utility>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace tmpgenc {
@@ -29,6 +29,10 @@ double bicubic(double d)
 constexpr int kWeightBits = 14;
 constexpr int kVShift = 8;
 constexpr int kHShift = kWeightBits + kWeightBits - kVShift;
+// Rounded to the nearest, less 1/16: swscale's vector code truncates its vertical products, so its
+// pictures come out darker than exact rounding by about 1/16 of a level (0.063 on average, on
+// natural pictures and on noise), and ours match them in that too.
+constexpr int kHRound = (1 << (kHShift - 1)) - (1 << (kHShift - 4));
 
 // Weights summing to 1, as integers summing to 1 << kWeightBits: each rounded with the error of
 // the ones before it carried on, as swscale does.
@@ -96,8 +100,7 @@ void verticalC(const uint8_t *const r[8], int w, const int16_t wt[4], int16_t *o
     }
 }
 
-void horizontalC(const int16_t *line, int dstW, int taps, const int32_t *pos, const int16_t *coef, uint8_t *dst,
-                 int x)
+void horizontalC(const int16_t *line, int dstW, int taps, const int32_t *pos, const int16_t *coef, uint8_t *dst, int x)
 {
     for (; x < dstW; ++x) {
         const int16_t *s = line + pos[x];
@@ -105,25 +108,11 @@ void horizontalC(const int16_t *line, int dstW, int taps, const int32_t *pos, co
         int sum = 0;
         for (int k = 0; k < taps; ++k)
             sum += s[k] * c[k];
-        dst[x] = clip8((sum + (1 << (kHShift - 1))) >> kHShift);
+        dst[x] = clip8((sum + kHRound) >> kHShift);
     }
 }
 
 #if defined(__SSE2__)
-// Eight intermediate samples of s_k = r_k + r_(7-k) (16-bit lanes), weighted by w01 and w23
-// (pairs of weights in each 32-bit lane).
-inline __m128i vert8(__m128i s0, __m128i s1, __m128i s2, __m128i s3, __m128i w01, __m128i w23)
-{
-    const __m128i rnd = _mm_set1_epi32(1 << (kVShift - 1));
-    __m128i lo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(s0, s1), w01),
-                               _mm_madd_epi16(_mm_unpacklo_epi16(s2, s3), w23));
-    __m128i hi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(s0, s1), w01),
-                               _mm_madd_epi16(_mm_unpackhi_epi16(s2, s3), w23));
-    lo = _mm_srai_epi32(_mm_add_epi32(lo, rnd), kVShift);
-    hi = _mm_srai_epi32(_mm_add_epi32(hi, rnd), kVShift);
-    return _mm_packs_epi32(lo, hi);
-}
-
 inline __m128i load(const void *p)
 {
     return _mm_loadu_si128(static_cast<const __m128i *>(p));
@@ -134,41 +123,61 @@ inline __m128i load8(const void *p)
     return _mm_loadl_epi64(static_cast<const __m128i *>(p));
 }
 
-void verticalSse2(const uint8_t *const r[8], int w, const int16_t wt[4], int16_t *out)
+// Weights a and b in each 32-bit lane, for pmaddwd.
+inline int weightPair(int16_t a, int16_t b)
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i w01 = _mm_set1_epi32(int(uint16_t(wt[0]) | uint32_t(uint16_t(wt[1])) << 16));
-    const __m128i w23 = _mm_set1_epi32(int(uint16_t(wt[2]) | uint32_t(uint16_t(wt[3])) << 16));
-    int x = 0;
-    for (; x + 16 <= w; x += 16) {
-        __m128i v[8];
-        for (int k = 0; k < 8; ++k)
-            v[k] = load(r[k] + x);
-        __m128i lo[4], hi[4];
-        for (int k = 0; k < 4; ++k) {
-            lo[k] = _mm_add_epi16(_mm_unpacklo_epi8(v[k], zero), _mm_unpacklo_epi8(v[7 - k], zero));
-            hi[k] = _mm_add_epi16(_mm_unpackhi_epi8(v[k], zero), _mm_unpackhi_epi8(v[7 - k], zero));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), vert8(lo[0], lo[1], lo[2], lo[3], w01, w23));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x + 8), vert8(hi[0], hi[1], hi[2], hi[3], w01, w23));
-    }
-    for (; x + 8 <= w; x += 8) {
-        __m128i s[4];
-        for (int k = 0; k < 4; ++k)
-            s[k] = _mm_add_epi16(_mm_unpacklo_epi8(load8(r[k] + x), zero), _mm_unpacklo_epi8(load8(r[7 - k] + x), zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), vert8(s[0], s[1], s[2], s[3], w01, w23));
-    }
-    verticalC(r, w, wt, out, x);
+    return int(uint16_t(a) | uint32_t(uint16_t(b)) << 16);
 }
 
-// The sums of 8 * N products for one output sample, in four 32-bit lanes.
-template <int N>
-inline __m128i dot(const int16_t *s, const int16_t *c)
+// Eight intermediate samples of s_k = r_k + r_(7-k) (16-bit lanes), weighted by w01 and w23.
+inline __m128i vert8(__m128i s0, __m128i s1, __m128i s2, __m128i s3, __m128i w01, __m128i w23)
 {
-    __m128i acc = _mm_madd_epi16(load(s), load(c));
-    for (int k = 1; k < N; ++k)
-        acc = _mm_add_epi32(acc, _mm_madd_epi16(load(s + 8 * k), load(c + 8 * k)));
-    return acc;
+    const __m128i rnd = _mm_set1_epi32(1 << (kVShift - 1));
+    __m128i lo =
+        _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(s0, s1), w01), _mm_madd_epi16(_mm_unpacklo_epi16(s2, s3), w23));
+    __m128i hi =
+        _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(s0, s1), w01), _mm_madd_epi16(_mm_unpackhi_epi16(s2, s3), w23));
+    lo = _mm_srai_epi32(_mm_add_epi32(lo, rnd), kVShift);
+    hi = _mm_srai_epi32(_mm_add_epi32(hi, rnd), kVShift);
+    return _mm_packs_epi32(lo, hi);
+}
+
+inline __m128i widenLo(__m128i a)
+{
+    return _mm_unpacklo_epi8(a, _mm_setzero_si128());
+}
+
+inline __m128i widenHi(__m128i a)
+{
+    return _mm_unpackhi_epi8(a, _mm_setzero_si128());
+}
+
+// Columns x.. of the intermediate line, 16 at a time, then 8, then one by one.
+void verticalSse2(const uint8_t *const r[8], int w, const int16_t wt[4], int16_t *out, int x)
+{
+    const uint8_t *r0 = r[0], *r1 = r[1], *r2 = r[2], *r3 = r[3], *r4 = r[4], *r5 = r[5], *r6 = r[6], *r7 = r[7];
+    const __m128i w01 = _mm_set1_epi32(weightPair(wt[0], wt[1]));
+    const __m128i w23 = _mm_set1_epi32(weightPair(wt[2], wt[3]));
+    for (; x + 16 <= w; x += 16) {
+        const __m128i a0 = load(r0 + x), a1 = load(r1 + x), a2 = load(r2 + x), a3 = load(r3 + x);
+        const __m128i a4 = load(r4 + x), a5 = load(r5 + x), a6 = load(r6 + x), a7 = load(r7 + x);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x),
+                         vert8(_mm_add_epi16(widenLo(a0), widenLo(a7)), _mm_add_epi16(widenLo(a1), widenLo(a6)),
+                               _mm_add_epi16(widenLo(a2), widenLo(a5)), _mm_add_epi16(widenLo(a3), widenLo(a4)), w01,
+                               w23));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x + 8),
+                         vert8(_mm_add_epi16(widenHi(a0), widenHi(a7)), _mm_add_epi16(widenHi(a1), widenHi(a6)),
+                               _mm_add_epi16(widenHi(a2), widenHi(a5)), _mm_add_epi16(widenHi(a3), widenHi(a4)), w01,
+                               w23));
+    }
+    for (; x + 8 <= w; x += 8) {
+        const __m128i s0 = _mm_add_epi16(widenLo(load8(r0 + x)), widenLo(load8(r7 + x)));
+        const __m128i s1 = _mm_add_epi16(widenLo(load8(r1 + x)), widenLo(load8(r6 + x)));
+        const __m128i s2 = _mm_add_epi16(widenLo(load8(r2 + x)), widenLo(load8(r5 + x)));
+        const __m128i s3 = _mm_add_epi16(widenLo(load8(r3 + x)), widenLo(load8(r4 + x)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), vert8(s0, s1, s2, s3, w01, w23));
+    }
+    verticalC(r, w, wt, out, x);
 }
 
 // The lane sums of a, b, c and d, in that order.
@@ -179,24 +188,101 @@ inline __m128i sum4(__m128i a, __m128i b, __m128i c, __m128i d)
     return _mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd));
 }
 
-template <int N>
-void horizontalSse2(const int16_t *line, int dstW, const int32_t *pos, const int16_t *coef, uint8_t *dst)
+// The products of output sample j's taps (8 * N of them), in four 32-bit lanes.
+template <int N> inline __m128i dot(const int16_t *line, const int32_t *pos, const int16_t *coef, int j)
 {
-    constexpr int taps = 8 * N;
-    const __m128i rnd = _mm_set1_epi32(1 << (kHShift - 1));
-    int x = 0;
+    const int16_t *s = line + pos[j];
+    const int16_t *c = coef + ptrdiff_t(j) * 8 * N;
+    __m128i acc = _mm_madd_epi16(load(s), load(c));
+    if constexpr (N == 2)
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(load(s + 8), load(c + 8)));
+    return acc;
+}
+
+template <int N>
+void horizontalSse2(const int16_t *line, int dstW, const int32_t *pos, const int16_t *coef, uint8_t *dst, int x)
+{
+    const __m128i rnd = _mm_set1_epi32(kHRound);
     for (; x + 8 <= dstW; x += 8) {
-        const int16_t *c = coef + ptrdiff_t(x) * taps;
-        __m128i s0 = sum4(dot<N>(line + pos[x], c), dot<N>(line + pos[x + 1], c + taps),
-                          dot<N>(line + pos[x + 2], c + 2 * taps), dot<N>(line + pos[x + 3], c + 3 * taps));
-        __m128i s1 = sum4(dot<N>(line + pos[x + 4], c + 4 * taps), dot<N>(line + pos[x + 5], c + 5 * taps),
-                          dot<N>(line + pos[x + 6], c + 6 * taps), dot<N>(line + pos[x + 7], c + 7 * taps));
+        __m128i s0 = sum4(dot<N>(line, pos, coef, x), dot<N>(line, pos, coef, x + 1), dot<N>(line, pos, coef, x + 2),
+                          dot<N>(line, pos, coef, x + 3));
+        __m128i s1 = sum4(dot<N>(line, pos, coef, x + 4), dot<N>(line, pos, coef, x + 5),
+                          dot<N>(line, pos, coef, x + 6), dot<N>(line, pos, coef, x + 7));
         s0 = _mm_srai_epi32(_mm_add_epi32(s0, rnd), kHShift);
         s1 = _mm_srai_epi32(_mm_add_epi32(s1, rnd), kHShift);
         const __m128i p = _mm_packs_epi32(s0, s1);
         _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + x), _mm_packus_epi16(p, p));
     }
-    horizontalC(line, dstW, taps, pos, coef, dst, x);
+    horizontalC(line, dstW, 8 * N, pos, coef, dst, x);
+}
+
+// The same sums with AVX2 (on machines that have it): twice the samples per instruction.
+#define TW_AVX2 __attribute__((target("avx2")))
+
+TW_AVX2 inline __m256i widen16(const uint8_t *p)
+{
+    return _mm256_cvtepu8_epi16(load(p));
+}
+
+TW_AVX2 void verticalAvx2(const uint8_t *const r[8], int w, const int16_t wt[4], int16_t *out)
+{
+    const uint8_t *r0 = r[0], *r1 = r[1], *r2 = r[2], *r3 = r[3], *r4 = r[4], *r5 = r[5], *r6 = r[6], *r7 = r[7];
+    const __m256i w01 = _mm256_set1_epi32(weightPair(wt[0], wt[1]));
+    const __m256i w23 = _mm256_set1_epi32(weightPair(wt[2], wt[3]));
+    const __m256i rnd = _mm256_set1_epi32(1 << (kVShift - 1));
+    int x = 0;
+    for (; x + 16 <= w; x += 16) {
+        const __m256i s0 = _mm256_add_epi16(widen16(r0 + x), widen16(r7 + x));
+        const __m256i s1 = _mm256_add_epi16(widen16(r1 + x), widen16(r6 + x));
+        const __m256i s2 = _mm256_add_epi16(widen16(r2 + x), widen16(r5 + x));
+        const __m256i s3 = _mm256_add_epi16(widen16(r3 + x), widen16(r4 + x));
+        // Within each 128-bit half: columns 0-3 in lo, 4-7 in hi, packed back in order.
+        __m256i lo = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(s0, s1), w01),
+                                      _mm256_madd_epi16(_mm256_unpacklo_epi16(s2, s3), w23));
+        __m256i hi = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(s0, s1), w01),
+                                      _mm256_madd_epi16(_mm256_unpackhi_epi16(s2, s3), w23));
+        lo = _mm256_srai_epi32(_mm256_add_epi32(lo, rnd), kVShift);
+        hi = _mm256_srai_epi32(_mm256_add_epi32(hi, rnd), kVShift);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + x), _mm256_packs_epi32(lo, hi));
+    }
+    verticalSse2(r, w, wt, out, x);
+}
+
+// Output samples j and j + 1's products, each in four 32-bit lanes of its 128-bit half.
+template <int N> TW_AVX2 inline __m256i dot2(const int16_t *line, const int32_t *pos, const int16_t *coef, int j)
+{
+    const int16_t *c = coef + ptrdiff_t(j) * 8 * N;
+    if constexpr (N == 1) {
+        const __m256i s =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(load(line + pos[j])), load(line + pos[j + 1]), 1);
+        return _mm256_madd_epi16(s, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c)));
+    } else {
+        const __m256i a = _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(line + pos[j])),
+                                            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c)));
+        const __m256i b = _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(line + pos[j + 1])),
+                                            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c + 16)));
+        return _mm256_add_epi32(_mm256_permute2x128_si256(a, b, 0x20), _mm256_permute2x128_si256(a, b, 0x31));
+    }
+}
+
+template <int N>
+TW_AVX2 void horizontalAvx2(const int16_t *line, int dstW, const int32_t *pos, const int16_t *coef, uint8_t *dst)
+{
+    const __m256i rnd = _mm256_set1_epi32(kHRound);
+    int x = 0;
+    for (; x + 8 <= dstW; x += 8) {
+        const __m256i a = dot2<N>(line, pos, coef, x), b = dot2<N>(line, pos, coef, x + 2);
+        const __m256i c = dot2<N>(line, pos, coef, x + 4), d = dot2<N>(line, pos, coef, x + 6);
+        // Lane sums: samples x, x+2, x+4, x+6 in the low half, x+1, x+3, x+5, x+7 in the high.
+        const __m256i ab = _mm256_add_epi32(_mm256_unpacklo_epi32(a, b), _mm256_unpackhi_epi32(a, b));
+        const __m256i cd = _mm256_add_epi32(_mm256_unpacklo_epi32(c, d), _mm256_unpackhi_epi32(c, d));
+        __m256i s = _mm256_add_epi32(_mm256_unpacklo_epi64(ab, cd), _mm256_unpackhi_epi64(ab, cd));
+        s = _mm256_srai_epi32(_mm256_add_epi32(s, rnd), kHShift);
+        const __m128i even = _mm256_castsi256_si128(s), odd = _mm256_extracti128_si256(s, 1);
+        const __m128i p = _mm_packs_epi32(_mm_unpacklo_epi32(even, odd), _mm_unpackhi_epi32(even, odd));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + x), _mm_packus_epi16(p, p));
+    }
+    horizontalSse2<N>(line, dstW, pos, coef, dst, x);
 }
 #endif
 
@@ -211,8 +297,31 @@ bool HalfScaler::fits(int srcW, int srcH, int dstW, int dstH)
            planeFits(ceilHalf(srcW), ceilHalf(srcH), ceilHalf(dstW), ceilHalf(dstH));
 }
 
-HalfScaler::HalfScaler(int srcW, int srcH, int dstW, int dstH)
-    : planes_{makePlane(srcW, srcH, dstW, dstH), makePlane(ceilHalf(srcW), ceilHalf(srcH), ceilHalf(dstW), ceilHalf(dstH))}
+bool HalfScaler::runs(Code code)
+{
+    switch (code) {
+    case Code::Portable:
+        return true;
+#if defined(__SSE2__)
+    case Code::Sse2:
+        return true;
+    case Code::Avx2:
+        return __builtin_cpu_supports("avx2") != 0;
+#endif
+    default:
+        return false;
+    }
+}
+
+HalfScaler::Code HalfScaler::fastest()
+{
+    return runs(Code::Avx2) ? Code::Avx2 : runs(Code::Sse2) ? Code::Sse2 : Code::Portable;
+}
+
+HalfScaler::HalfScaler(int srcW, int srcH, int dstW, int dstH, Code code)
+    : code_(runs(code) ? code : Code::Portable), planes_{makePlane(srcW, srcH, dstW, dstH),
+                                                         makePlane(ceilHalf(srcW), ceilHalf(srcH), ceilHalf(dstW),
+                                                                   ceilHalf(dstH))}
 {
     // Output line i is centred between source lines 2i and 2i + 1: the taps 2i - 3 .. 2i + 4 lie
     // 3.5, 2.5, 1.5 and 0.5 lines either side, the kernel stretched by 2.
@@ -293,16 +402,28 @@ void HalfScaler::scalePlane(const Plane &pl, const uint8_t *src, int srcStride, 
         for (int k = 0; k < 8; ++k)
             rows[k] = src + ptrdiff_t(std::clamp(2 * y - 3 + k, 0, pl.srcH - 1)) * srcStride;
         uint8_t *out = dst + ptrdiff_t(y) * dstStride;
+        switch (code_) {
 #if defined(__SSE2__)
-        verticalSse2(rows, pl.srcW, vcoef_, line);
-        if (pl.taps == 8)
-            horizontalSse2<1>(line, pl.dstW, pl.pos.data(), pl.coef.data(), out);
-        else
-            horizontalSse2<2>(line, pl.dstW, pl.pos.data(), pl.coef.data(), out);
-#else
-        verticalC(rows, pl.srcW, vcoef_, line, 0);
-        horizontalC(line, pl.dstW, pl.taps, pl.pos.data(), pl.coef.data(), out, 0);
+        case Code::Avx2:
+            verticalAvx2(rows, pl.srcW, vcoef_, line);
+            if (pl.taps == 8)
+                horizontalAvx2<1>(line, pl.dstW, pl.pos.data(), pl.coef.data(), out);
+            else
+                horizontalAvx2<2>(line, pl.dstW, pl.pos.data(), pl.coef.data(), out);
+            break;
+        case Code::Sse2:
+            verticalSse2(rows, pl.srcW, vcoef_, line, 0);
+            if (pl.taps == 8)
+                horizontalSse2<1>(line, pl.dstW, pl.pos.data(), pl.coef.data(), out, 0);
+            else
+                horizontalSse2<2>(line, pl.dstW, pl.pos.data(), pl.coef.data(), out, 0);
+            break;
 #endif
+        default:
+            verticalC(rows, pl.srcW, vcoef_, line, 0);
+            horizontalC(line, pl.dstW, pl.taps, pl.pos.data(), pl.coef.data(), out, 0);
+            break;
+        }
     }
 }
 

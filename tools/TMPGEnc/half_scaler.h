@@ -17,8 +17,14 @@ public:
     // Whether a luma plane of srcW x srcH scales to dstW x dstH here (its chroma planes too).
     static bool fits(int srcW, int srcH, int dstW, int dstH);
 
+    // The code that runs the filters: all give the same pictures, the portable one on any
+    // machine, SSE2 on any x86-64, AVX2 where the processor has it.
+    enum class Code { Portable, Sse2, Avx2 };
+    static bool runs(Code code);
+    static Code fastest();
+
     // The filters for these sizes; they must fit.
-    HalfScaler(int srcW, int srcH, int dstW, int dstH);
+    HalfScaler(int srcW, int srcH, int dstW, int dstH, Code code = fastest());
 
     int srcWidth() const { return planes_[0].srcW; }
     int srcHeight() const { return planes_[0].srcH; }
@@ -40,6 +46,7 @@ private:
     void scalePlane(const Plane &pl, const uint8_t *src, int srcStride, uint8_t *dst, int dstStride,
                     int16_t *line) const;
 
+    Code code_;
     Plane planes_[2]; // luma, chroma
     int16_t vcoef_[4] = {};
 };
