@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 extern "C" {
@@ -64,6 +65,11 @@ struct Plan {
     int srcW, srcH, dstW, dstH;
     bool fields; // each field of the source scaled into the same field of the output
 };
+
+void PrintTo(const Plan &plan, std::ostream *os)
+{
+    *os << plan.name;
+}
 
 // The planes of `src` (or of its field `field` of two) and of `dst` as the scalers take them.
 struct Planes {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -68,7 +69,7 @@ std::pair<int, double> bestWindow(const std::vector<double> &w, int taps)
     for (int s = 0; s + taps <= int(w.size()); ++s) {
         double sum = 0;
         for (int k = 0; k < taps; ++k)
-            sum += std::fabs(w[size_t(s + k)]);
+            sum += std::fabs(w[size_t(s) + size_t(k)]);
         if (sum > bestSum) {
             bestSum = sum;
             best = s;
@@ -379,7 +380,7 @@ HalfScaler::Plane HalfScaler::makePlane(int srcW, int srcH, int dstW, int dstH)
         const int at = std::clamp(start, 0, srcW - pl.taps);
         std::vector<double> win(size_t(pl.taps), 0.0);
         for (int k = 0; k < pl.taps; ++k)
-            win[size_t(std::clamp(start + k, 0, srcW - 1) - at)] += w[size_t(best + k)];
+            win[size_t(std::clamp(start + k, 0, srcW - 1) - at)] += w[size_t(best) + size_t(k)];
         pl.pos[size_t(i)] = at;
         quantise(win, pl.coef.data() + size_t(i) * size_t(pl.taps));
     }
