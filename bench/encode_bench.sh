@@ -10,7 +10,9 @@
 #              times slower, runs in the first round only)
 #   TYPES      default "VCD SVCD"
 # Environment: FILM_CACHE (where make_natural_film.sh keeps the film, default
-# /tmp/tarnwick-bench); TMPGENC_THREADS is passed on to our encoder.
+# /tmp/tarnwick-bench); TMPGENC_THREADS is passed on to our encoder; INSTR_SECONDS=N adds a Ginstr
+# column: the instructions (valgrind's callgrind, independent of the machine's load) of each
+# encode of the first N seconds, and the ladder is checked on them as well.
 # Columns: cpu_s = user + system time; cpu% = cpu_s / wall; wall_s; "x ffmpeg" = ffmpeg's wall
 # over ours, round by round, median (above 1: ours is faster); kbit/s = the video stream's
 # average rate (a larger stream is no fair win); PSNR (luma, all planes) and SSIM (all planes) of
@@ -80,12 +82,14 @@ for type in $types; do
     w=480 h=576 tpl=encode_svcd_pal.tbe.in m2e=(-f 4 -a 2 -b 2520 --cbr)
     target=(-target pal-svcd -b:v 2520k -maxrate:v 2520k -minrate:v 2520k)
   fi
-  for speed in "${speeds[@]}"; do
-    mkdir -p "$work/$type-$speed"
-    cp "$app/TMPGEnc/TMPGEnc" "$work/$type-$speed/"
-    sed -e "s|@SPEED|MPEGVideoEncoder_MotionSearchSpeed_$speed|" -e "s|@V|$work/riped.d2v|" -e "s|@A|$work/riped.wav|" \
-        -e "s|@E|$secs|" -e "s|@O|$work/$type-$speed.mpg|" "$here/$tpl" | sed 's/$/\r/' > "$work/$type-$speed/CurrentBatch.tbe"
-  done
+  # batch DIR SPEED SECONDS: TMPGEnc and its batch list in DIR, encoding to DIR.mpg
+  batch() {
+    mkdir -p "$1"
+    cp "$app/TMPGEnc/TMPGEnc" "$1/"
+    sed -e "s|@SPEED|MPEGVideoEncoder_MotionSearchSpeed_$2|" -e "s|@V|$work/riped.d2v|" -e "s|@A|$work/riped.wav|" \
+        -e "s|@E|$3|" -e "s|@O|$1.mpg|" "$here/$tpl" | sed 's/$/\r/' > "$1/CurrentBatch.tbe"
+  }
+  for speed in "${speeds[@]}"; do batch "$work/$type-$speed" "$speed" "$secs"; done
   # the profile's matrices (hex, row by row) as ffmpeg's comma lists
   matrix() {
     local hex list="" i
@@ -95,6 +99,15 @@ for type in $types; do
   }
   matrices=(-intra_matrix "$(matrix Intra)" -inter_matrix "$(matrix NonIntra)")
   : > "$work/times"
+  : > "$work/instr"
+  if [ -n "${INSTR_SECONDS:-}" ]; then
+    instr() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | awk '/Collected/ { printf "%.3f\n", $4 / 1e9 }'; }
+    echo "ffmpeg $(instr ffmpeg -v error -nostdin -y -i "$vob" -t "$INSTR_SECONDS" "${target[@]}" "$work/i-ffmpeg.mpg")" >> "$work/instr"
+    for speed in "${speeds[@]}"; do
+      batch "$work/i-$speed" "$speed" "$INSTR_SECONDS"
+      echo "$speed $(cd "$work/i-$speed" && instr ./TMPGEnc /Batch /Close)" >> "$work/instr"
+    done
+  fi
   for ((r = 1; r <= rounds; r++)); do
     run ffmpeg ffmpeg -v error -nostdin -y -i "$vob" -t "$secs" "${target[@]}" "$work/ffmpeg.mpg"
     run ffmpeg+matrices ffmpeg -v error -nostdin -y -i "$vob" -t "$secs" "${target[@]}" "${matrices[@]}" "$work/ffmpeg-m.mpg"
@@ -104,8 +117,8 @@ for type in $types; do
     for speed in "${speeds[@]}"; do run "$speed" "$work/$type-$speed/TMPGEnc" /Batch /Close; done
   done
   echo "$type PAL, natural film, $secs s ($frames frames), $rounds rounds, medians; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
-  printf '%-15s %7s %5s %7s %9s %7s  %7s %7s %7s  %8s %8s\n' encoder cpu_s cpu% wall_s "x ffmpeg" kbit/s PSNR-Y PSNR SSIM \
-    PSNR-lz SSIM-lz
+  printf '%-15s %7s %5s %7s %9s %7s  %7s %7s %7s  %8s %8s %7s\n' encoder cpu_s cpu% wall_s "x ffmpeg" kbit/s PSNR-Y PSNR SSIM \
+    PSNR-lz SSIM-lz Ginstr
   for name in ffmpeg ffmpeg+matrices mpeg2enc "${speeds[@]}"; do
     case $name in
       ffmpeg) f=$work/ffmpeg.mpg ;; ffmpeg+matrices) f=$work/ffmpeg-m.mpg ;; mpeg2enc) f=$work/mpeg2enc.m2v ;;
@@ -114,17 +127,22 @@ for type in $types; do
     c=$(med "$name" 2); wl=$(med "$name" 3)
     read -r qy qa qs < <(quality "$f" $w $h bicubic)
     read -r _ la ls < <(quality "$f" $w $h lanczos)
-    printf '%-15s %7.2f %4.0f%% %7.2f %9s %7s  %7s %7s %7s  %8s %8s\n' "$name" "$c" "$(echo "100 * $c / $wl" | bc -l)" "$wl" \
-      "$([ "$name" = ffmpeg ] && echo - || printf '%.2f' "$(ratio "$name")")" "$(kbits "$f")" "$qy" "$qa" "$qs" "$la" "$ls" |
+    gi=$(awk -v n="$name" '$1 == n { print $2 }' "$work/instr")
+    printf '%-15s %7.2f %4.0f%% %7.2f %9s %7s  %7s %7s %7s  %8s %8s %7s\n' "$name" "$c" "$(echo "100 * $c / $wl" | bc -l)" "$wl" \
+      "$([ "$name" = ffmpeg ] && echo - || printf '%.2f' "$(ratio "$name")")" "$(kbits "$f")" "$qy" "$qa" "$qs" "$la" "$ls" \
+      "${gi:--}" |
       tee -a "$work/table-$type"
   done
-  # the ladder: each faster name faster, each slower name better in PSNR and SSIM
-  awk 'NR > 3 { n[++k] = $1; w[k] = $4; p[k] = $8; s[k] = $9 }
-       END { bad = ""
+  # the ladder: each faster name faster (in wall time, and in instructions when counted), each
+  # slower name better in PSNR and SSIM
+  awk 'NR > 3 { n[++k] = $1; w[k] = $4; p[k] = $8; s[k] = $9; g[k] = $12 }
+       END { bad = ""; gbad = ""
              for (i = 1; i < k; i++) {
                if (!(w[i] < w[i + 1])) bad = bad " " n[i] " not faster than " n[i + 1] ";"
                if (!(p[i] < p[i + 1] && s[i] < s[i + 1])) bad = bad " " n[i + 1] " not better than " n[i] ";"
+               if (g[i] != "-" && !(g[i] < g[i + 1])) gbad = gbad " " n[i] " not fewer than " n[i + 1] ";"
              }
-             print "ladder (wall, PSNR, SSIM):", bad == "" ? "ok" : bad }' "$work/table-$type"
+             print "ladder (wall, PSNR, SSIM):", bad == "" ? "ok" : bad
+             if (g[1] != "-") print "ladder (instructions):", gbad == "" ? "ok" : gbad }' "$work/table-$type"
   echo
 done
