@@ -159,11 +159,14 @@ class VideoSource {
 public:
     ~VideoSource() { close(); }
 
-    // `threads`: slice threads of the decoder (its output is the same with any number).
-    bool open(const tw::d2v::Project &p, int threads, std::string &error)
+    // `threads`: slice threads of the decoder (its output is the same with any number);
+    // `quick`: 0 decodes exactly, 1 with Xvid's faster inverse transform, 2 with FFmpeg's
+    // decoding shortcuts as well (both round a little differently).
+    bool open(const tw::d2v::Project &p, int threads, int quick, std::string &error)
     {
         p_ = &p;
         threads_ = threads;
+        quick_ = quick;
         const AVCodec *codec = avcodec_find_decoder(p.video.mpeg2 ? AV_CODEC_ID_MPEG2VIDEO : AV_CODEC_ID_MPEG1VIDEO);
         if (!codec) {
             error = "no MPEG video decoder";
@@ -251,6 +254,10 @@ private:
         }
         dec_->thread_count = threads_;
         dec_->thread_type = FF_THREAD_SLICE;
+        if (quick_ >= 1)
+            dec_->idct_algo = FF_IDCT_XVID;
+        if (quick_ >= 2)
+            dec_->flags2 |= AV_CODEC_FLAG2_FAST;
         int e = avcodec_open2(dec_, codec_, nullptr);
         if (e < 0) {
             error = "cannot open the MPEG video decoder: " + averr(e);
@@ -447,7 +454,7 @@ private:
     AVPacket *pkt_ = nullptr;
     AVFrame *cur_ = nullptr, *pending_ = nullptr;
     FILE *file_ = nullptr;
-    int fileIdx_ = 0, threads_ = 1;
+    int fileIdx_ = 0, threads_ = 1, quick_ = 0;
     int64_t gop_ = -1;
     bool synced_ = false, inputDone_ = false, flushed_ = false, sent_ = false;
     std::vector<uint8_t> carry_;
@@ -725,18 +732,18 @@ int executeInTurn(AVCodecContext *c, int (*func)(AVCodecContext *, void *), void
 }
 
 // What each motion-search name costs and buys, measured on natural film with
-// bench/encode_bench.sh and callgrind: the names form a ladder, each faster one faster in
-// instructions and each slower one better in PSNR and SSIM. What is left to choose costs little
-// against the fixed work (decoding the DVD's pictures is a quarter of it), so the steps are what
-// moves the cost at all: area averaging instead of bicubic scaling (cheaper where the picture
-// shrinks to half its height, where bicubic scaling is a quarter of the work, but 0.7 dB softer),
-// no motion search (every vector zero: cheaper by a tenth at Super Video CD size, 4 dB worse), the
-// search within +-16 pixels or over the whole picture (the whole picture finds false matches in
-// film grain: no better at full size), SATD (Hadamard-transformed) comparisons for its half pixels
-// or for all of it, grain thinning and trellis quantisation. So the ladder differs with the
-// picture and the passes: at half size the fast names save on the scaling; at full size in one
-// pass (the MPEG-2 non-linear quantiser scale, with which FFmpeg's trellis codes worse, not
-// better) on the search; in two passes (DVD rates) on the search and the quantiser.
+// bench/encode_bench.sh (INSTR_SECONDS counts the instructions): the names form a ladder, each
+// faster one faster and each slower one better in PSNR and SSIM. Decoding and scaling the DVD's
+// pictures are most of the work whatever the name, so the steps are the few choices that move the
+// cost at all: how exactly the DVD is decoded (Xvid's inverse transform, FFmpeg's shortcuts: 2 to
+// 5 % less work, 0.02 to 0.2 dB off), no motion search (every vector zero: a tenth less work at
+// Super Video CD size, 4.5 dB worse; at Video CD size it saves nothing), SATD (Hadamard-
+// transformed) comparisons for the half pixels or for the whole search, grain thinning, and
+// trellis quantisation (0.15 dB at Video CD size; with the non-linear quantiser scale of one-pass
+// MPEG-2 it codes worse, not better). A search over the whole picture rather than +-16 pixels
+// finds false matches in film grain and is no better: only the two-pass ladder (DVD rates),
+// measured before, keeps it, and area averaging for its fastest name; in one pass bicubic scaling,
+// where our own scaler (HalfScaler) does it, costs less than swscale's area averaging.
 struct Effort {
     int scaler = SWS_BICUBIC;
     bool search = true;   // motion search, else every vector zero
@@ -745,6 +752,9 @@ struct Effort {
     int satd = 0;         // SATD comparisons: 1 for half pixels, 2 for the whole search, 3 for the whole
                           // search with the half pixels chosen by the bits and error of coding them
     int grain = 0;        // strength of the film grain thinning (FFmpeg's noise_reduction), 0 for none
+    int quickDecode = 0;  // the DVD's pictures decoded exactly (0), with Xvid's inverse transform (1:
+                          // 5 % less work at Video CD size, rounding 0.02 dB off the exact one), or
+                          // with FFmpeg's decoding shortcuts as well (2: 2 % less again, 0.04 dB off)
 };
 
 // Which ladder a job's quality names climb.
@@ -765,33 +775,33 @@ Effort effortFor(Speed s, Ladder ladder)
     case Ladder::HalfSize:
         switch (s) {
         case Speed::Fast:
-            return {area, search, !wide, !trellis, 0, 0};
+            return {bicubic, search, !wide, !trellis, 0, 0, 2};
         case Speed::MotionEstimate:
-            return {area, search, !wide, !trellis, 1, 0};
+            return {bicubic, search, !wide, !trellis, 0, 0, 1};
         case Speed::FastWide:
-            return {area, search, !wide, !trellis, 2, 0};
-        case Speed::Normal:
             return {bicubic, search, !wide, !trellis, 0, 0};
+        case Speed::Normal:
+            return {bicubic, search, !wide, !trellis, 1, 0};
         case Speed::Slow:
-            return {bicubic, search, wide, trellis, 1, 0};
+            return {bicubic, search, !wide, trellis, 1, 0};
         case Speed::HighCQ:
-            return {bicubic, search, wide, trellis, 2, 0};
+            return {bicubic, search, !wide, trellis, 2, 0};
         }
         break;
     // Film grain survives scaling that keeps more than half the lines, and thinning it in the
-    // transform domain leaves more of the rate for the picture (+0.04 to 0.1 dB at Super Video CD
-    // size, for 5 % more work); at half height the scaler has averaged it away and the same
-    // thinning takes picture detail (-0.3 dB at Video CD size).
+    // transform domain leaves more of the rate for the picture (+0.04 dB at Super Video CD size,
+    // for 5 % more work: only the slow names); at half height the scaler has averaged it away and
+    // the same thinning takes picture detail (-0.3 dB at Video CD size).
     case Ladder::FullSize:
         switch (s) {
         case Speed::Fast:
-            return {area, !search, !wide, !trellis, 0, 0};
+            return {bicubic, !search, !wide, !trellis, 0, 0, 2};
         case Speed::MotionEstimate:
-            return {area, search, !wide, !trellis, 0, 0};
+            return {bicubic, search, !wide, !trellis, 0, 0, 2};
         case Speed::FastWide:
-            return {bicubic, search, !wide, !trellis, 0, 0};
+            return {bicubic, search, !wide, !trellis, 0, 0, 1};
         case Speed::Normal:
-            return {bicubic, search, !wide, !trellis, 0, 50};
+            return {bicubic, search, !wide, !trellis, 0, 0};
         case Speed::Slow:
             return {bicubic, search, !wide, !trellis, 1, 50};
         case Speed::HighCQ:
@@ -1007,14 +1017,12 @@ void setVideoFormat(AVCodecContext *v, const Job &job, const Plan &plan)
     }
 }
 
-// Opens the video encoder (its format set) with the options of the job's quality and passes;
-// `scaler` gets the picture scaler that quality asks for. A context whose opening failed is let
-// go, not freed (see below).
-bool openVideoEncoder(CodecContext &venc, const AVCodec *vc, const Job &job, const Plan &plan, int workers, int &scaler,
-                      std::string &error)
+// Opens the video encoder (its format set) with the options of the job's quality (`effort`) and
+// passes. A context whose opening failed is let go, not freed (see below).
+bool openVideoEncoder(CodecContext &venc, const AVCodec *vc, const Job &job, const Plan &plan, int workers,
+                      const Effort &effort, std::string &error)
 {
     AVCodecContext *v = venc.get();
-    const Effort effort = effortFor(job.speed, ladderFor(job, plan));
     AVDictionary *vopts = nullptr;
     applyEffort(&vopts, effort);
     // One pass at a constant rate: FFmpeg's rate control lets a picture fill at most a third of
@@ -1072,7 +1080,6 @@ bool openVideoEncoder(CodecContext &venc, const AVCodec *vc, const Job &job, con
     }
     if (workers < 2)
         v->execute = executeInTurn;
-    scaler = effort.scaler;
     return true;
 }
 
@@ -1299,7 +1306,8 @@ public:
     JobEncoder(const Job &job, const Plan &plan, std::string &error)
         : job_(job), plan_(plan), error_(error), workers_(workerThreads()),
           channels_(job.channelMode == 3 ? 1 : 2), // FFmpeg's MP2 has no joint stereo: stereo
-          totalSamples_((plan.outFrames * plan.outRateDen * job.audioRate + plan.outRateNum / 2) / plan.outRateNum)
+          totalSamples_((plan.outFrames * plan.outRateDen * job.audioRate + plan.outRateNum / 2) / plan.outRateNum),
+          effort_(effortFor(job.speed, ladderFor(job, plan)))
     {}
 
     bool run(const std::function<void()> &onFrame, const std::atomic<bool> &stop)
@@ -1312,7 +1320,7 @@ public:
         af_.reset(av_frame_alloc());
         // A decoding thread serves each output picture's source frame, scaling workers turn them
         // into output pictures, and this thread encodes and muxes them in order.
-        const PictureScaler scaler(job_, plan_.project.video, codedInterlaced(job_, plan_), scaler_);
+        const PictureScaler scaler(job_, plan_.project.video, codedInterlaced(job_, plan_), effort_.scaler);
         PicturePipeline pipeline(4 + 2 * int64_t(workers_));
         PictureThreads threads(pipeline, *served_, plan_, scaler, workers_);
         return encodePictures(pipeline, onFrame, stop) && finish();
@@ -1330,7 +1338,7 @@ private:
         venc_.reset(avcodec_alloc_context3(vc));
         aenc_.reset(avcodec_alloc_context3(ac));
         setVideoFormat(venc_.get(), job_, plan_);
-        return openVideoEncoder(venc_, vc, job_, plan_, workers_, scaler_, error_) &&
+        return openVideoEncoder(venc_, vc, job_, plan_, workers_, effort_, error_) &&
                openAudioEncoder(aenc_.get(), ac, job_, channels_, error_);
     }
 
@@ -1339,7 +1347,7 @@ private:
         const double startSeconds = double(plan_.startFrame) * plan_.srcRateDen / plan_.srcRateNum;
         if (!job_.videoOnly && !audio_.open(plan_.audioSource, startSeconds, job_.audioRate, channels_, error_))
             return false;
-        if (!video_.open(plan_.project, workers_, error_))
+        if (!video_.open(plan_.project, workers_, effort_.quickDecode, error_))
             return false;
         served_ = std::make_unique<ServedFrames>(plan_.project,
                                                  [this](int64_t n, std::string &err) { return video_.frame(n, err); });
@@ -1465,7 +1473,7 @@ private:
     const int workers_;
     const int channels_;
     const int64_t totalSamples_;
-    int scaler_ = SWS_BICUBIC; // the scaler the job's quality asks for
+    const Effort effort_; // what the job's quality asks of the scaler, the decoder and the encoder
     int64_t samplesSent_ = 0;
     // Freed in the reverse order: the output before the sources, the sources before the encoders.
     CodecContext venc_, aenc_;
