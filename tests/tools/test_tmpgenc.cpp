@@ -820,9 +820,11 @@ TEST_F(TmpgEnc, OutputBytesDoNotDependOnTheNumberOfWorkerThreads)
     struct Case {
         std::string type, format, source, aspect, speed;
     } cases[] = {
-        {"VCD", "PAL", "pal", "3", "Normal"},  // letterboxed MPEG-1
-        {"SVCD", "PAL", "pal", "3", "HighCQ"}, // MPEG-2, trellis quantisation, SATD search
-        {"SVCD", "NTSC", "ntsc", "12", "Fast"},
+        {"VCD", "PAL", "pal", "3", "Normal"},   // letterboxed MPEG-1
+        {"VCD", "NTSC", "ntsc", "12", "Slow"},  // half-lines scaler, trellis quantisation
+        {"VCD", "NTSC", "ntsc", "12", "Fast"},  // the decoder's quicker transform and shortcuts
+        {"SVCD", "PAL", "pal", "3", "HighCQ"},  // MPEG-2, non-linear quantiser scale, SATD search
+        {"SVCD", "NTSC", "ntsc", "12", "Fast"}, // no motion search
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.type + " " + c.format + " " + c.speed);
