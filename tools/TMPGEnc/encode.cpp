@@ -4,9 +4,9 @@
 #include "common/ps_packs.h"
 #include "common/regular_file.h"
 #include "field_weave.h"
-#include "half_scaler.h"
 #include "mux_output.h"
 #include "pulldown.h"
+#include "shrink_scaler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1126,14 +1126,14 @@ Placement placePicture(const Job &job, const tw::d2v::VideoInfo &vinfo, bool int
 
 // Turns served source frames into output pictures: each scaled into its place (field by field
 // where an interlaced picture changes its height), with black bars around it. Any number of
-// threads may use one scaler, each with its own SwsContext. Bicubic scaling to half the lines (a
-// DVD picture or field made a Video CD one) goes through our own HalfScaler, which gives
-// swscale's pictures for far less work.
+// threads may use one scaler, each with its own SwsContext. Bicubic scaling to half the lines or to
+// fewer columns only (a DVD picture or field made a Video CD or a Super Video CD one) goes through
+// our own ShrinkScaler, which gives swscale's pictures for far less work.
 class PictureScaler {
 public:
     PictureScaler(const Job &job, const tw::d2v::VideoInfo &vinfo, bool interlaced, int scaler)
         : job_(job), place_(placePicture(job, vinfo, interlaced)), interlaced_(interlaced),
-          topFieldFirst_(vinfo.topFieldFirst), scaler_(scaler), half_(halfScaler(vinfo.width, vinfo.height))
+          topFieldFirst_(vinfo.topFieldFirst), scaler_(scaler), shrink_(shrinkScaler(vinfo.width, vinfo.height))
     {}
 
     // Output picture `i` made of `src`; `sws` is the calling thread's, kept from call to call.
@@ -1143,11 +1143,11 @@ public:
         if (!out)
             return nullptr;
         const int fieldDiv = (interlaced_ && place_.height != src->height) ? 2 : 1;
-        if (half_ && src->format == AV_PIX_FMT_YUV420P && src->width == half_->srcWidth() &&
-            src->height == half_->srcHeight() * fieldDiv) {
+        if (shrink_ && src->format == AV_PIX_FMT_YUV420P && src->width == shrink_->srcWidth() &&
+            src->height == shrink_->srcHeight() * fieldDiv) {
             for (int field = 0; field < fieldDiv; ++field) {
                 Planes f = planes(src, out, field, fieldDiv);
-                half_->scale(f.sp, f.ss, f.dp, f.ds);
+                shrink_->scale(f.sp, f.ss, f.dp, f.ds);
             }
             return finish(out, i);
         }
@@ -1194,14 +1194,16 @@ private:
         return out;
     }
 
-    // Our own scaler where the job asks for bicubic scaling of a source of srcW x srcH to half its
-    // lines (of each field, where they are scaled field by field); otherwise swscale does it.
-    std::optional<HalfScaler> halfScaler(int srcW, int srcH) const
+    // Our own scaler where the job asks for bicubic scaling of a source of srcW x srcH to sizes it
+    // takes (half the lines or fewer columns, of each field where they are scaled field by field);
+    // otherwise swscale does it.
+    std::optional<ShrinkScaler> shrinkScaler(int srcW, int srcH) const
     {
         const int fieldDiv = (interlaced_ && place_.height != srcH) ? 2 : 1;
-        if (scaler_ != SWS_BICUBIC || !HalfScaler::fits(srcW, srcH / fieldDiv, place_.width, place_.height / fieldDiv))
+        if (scaler_ != SWS_BICUBIC ||
+            !ShrinkScaler::fits(srcW, srcH / fieldDiv, place_.width, place_.height / fieldDiv))
             return std::nullopt;
-        return HalfScaler(srcW, srcH / fieldDiv, place_.width, place_.height / fieldDiv);
+        return ShrinkScaler(srcW, srcH / fieldDiv, place_.width, place_.height / fieldDiv);
     }
 
     // A new output picture, black where the source will not cover it.
@@ -1234,7 +1236,7 @@ private:
     const Placement place_;
     const bool interlaced_, topFieldFirst_;
     const int scaler_;
-    const std::optional<HalfScaler> half_;
+    const std::optional<ShrinkScaler> shrink_;
 };
 
 // The threads that make the pictures: one serves each output picture's source frame in order,

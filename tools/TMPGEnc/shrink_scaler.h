@@ -1,10 +1,12 @@
-// Bicubic scaling of 8-bit 4:2:0 pictures (AV_PIX_FMT_YUV420P) to exactly half their lines and
-// 1 to 2.5 times fewer columns: a DVD picture (720x576 or 720x480) made a Video CD one (352x288 or
-// 352x240), or one field of it. It gives swscale's SWS_BICUBIC pictures (B = 0, C = 0.6, the same
-// sample positions and replicated borders, each plane scaled on its own) to within a level, for
-// a fraction of the work: swscale filters every source line horizontally before it halves the
-// lines; here each output line is first filtered vertically (a fixed 8-tap 2:1 filter) into 16-bit
-// samples, and only the halved lines are filtered horizontally.
+// Bicubic scaling of 8-bit 4:2:0 pictures (AV_PIX_FMT_YUV420P) to 1 to 2.5 times fewer columns
+// and either exactly half their lines or all of them: a DVD picture (720x576 or 720x480) made a
+// Video CD one (352x288 or 352x240) or a Super Video CD one (480x576 or 480x480), or one field of
+// it. It gives swscale's SWS_BICUBIC pictures (B = 0, C = 0.6, the same sample positions and
+// replicated borders, each plane scaled on its own) to within a level, for a fraction of the work.
+// Each output line is first made a line of 16-bit samples (times 64): where the lines are halved,
+// by a fixed 8-tap 2:1 vertical filter (swscale filters every source line horizontally before it
+// halves the lines), where they are kept, from the one source line; then it is filtered
+// horizontally.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +14,10 @@
 
 namespace tmpgenc {
 
-class HalfScaler {
+class ShrinkScaler {
 public:
-    // Whether a luma plane of srcW x srcH scales to dstW x dstH here (its chroma planes too).
+    // Whether a luma plane of srcW x srcH scales to dstW x dstH here (its chroma planes too). This
+    // is the one place that says which sizes the scaler takes.
     static bool fits(int srcW, int srcH, int dstW, int dstH);
 
     // The code that runs the filters: all give the same pictures, the portable one on any
@@ -24,7 +27,7 @@ public:
     static Code fastest();
 
     // The filters for these sizes; they must fit.
-    HalfScaler(int srcW, int srcH, int dstW, int dstH, Code code = fastest());
+    ShrinkScaler(int srcW, int srcH, int dstW, int dstH, Code code = fastest());
 
     int srcWidth() const { return planes_[0].srcW; }
     int srcHeight() const { return planes_[0].srcH; }
@@ -45,10 +48,14 @@ private:
     static Plane makePlane(int srcW, int srcH, int dstW, int dstH);
     void scalePlane(const Plane &pl, const uint8_t *src, int srcStride, uint8_t *dst, int dstStride,
                     int16_t *line) const;
+    // Output line y of a plane as 16-bit samples times 64.
+    void sourceLine(const Plane &pl, const uint8_t *src, int srcStride, int y, int16_t *line) const;
 
     Code code_;
-    Plane planes_[2]; // luma, chroma
+    Plane planes_[2];   // luma, chroma
+    bool halve_ = true; // the lines halved (else kept)
     int16_t vcoef_[4] = {};
+    int hRound_ = 0; // added before the horizontal sums are shifted down
 };
 
 } // namespace tmpgenc

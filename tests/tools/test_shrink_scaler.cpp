@@ -1,7 +1,8 @@
-// Our TMPGEnc's scaler for pictures that keep half their lines (a DVD picture made a Video CD
-// one): it must give swscale's SWS_BICUBIC pictures to within rounding, for whole pictures and for
-// the fields of interlaced ones, and take only the sizes it can scale.
-#include "TMPGEnc/half_scaler.h"
+// Our TMPGEnc's scaler for pictures that keep half their lines or all of them and lose columns (a
+// DVD picture made a Video CD or a Super Video CD one): it must give swscale's SWS_BICUBIC pictures
+// to within rounding, for whole pictures and for the fields of interlaced ones, and take only the
+// sizes it can scale.
+#include "TMPGEnc/shrink_scaler.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ extern "C" {
 
 namespace {
 
-using tmpgenc::HalfScaler;
+using tmpgenc::ShrinkScaler;
 
 AVFrame *picture(int w, int h)
 {
@@ -116,24 +117,24 @@ Difference compare(const AVFrame *a, const AVFrame *b, int p)
     return d;
 }
 
-class HalfScalerMatchesSwscale : public testing::TestWithParam<Plan> {};
+class ShrinkScalerMatchesSwscale : public testing::TestWithParam<Plan> {};
 
-TEST_P(HalfScalerMatchesSwscale, ToWithinRounding)
+TEST_P(ShrinkScalerMatchesSwscale, ToWithinRounding)
 {
     const Plan &plan = GetParam();
     const int fields = plan.fields ? 2 : 1;
     const int fieldSrcH = plan.srcH / fields, fieldDstH = plan.dstH / fields;
-    ASSERT_TRUE(HalfScaler::fits(plan.srcW, fieldSrcH, plan.dstW, fieldDstH));
+    ASSERT_TRUE(ShrinkScaler::fits(plan.srcW, fieldSrcH, plan.dstW, fieldDstH));
     AVFrame *src = naturalPicture(plan.srcW, plan.srcH);
     AVFrame *ours = picture(plan.dstW, plan.dstH);
     AVFrame *theirs = picture(plan.dstW, plan.dstH);
-    const HalfScaler half(plan.srcW, fieldSrcH, plan.dstW, fieldDstH);
+    const ShrinkScaler shrink(plan.srcW, fieldSrcH, plan.dstW, fieldDstH);
     SwsContext *sws = sws_getContext(plan.srcW, fieldSrcH, AV_PIX_FMT_YUV420P, plan.dstW, fieldDstH, AV_PIX_FMT_YUV420P,
                                      SWS_BICUBIC, nullptr, nullptr, nullptr);
     ASSERT_NE(sws, nullptr);
     for (int field = 0; field < fields; ++field) {
         Planes a = planesOf(src, ours, field, fields);
-        half.scale(a.sp, a.ss, a.dp, a.ds);
+        shrink.scale(a.sp, a.ss, a.dp, a.ds);
         Planes b = planesOf(src, theirs, field, fields);
         sws_scale(sws, b.sp, b.ss, 0, fieldSrcH, b.dp, b.ds);
     }
@@ -149,10 +150,10 @@ TEST_P(HalfScalerMatchesSwscale, ToWithinRounding)
         EXPECT_LT(std::fabs(d.mean), 0.02) << "plane " << p;
     }
     // Every code this machine runs (the portable one, SSE2, AVX2) gives the same bytes.
-    for (HalfScaler::Code code : {HalfScaler::Code::Portable, HalfScaler::Code::Sse2, HalfScaler::Code::Avx2}) {
-        if (!HalfScaler::runs(code))
+    for (ShrinkScaler::Code code : {ShrinkScaler::Code::Portable, ShrinkScaler::Code::Sse2, ShrinkScaler::Code::Avx2}) {
+        if (!ShrinkScaler::runs(code))
             continue;
-        const HalfScaler other(plan.srcW, fieldSrcH, plan.dstW, fieldDstH, code);
+        const ShrinkScaler other(plan.srcW, fieldSrcH, plan.dstW, fieldDstH, code);
         AVFrame *again = picture(plan.dstW, plan.dstH);
         for (int field = 0; field < fields; ++field) {
             Planes a = planesOf(src, again, field, fields);
@@ -169,13 +170,17 @@ TEST_P(HalfScalerMatchesSwscale, ToWithinRounding)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sizes, HalfScalerMatchesSwscale,
+    Sizes, ShrinkScalerMatchesSwscale,
     testing::Values(Plan{"PalDvdToVcd", 720, 576, 352, 288, false}, Plan{"NtscDvdToVcd", 720, 480, 352, 240, false},
                     Plan{"Pal704ToVcd", 704, 576, 352, 288, false}, Plan{"PalFieldsToVcd", 720, 576, 352, 288, true},
-                    Plan{"HalfLinesOnly", 352, 576, 352, 288, false}, Plan{"WidestShrink", 720, 576, 288, 288, false}),
+                    Plan{"HalfLinesOnly", 352, 576, 352, 288, false}, Plan{"WidestShrink", 720, 576, 288, 288, false},
+                    Plan{"PalDvdToSvcd", 720, 576, 480, 576, false}, Plan{"NtscDvdToSvcd", 720, 480, 480, 480, false},
+                    Plan{"Pal704ToSvcd", 704, 576, 480, 576, false}, Plan{"Ntsc704ToSvcd", 704, 480, 480, 480, false},
+                    Plan{"PalFieldsToSvcd", 720, 576, 480, 576, true},
+                    Plan{"WidestShrinkAllLines", 720, 576, 288, 576, false}),
     [](const testing::TestParamInfo<Plan> &info) { return std::string(info.param.name); });
 
-TEST(HalfScaler, TakesOnlyHalvedLinesAndModestShrinks)
+TEST(ShrinkScaler, TakesOnlyHalvedOrKeptLinesAndModestShrinks)
 {
     struct Case {
         int srcW, srcH, dstW, dstH;
@@ -183,13 +188,16 @@ TEST(HalfScaler, TakesOnlyHalvedLinesAndModestShrinks)
     };
     const Case cases[] = {
         {720, 576, 352, 288, true},  {720, 480, 352, 240, true},  {720, 288, 352, 144, true},
-        {720, 576, 480, 288, true},  {720, 576, 720, 288, true},  {720, 576, 352, 576, false},
+        {720, 576, 480, 288, true},  {720, 576, 720, 288, true},  {720, 576, 352, 576, true},
         {720, 576, 352, 290, false}, {720, 576, 352, 287, false}, {720, 574, 352, 287, false},
-        {720, 576, 704, 576, false}, {352, 576, 704, 288, false}, {1920, 1080, 352, 540, false},
+        {720, 576, 704, 576, true},  {352, 576, 704, 288, false}, {1920, 1080, 352, 540, false},
         {720, 576, 280, 288, false}, {720, 576, 352, 216, false}, {0, 0, 0, 0, false},
+        {720, 576, 480, 576, true},  {720, 480, 480, 480, true},  {704, 576, 480, 576, true},
+        {720, 288, 480, 288, true},  {720, 576, 720, 576, false}, {352, 576, 704, 576, false},
+        {720, 576, 280, 576, false}, {720, 576, 480, 574, false}, {720, 576, 480, 578, false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(HalfScaler::fits(c.srcW, c.srcH, c.dstW, c.dstH), c.fits)
+        EXPECT_EQ(ShrinkScaler::fits(c.srcW, c.srcH, c.dstW, c.dstH), c.fits)
             << c.srcW << "x" << c.srcH << " -> " << c.dstW << "x" << c.dstH;
 }
 

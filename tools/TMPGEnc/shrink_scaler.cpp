@@ -1,4 +1,4 @@
-#include "half_scaler.h"
+#include "shrink_scaler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,15 +25,19 @@ double bicubic(double d)
     return 0.0;
 }
 
-// The intermediate lines hold samples times 64 (kVShift bits below the vertical weights' 14);
-// the horizontal pass gives them back as 8-bit samples (kHShift bits below weights times samples).
+// The intermediate lines hold samples times 64 (kVShift bits below the vertical weights' 14, or
+// kLineShift bits above the source samples where the lines are kept); the horizontal pass gives
+// them back as 8-bit samples (kHShift bits below weights times samples).
 constexpr int kWeightBits = 14;
 constexpr int kVShift = 8;
+constexpr int kLineShift = kWeightBits - kVShift;
 constexpr int kHShift = kWeightBits + kWeightBits - kVShift;
-// Rounded to the nearest, less 1/16: swscale's vector code truncates its vertical products, so its
-// pictures come out darker than exact rounding by about 1/16 of a level (0.063 on average, on
-// natural pictures and on noise), and ours match them in that too.
-constexpr int kHRound = (1 << (kHShift - 1)) - (1 << (kHShift - 4));
+// Where the lines are halved: rounded to the nearest, less 1/16. swscale's vector code truncates its
+// vertical products, so its pictures come out darker than exact rounding by about 1/16 of a level
+// (0.063 on average, on natural pictures and on noise), and ours match them in that too.
+constexpr int kHalvedRound = (1 << (kHShift - 1)) - (1 << (kHShift - 4));
+// Where they are kept: swscale's one-tap vertical pass rounds its horizontal sums to the nearest.
+constexpr int kKeptRound = 1 << (kHShift - 1);
 
 // Weights summing to 1, as integers summing to 1 << kWeightBits: each rounded with the error of
 // the ones before it carried on, as swscale does.
@@ -101,7 +105,15 @@ void verticalC(const uint8_t *const r[8], int w, const int16_t wt[4], int16_t *o
     }
 }
 
-void horizontalC(const int16_t *line, int dstW, int taps, const int32_t *pos, const int16_t *coef, uint8_t *dst, int x)
+// One source line as samples times 64.
+void widenC(const uint8_t *src, int w, int16_t *out, int x)
+{
+    for (; x < w; ++x)
+        out[x] = int16_t(src[x] << kLineShift);
+}
+
+void horizontalC(const int16_t *line, int dstW, int taps, const int32_t *pos, const int16_t *coef, int rnd,
+                 uint8_t *dst, int x)
 {
     for (; x < dstW; ++x) {
         const int16_t *s = line + pos[x];
@@ -109,7 +121,7 @@ void horizontalC(const int16_t *line, int dstW, int taps, const int32_t *pos, co
         int sum = 0;
         for (int k = 0; k < taps; ++k)
             sum += s[k] * c[k];
-        dst[x] = clip8((sum + kHRound) >> kHShift);
+        dst[x] = clip8((sum + rnd) >> kHShift);
     }
 }
 
@@ -181,6 +193,16 @@ void verticalSse2(const uint8_t *const r[8], int w, const int16_t wt[4], int16_t
     verticalC(r, w, wt, out, x);
 }
 
+void widenSse2(const uint8_t *src, int w, int16_t *out, int x)
+{
+    for (; x + 16 <= w; x += 16) {
+        const __m128i a = load(src + x);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), _mm_slli_epi16(widenLo(a), kLineShift));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x + 8), _mm_slli_epi16(widenHi(a), kLineShift));
+    }
+    widenC(src, w, out, x);
+}
+
 // The lane sums of a, b, c and d, in that order.
 inline __m128i sum4(__m128i a, __m128i b, __m128i c, __m128i d)
 {
@@ -201,9 +223,10 @@ template <int N> inline __m128i dot(const int16_t *line, const int32_t *pos, con
 }
 
 template <int N>
-void horizontalSse2(const int16_t *line, int dstW, const int32_t *pos, const int16_t *coef, uint8_t *dst, int x)
+void horizontalSse2(const int16_t *line, int dstW, const int32_t *pos, const int16_t *coef, int round, uint8_t *dst,
+                    int x)
 {
-    const __m128i rnd = _mm_set1_epi32(kHRound);
+    const __m128i rnd = _mm_set1_epi32(round);
     for (; x + 8 <= dstW; x += 8) {
         __m128i s0 = sum4(dot<N>(line, pos, coef, x), dot<N>(line, pos, coef, x + 1), dot<N>(line, pos, coef, x + 2),
                           dot<N>(line, pos, coef, x + 3));
@@ -214,7 +237,7 @@ void horizontalSse2(const int16_t *line, int dstW, const int32_t *pos, const int
         const __m128i p = _mm_packs_epi32(s0, s1);
         _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + x), _mm_packus_epi16(p, p));
     }
-    horizontalC(line, dstW, 8 * N, pos, coef, dst, x);
+    horizontalC(line, dstW, 8 * N, pos, coef, round, dst, x);
 }
 
 // The same sums with AVX2 (on machines that have it): twice the samples per instruction.
@@ -249,6 +272,14 @@ TW_AVX2 void verticalAvx2(const uint8_t *const r[8], int w, const int16_t wt[4],
     verticalSse2(r, w, wt, out, x);
 }
 
+TW_AVX2 void widenAvx2(const uint8_t *src, int w, int16_t *out)
+{
+    int x = 0;
+    for (; x + 16 <= w; x += 16)
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + x), _mm256_slli_epi16(widen16(src + x), kLineShift));
+    widenSse2(src, w, out, x);
+}
+
 // Output samples j and j + 1's products, each in four 32-bit lanes of its 128-bit half.
 template <int N> TW_AVX2 inline __m256i dot2(const int16_t *line, const int32_t *pos, const int16_t *coef, int j)
 {
@@ -267,9 +298,10 @@ template <int N> TW_AVX2 inline __m256i dot2(const int16_t *line, const int32_t 
 }
 
 template <int N>
-TW_AVX2 void horizontalAvx2(const int16_t *line, int dstW, const int32_t *pos, const int16_t *coef, uint8_t *dst)
+TW_AVX2 void horizontalAvx2(const int16_t *line, int dstW, const int32_t *pos, const int16_t *coef, int round,
+                            uint8_t *dst)
 {
-    const __m256i rnd = _mm256_set1_epi32(kHRound);
+    const __m256i rnd = _mm256_set1_epi32(round);
     int x = 0;
     for (; x + 8 <= dstW; x += 8) {
         const __m256i a = dot2<N>(line, pos, coef, x), b = dot2<N>(line, pos, coef, x + 2);
@@ -283,22 +315,23 @@ TW_AVX2 void horizontalAvx2(const int16_t *line, int dstW, const int32_t *pos, c
         const __m128i p = _mm_packs_epi32(_mm_unpacklo_epi32(even, odd), _mm_unpackhi_epi32(even, odd));
         _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + x), _mm_packus_epi16(p, p));
     }
-    horizontalSse2<N>(line, dstW, pos, coef, dst, x);
+    horizontalSse2<N>(line, dstW, pos, coef, round, dst, x);
 }
 #endif
 
 } // namespace
 
-bool HalfScaler::fits(int srcW, int srcH, int dstW, int dstH)
+bool ShrinkScaler::fits(int srcW, int srcH, int dstW, int dstH)
 {
+    // Half the lines, or all of them and fewer columns; 1 to 2.5 times fewer columns.
     auto planeFits = [](int sw, int sh, int dw, int dh) {
-        return dh > 0 && sh == 2 * dh && dw > 0 && dw <= sw && 2 * sw <= 5 * dw && sw >= 16;
+        return dh > 0 && (sh == 2 * dh || (sh == dh && dw < sw)) && dw > 0 && dw <= sw && 2 * sw <= 5 * dw && sw >= 16;
     };
     return planeFits(srcW, srcH, dstW, dstH) &&
            planeFits(ceilHalf(srcW), ceilHalf(srcH), ceilHalf(dstW), ceilHalf(dstH));
 }
 
-bool HalfScaler::runs(Code code)
+bool ShrinkScaler::runs(Code code)
 {
     switch (code) {
     case Code::Portable:
@@ -314,18 +347,19 @@ bool HalfScaler::runs(Code code)
     }
 }
 
-HalfScaler::Code HalfScaler::fastest()
+ShrinkScaler::Code ShrinkScaler::fastest()
 {
     return runs(Code::Avx2) ? Code::Avx2 : runs(Code::Sse2) ? Code::Sse2 : Code::Portable;
 }
 
-HalfScaler::HalfScaler(int srcW, int srcH, int dstW, int dstH, Code code)
+ShrinkScaler::ShrinkScaler(int srcW, int srcH, int dstW, int dstH, Code code)
     : code_(runs(code) ? code : Code::Portable), planes_{makePlane(srcW, srcH, dstW, dstH),
                                                          makePlane(ceilHalf(srcW), ceilHalf(srcH), ceilHalf(dstW),
-                                                                   ceilHalf(dstH))}
+                                                                   ceilHalf(dstH))},
+      halve_(srcH != dstH), hRound_(halve_ ? kHalvedRound : kKeptRound)
 {
-    // Output line i is centred between source lines 2i and 2i + 1: the taps 2i - 3 .. 2i + 4 lie
-    // 3.5, 2.5, 1.5 and 0.5 lines either side, the kernel stretched by 2.
+    // Where the lines are halved, output line i is centred between source lines 2i and 2i + 1: the taps 2i - 3 .. 2i +
+    // 4 lie 3.5, 2.5, 1.5 and 0.5 lines either side, the kernel stretched by 2.
     std::vector<double> w(4);
     for (int k = 0; k < 4; ++k)
         w[size_t(k)] = bicubic((3.5 - k) / 2);
@@ -341,7 +375,7 @@ HalfScaler::HalfScaler(int srcW, int srcH, int dstW, int dstH, Code code)
     vcoef_[3] = int16_t((1 << (kWeightBits - 1)) - q[0] - q[1] - q[2]);
 }
 
-HalfScaler::Plane HalfScaler::makePlane(int srcW, int srcH, int dstW, int dstH)
+ShrinkScaler::Plane ShrinkScaler::makePlane(int srcW, int srcH, int dstW, int dstH)
 {
     Plane pl;
     pl.srcW = srcW;
@@ -387,42 +421,75 @@ HalfScaler::Plane HalfScaler::makePlane(int srcW, int srcH, int dstW, int dstH)
     return pl;
 }
 
-void HalfScaler::scale(const uint8_t *const src[3], const int srcStride[3], uint8_t *const dst[3],
-                       const int dstStride[3]) const
+void ShrinkScaler::scale(const uint8_t *const src[3], const int srcStride[3], uint8_t *const dst[3],
+                         const int dstStride[3]) const
 {
     std::vector<int16_t> line(size_t(planes_[0].srcW));
     for (int p = 0; p < 3; ++p)
         scalePlane(planes_[p ? 1 : 0], src[p], srcStride[p], dst[p], dstStride[p], line.data());
 }
 
-void HalfScaler::scalePlane(const Plane &pl, const uint8_t *src, int srcStride, uint8_t *dst, int dstStride,
-                            int16_t *line) const
+void ShrinkScaler::sourceLine(const Plane &pl, const uint8_t *src, int srcStride, int y, int16_t *line) const
 {
+    if (!halve_) {
+        const uint8_t *row = src + ptrdiff_t(y) * srcStride;
+        switch (code_) {
+#if defined(__SSE2__)
+        case Code::Avx2:
+            widenAvx2(row, pl.srcW, line);
+            return;
+        case Code::Sse2:
+            widenSse2(row, pl.srcW, line, 0);
+            return;
+#endif
+        default:
+            widenC(row, pl.srcW, line, 0);
+            return;
+        }
+    }
+    const uint8_t *rows[8];
+    for (int k = 0; k < 8; ++k)
+        rows[k] = src + ptrdiff_t(std::clamp(2 * y - 3 + k, 0, pl.srcH - 1)) * srcStride;
+    switch (code_) {
+#if defined(__SSE2__)
+    case Code::Avx2:
+        verticalAvx2(rows, pl.srcW, vcoef_, line);
+        return;
+    case Code::Sse2:
+        verticalSse2(rows, pl.srcW, vcoef_, line, 0);
+        return;
+#endif
+    default:
+        verticalC(rows, pl.srcW, vcoef_, line, 0);
+        return;
+    }
+}
+
+void ShrinkScaler::scalePlane(const Plane &pl, const uint8_t *src, int srcStride, uint8_t *dst, int dstStride,
+                              int16_t *line) const
+{
+    const int32_t *pos = pl.pos.data();
+    const int16_t *coef = pl.coef.data();
     for (int y = 0; y < pl.dstH; ++y) {
-        const uint8_t *rows[8];
-        for (int k = 0; k < 8; ++k)
-            rows[k] = src + ptrdiff_t(std::clamp(2 * y - 3 + k, 0, pl.srcH - 1)) * srcStride;
+        sourceLine(pl, src, srcStride, y, line);
         uint8_t *out = dst + ptrdiff_t(y) * dstStride;
         switch (code_) {
 #if defined(__SSE2__)
         case Code::Avx2:
-            verticalAvx2(rows, pl.srcW, vcoef_, line);
             if (pl.taps == 8)
-                horizontalAvx2<1>(line, pl.dstW, pl.pos.data(), pl.coef.data(), out);
+                horizontalAvx2<1>(line, pl.dstW, pos, coef, hRound_, out);
             else
-                horizontalAvx2<2>(line, pl.dstW, pl.pos.data(), pl.coef.data(), out);
+                horizontalAvx2<2>(line, pl.dstW, pos, coef, hRound_, out);
             break;
         case Code::Sse2:
-            verticalSse2(rows, pl.srcW, vcoef_, line, 0);
             if (pl.taps == 8)
-                horizontalSse2<1>(line, pl.dstW, pl.pos.data(), pl.coef.data(), out, 0);
+                horizontalSse2<1>(line, pl.dstW, pos, coef, hRound_, out, 0);
             else
-                horizontalSse2<2>(line, pl.dstW, pl.pos.data(), pl.coef.data(), out, 0);
+                horizontalSse2<2>(line, pl.dstW, pos, coef, hRound_, out, 0);
             break;
 #endif
         default:
-            verticalC(rows, pl.srcW, vcoef_, line, 0);
-            horizontalC(line, pl.dstW, pl.taps, pl.pos.data(), pl.coef.data(), out, 0);
+            horizontalC(line, pl.dstW, pl.taps, pos, coef, hRound_, out, 0);
             break;
         }
     }
