@@ -177,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Plan{"PalDvdToSvcd", 720, 576, 480, 576, false}, Plan{"NtscDvdToSvcd", 720, 480, 480, 480, false},
                     Plan{"Pal704ToSvcd", 704, 576, 480, 576, false}, Plan{"Ntsc704ToSvcd", 704, 480, 480, 480, false},
                     Plan{"PalFieldsToSvcd", 720, 576, 480, 576, true},
-                    Plan{"WidestShrinkAllLines", 720, 576, 288, 576, false}),
+                    Plan{"WidestShrinkAllLines", 720, 576, 288, 576, false},
+                    Plan{"UnevenWidthAllLines", 720, 576, 500, 576, false}),
     [](const testing::TestParamInfo<Plan> &info) { return std::string(info.param.name); });
 
 TEST(ShrinkScaler, TakesOnlyHalvedOrKeptLinesAndModestShrinks)

@@ -38,6 +38,14 @@ constexpr int kHShift = kWeightBits + kWeightBits - kVShift;
 constexpr int kHalvedRound = (1 << (kHShift - 1)) - (1 << (kHShift - 4));
 // Where they are kept: swscale's one-tap vertical pass rounds its horizontal sums to the nearest.
 constexpr int kKeptRound = 1 << (kHShift - 1);
+// The same sums taken from 8-bit samples, kLineShift bits smaller, give the same output samples.
+constexpr int kKept8Shift = kHShift - kLineShift;
+constexpr int kKept8Round = kKeptRound >> kLineShift;
+// The blocks of output samples of the 8-bit code: two groups of four, each group's taps within 16
+// source samples, as four tap pairs.
+constexpr int kBlock = 8;
+constexpr int kGroup = 4;
+constexpr int kGroupSpan = 16;
 
 // Weights summing to 1, as integers summing to 1 << kWeightBits: each rounded with the error of
 // the ones before it carried on, as swscale does.
@@ -122,6 +130,19 @@ void horizontalC(const int16_t *line, int dstW, int taps, const int32_t *pos, co
         for (int k = 0; k < taps; ++k)
             sum += s[k] * c[k];
         dst[x] = clip8((sum + rnd) >> kHShift);
+    }
+}
+
+// Output samples x.. of a kept line straight from its 8-bit samples.
+void horizontal8C(const uint8_t *src, int dstW, const int32_t *pos, const int16_t *coef, uint8_t *dst, int x)
+{
+    for (; x < dstW; ++x) {
+        const uint8_t *s = src + pos[x];
+        const int16_t *c = coef + ptrdiff_t(x) * 8;
+        int sum = 0;
+        for (int k = 0; k < 8; ++k)
+            sum += s[k] * c[k];
+        dst[x] = clip8((sum + kKept8Round) >> kKept8Shift);
     }
 }
 
@@ -317,6 +338,49 @@ TW_AVX2 void horizontalAvx2(const int16_t *line, int dstW, const int32_t *pos, c
     }
     horizontalSse2<N>(line, dstW, pos, coef, round, dst, x);
 }
+
+TW_AVX2 inline __m256i load32(const void *p)
+{
+    return _mm256_loadu_si256(static_cast<const __m256i *>(p));
+}
+
+// Block b's eight output samples (before clipping) from a kept line's 8-bit samples.
+TW_AVX2 inline __m256i block8(const uint8_t *src, const int32_t *at, const uint8_t *shuffle, const int16_t *coef,
+                              __m256i rnd, int b)
+{
+    at += 2 * b;
+    shuffle += ptrdiff_t(b) * 4 * 32;
+    coef += ptrdiff_t(b) * 4 * 16;
+    const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(load(src + at[0])), load(src + at[1]), 1);
+    __m256i s = _mm256_madd_epi16(_mm256_shuffle_epi8(v, load32(shuffle)), load32(coef));
+    s = _mm256_add_epi32(s, _mm256_madd_epi16(_mm256_shuffle_epi8(v, load32(shuffle + 32)), load32(coef + 16)));
+    s = _mm256_add_epi32(s, _mm256_madd_epi16(_mm256_shuffle_epi8(v, load32(shuffle + 64)), load32(coef + 32)));
+    s = _mm256_add_epi32(s, _mm256_madd_epi16(_mm256_shuffle_epi8(v, load32(shuffle + 96)), load32(coef + 48)));
+    return _mm256_srai_epi32(_mm256_add_epi32(s, rnd), kKept8Shift);
+}
+
+// A kept line's output samples from its 8-bit samples, two blocks of eight at a time.
+TW_AVX2 void horizontal8Avx2(const uint8_t *src, int dstW, int blocks, const int32_t *at, const uint8_t *shuffle,
+                             const int16_t *coef, const int32_t *pos, const int16_t *taps, uint8_t *dst)
+{
+    const __m256i rnd = _mm256_set1_epi32(kKept8Round);
+    // After the packs, each 128-bit half holds its four samples of both blocks.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0);
+    int b = 0;
+    for (; b + 2 <= blocks; b += 2) {
+        const __m256i p =
+            _mm256_packs_epi32(block8(src, at, shuffle, coef, rnd, b), block8(src, at, shuffle, coef, rnd, b + 1));
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(p, p), order);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + ptrdiff_t(b) * kBlock), _mm256_castsi256_si128(bytes));
+    }
+    if (b < blocks) {
+        const __m256i s = block8(src, at, shuffle, coef, rnd, b);
+        const __m256i p = _mm256_packs_epi32(s, s);
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(p, p), order);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + ptrdiff_t(b) * kBlock), _mm256_castsi256_si128(bytes));
+    }
+    horizontal8C(src, dstW, pos, taps, dst, blocks * kBlock);
+}
 #endif
 
 } // namespace
@@ -418,7 +482,50 @@ ShrinkScaler::Plane ShrinkScaler::makePlane(int srcW, int srcH, int dstW, int ds
         pl.pos[size_t(i)] = at;
         quantise(win, pl.coef.data() + size_t(i) * size_t(pl.taps));
     }
+    makeBlocks(pl);
     return pl;
+}
+
+void ShrinkScaler::makeBlocks(Plane &pl)
+{
+    if (pl.taps != 8)
+        return;
+    // A group of four output samples reads the 16 source samples from its first one's first tap
+    // (at the line's end, its last 16), and fits where all its taps lie within them.
+    auto groupAt = [&pl](size_t first) { return std::min(pl.pos[first], pl.srcW - kGroupSpan); };
+    auto groupFits = [&pl, &groupAt](int first) {
+        const int at = groupAt(size_t(first));
+        return at >= 0 && pl.pos[size_t(first)] >= at && pl.pos[size_t(first) + kGroup - 1] + 8 - at <= kGroupSpan;
+    };
+    while ((pl.blocks + 1) * kBlock <= pl.dstW && groupFits(pl.blocks * kBlock) &&
+           groupFits(pl.blocks * kBlock + kGroup))
+        ++pl.blocks;
+    const size_t blocks = size_t(pl.blocks);
+    pl.blockAt.resize(2 * blocks);
+    pl.blockShuffle.resize(blocks * 4 * 32);
+    pl.blockCoef.resize(blocks * 4 * 16);
+    for (size_t b = 0; b < blocks; ++b) {
+        for (size_t half = 0; half < 2; ++half) {
+            const size_t first = b * kBlock + half * kGroup;
+            const int at = groupAt(first);
+            pl.blockAt[2 * b + half] = at;
+            for (size_t pair = 0; pair < 4; ++pair) {
+                // Lane l of the half: output sample first + l's taps 2 * pair and 2 * pair + 1, as
+                // 16-bit samples (the upper bytes zero).
+                uint8_t *shuffle = pl.blockShuffle.data() + (b * 4 + pair) * 32 + half * 16;
+                int16_t *coef = pl.blockCoef.data() + (b * 4 + pair) * 16 + half * 8;
+                for (size_t l = 0; l < kGroup; ++l) {
+                    const int from = pl.pos[first + l] - at + int(2 * pair);
+                    shuffle[4 * l] = uint8_t(from);
+                    shuffle[4 * l + 1] = 0x80;
+                    shuffle[4 * l + 2] = uint8_t(from + 1);
+                    shuffle[4 * l + 3] = 0x80;
+                    coef[2 * l] = pl.coef[(first + l) * 8 + 2 * pair];
+                    coef[2 * l + 1] = pl.coef[(first + l) * 8 + 2 * pair + 1];
+                }
+            }
+        }
+    }
 }
 
 void ShrinkScaler::scale(const uint8_t *const src[3], const int srcStride[3], uint8_t *const dst[3],
@@ -471,8 +578,15 @@ void ShrinkScaler::scalePlane(const Plane &pl, const uint8_t *src, int srcStride
     const int32_t *pos = pl.pos.data();
     const int16_t *coef = pl.coef.data();
     for (int y = 0; y < pl.dstH; ++y) {
-        sourceLine(pl, src, srcStride, y, line);
         uint8_t *out = dst + ptrdiff_t(y) * dstStride;
+#if defined(__SSE2__)
+        if (!halve_ && code_ == Code::Avx2 && pl.taps == 8) {
+            horizontal8Avx2(src + ptrdiff_t(y) * srcStride, pl.dstW, pl.blocks, pl.blockAt.data(),
+                            pl.blockShuffle.data(), pl.blockCoef.data(), pos, coef, out);
+            continue;
+        }
+#endif
+        sourceLine(pl, src, srcStride, y, line);
         switch (code_) {
 #if defined(__SSE2__)
         case Code::Avx2:

@@ -44,8 +44,18 @@ private:
         int taps = 8;
         std::vector<int32_t> pos;
         std::vector<int16_t> coef;
+        // The same filter for the AVX2 code that reads 8-bit source lines (where the lines are kept
+        // and 8 taps do): output samples in blocks of eight, two groups of four that each take
+        // their taps from 16 source samples. For each block, where the two groups' samples start,
+        // the byte shuffles that put each tap pair of each output sample in a 32-bit lane, and the
+        // weights in the same order. The output samples after the blocks are done one by one.
+        int blocks = 0;
+        std::vector<int32_t> blockAt;
+        std::vector<uint8_t> blockShuffle;
+        std::vector<int16_t> blockCoef;
     };
     static Plane makePlane(int srcW, int srcH, int dstW, int dstH);
+    static void makeBlocks(Plane &pl);
     void scalePlane(const Plane &pl, const uint8_t *src, int srcStride, uint8_t *dst, int dstStride,
                     int16_t *line) const;
     // Output line y of a plane as 16-bit samples times 64.
