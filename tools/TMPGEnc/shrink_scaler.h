@@ -6,7 +6,8 @@
 // Each output line is first made a line of 16-bit samples (times 64): where the lines are halved,
 // by a fixed 8-tap 2:1 vertical filter (swscale filters every source line horizontally before it
 // halves the lines), where they are kept, from the one source line; then it is filtered
-// horizontally.
+// horizontally. Where the lines are kept, the AVX2 code filters the 8-bit source line straight
+// away, to the same output samples.
 #pragma once
 
 #include <cstdint>
