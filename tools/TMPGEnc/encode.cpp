@@ -743,7 +743,7 @@ int executeInTurn(AVCodecContext *c, int (*func)(AVCodecContext *, void *), void
 // MPEG-2 it codes worse, not better). A search over the whole picture rather than +-16 pixels
 // finds false matches in film grain and is no better: only the two-pass ladder (DVD rates),
 // measured before, keeps it, and area averaging for its fastest name; in one pass bicubic scaling,
-// where our own scaler (HalfScaler) does it, costs less than swscale's area averaging.
+// where our own scaler (ShrinkScaler) does it, costs less than swscale's area averaging.
 struct Effort {
     int scaler = SWS_BICUBIC;
     bool search = true;   // motion search, else every vector zero
@@ -1195,13 +1195,14 @@ private:
     }
 
     // Our own scaler where the job asks for bicubic scaling of a source of srcW x srcH to sizes it
-    // takes (half the lines or fewer columns, of each field where they are scaled field by field);
-    // otherwise swscale does it.
+    // takes (half the lines or fewer columns, of each field where they are scaled field by field)
+    // and this machine runs it in less work than swscale; otherwise swscale does it.
     std::optional<ShrinkScaler> shrinkScaler(int srcW, int srcH) const
     {
         const int fieldDiv = (interlaced_ && place_.height != srcH) ? 2 : 1;
         if (scaler_ != SWS_BICUBIC ||
-            !ShrinkScaler::fits(srcW, srcH / fieldDiv, place_.width, place_.height / fieldDiv))
+            !ShrinkScaler::fits(srcW, srcH / fieldDiv, place_.width, place_.height / fieldDiv) ||
+            !ShrinkScaler::quickerThanSwscale(srcH, place_.height))
             return std::nullopt;
         return ShrinkScaler(srcW, srcH / fieldDiv, place_.width, place_.height / fieldDiv);
     }

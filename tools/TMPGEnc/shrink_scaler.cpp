@@ -411,6 +411,12 @@ bool ShrinkScaler::runs(Code code)
     }
 }
 
+bool ShrinkScaler::quickerThanSwscale(int srcH, int dstH)
+{
+    const Code code = fastest();
+    return code == Code::Avx2 || (code == Code::Sse2 && srcH == 2 * dstH);
+}
+
 ShrinkScaler::Code ShrinkScaler::fastest()
 {
     return runs(Code::Avx2) ? Code::Avx2 : runs(Code::Sse2) ? Code::Sse2 : Code::Portable;

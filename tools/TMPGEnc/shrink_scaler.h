@@ -26,6 +26,11 @@ public:
     enum class Code { Portable, Sse2, Avx2 };
     static bool runs(Code code);
     static Code fastest();
+    // Whether this machine's fastest code does it in less work than swscale: per 720x576 picture
+    // made 352x288, SSE2 3.2 M instructions and AVX2 1.6 M against swscale's 6.0 M; made 480x576,
+    // AVX2 1.3 M against 3.2 M but SSE2 4.3 M; the portable code (for other processors) is not
+    // vectorised and takes several times swscale's.
+    static bool quickerThanSwscale(int srcH, int dstH);
 
     // The filters for these sizes; they must fit.
     ShrinkScaler(int srcW, int srcH, int dstW, int dstH, Code code = fastest());
