@@ -790,7 +790,7 @@ Effort effortFor(Speed s, Ladder ladder)
         break;
     // Film grain survives scaling that keeps more than half the lines, and thinning it in the
     // transform domain leaves more of the rate for the picture (+0.04 dB at Super Video CD size,
-    // for 5 % more work: only the slow names); at half height the scaler has averaged it away and
+    // for 5 % more work: only the slowest name); at half height the scaler has averaged it away and
     // the same thinning takes picture detail (-0.3 dB at Video CD size).
     case Ladder::FullSize:
         switch (s) {
@@ -803,9 +803,9 @@ Effort effortFor(Speed s, Ladder ladder)
         case Speed::Normal:
             return {bicubic, search, !wide, !trellis, 0, 0};
         case Speed::Slow:
-            return {bicubic, search, !wide, !trellis, 1, 50};
+            return {bicubic, search, !wide, !trellis, 1, 0};
         case Speed::HighCQ:
-            return {bicubic, search, !wide, !trellis, 2, 50};
+            return {bicubic, search, !wide, !trellis, 1, 50};
         }
         break;
     case Ladder::TwoPass:
