@@ -737,7 +737,8 @@ int executeInTurn(AVCodecContext *c, int (*func)(AVCodecContext *, void *), void
 // pictures are most of the work whatever the name, so the steps are the few choices that move the
 // cost at all: how exactly the DVD is decoded (Xvid's inverse transform, FFmpeg's shortcuts: 2 to
 // 5 % less work, 0.02 to 0.2 dB off), no motion search (every vector zero: a tenth less work at
-// Super Video CD size, 4.5 dB worse; at Video CD size it saves nothing), SATD (Hadamard-
+// Super Video CD size, 4.5 dB worse; at Video CD size it saves nothing), a search within +-4
+// pixels instead of +-16 (2 % less work at Super Video CD size, 0.14 dB), SATD (Hadamard-
 // transformed) comparisons for the half pixels or for the whole search, grain thinning, and
 // trellis quantisation (0.15 dB at Video CD size; with the non-linear quantiser scale of one-pass
 // MPEG-2 it codes worse, not better). A search over the whole picture rather than +-16 pixels
@@ -747,14 +748,15 @@ int executeInTurn(AVCodecContext *c, int (*func)(AVCodecContext *, void *), void
 struct Effort {
     int scaler = SWS_BICUBIC;
     bool search = true;   // motion search, else every vector zero
-    bool wide = false;    // motion search over the whole picture, else within +-16 pixels
+    int range = 16;       // the search within +-range pixels, 0 for over the whole picture
     bool trellis = false; // trellis quantisation
     int satd = 0;         // SATD comparisons: 1 for half pixels, 2 for the whole search, 3 for the whole
                           // search with the half pixels chosen by the bits and error of coding them
     int grain = 0;        // strength of the film grain thinning (FFmpeg's noise_reduction), 0 for none
     int quickDecode = 0;  // the DVD's pictures decoded exactly (0), with Xvid's inverse transform (1:
-                          // 5 % less work at Video CD size, rounding 0.02 dB off the exact one), or
-                          // with FFmpeg's decoding shortcuts as well (2: 2 % less again, 0.04 dB off)
+                          // 3 to 5 % less work, rounding 0.02 dB (Video CD) to 0.09 dB (Super Video
+                          // CD) off the exact one), or with FFmpeg's decoding shortcuts as well (2: 2 %
+                          // less again, 0.04 to 0.13 dB off)
 };
 
 // Which ladder a job's quality names climb.
@@ -770,22 +772,23 @@ Ladder ladderFor(const Job &job, const Plan &plan)
 Effort effortFor(Speed s, Ladder ladder)
 {
     constexpr int area = SWS_AREA, bicubic = SWS_BICUBIC;
-    constexpr bool search = true, wide = true, trellis = true;
+    constexpr bool search = true, trellis = true;
+    constexpr int near = 4, usual = 16, wide = 0; // search ranges
     switch (ladder) {
     case Ladder::HalfSize:
         switch (s) {
         case Speed::Fast:
-            return {bicubic, search, !wide, !trellis, 0, 0, 2};
+            return {bicubic, search, usual, !trellis, 0, 0, 2};
         case Speed::MotionEstimate:
-            return {bicubic, search, !wide, !trellis, 0, 0, 1};
+            return {bicubic, search, usual, !trellis, 0, 0, 1};
         case Speed::FastWide:
-            return {bicubic, search, !wide, !trellis, 0, 0};
+            return {bicubic, search, usual, !trellis, 0, 0};
         case Speed::Normal:
-            return {bicubic, search, !wide, !trellis, 1, 0};
+            return {bicubic, search, usual, !trellis, 1, 0};
         case Speed::Slow:
-            return {bicubic, search, !wide, trellis, 1, 0};
+            return {bicubic, search, usual, trellis, 1, 0};
         case Speed::HighCQ:
-            return {bicubic, search, !wide, trellis, 2, 0};
+            return {bicubic, search, usual, trellis, 2, 0};
         }
         break;
     // Film grain survives scaling that keeps more than half the lines, and thinning it in the
@@ -795,17 +798,17 @@ Effort effortFor(Speed s, Ladder ladder)
     case Ladder::FullSize:
         switch (s) {
         case Speed::Fast:
-            return {bicubic, !search, !wide, !trellis, 0, 0, 2};
+            return {bicubic, !search, usual, !trellis, 0, 0, 2};
         case Speed::MotionEstimate:
-            return {bicubic, search, !wide, !trellis, 0, 0, 2};
+            return {bicubic, search, near, !trellis, 0, 0, 2};
         case Speed::FastWide:
-            return {bicubic, search, !wide, !trellis, 0, 0, 1};
+            return {bicubic, search, usual, !trellis, 0, 0, 2};
         case Speed::Normal:
-            return {bicubic, search, !wide, !trellis, 0, 0};
+            return {bicubic, search, usual, !trellis, 0, 0, 1};
         case Speed::Slow:
-            return {bicubic, search, !wide, !trellis, 1, 0};
+            return {bicubic, search, usual, !trellis, 1, 0};
         case Speed::HighCQ:
-            return {bicubic, search, !wide, !trellis, 1, 50};
+            return {bicubic, search, usual, !trellis, 1, 50};
         }
         break;
     case Ladder::TwoPass:
@@ -813,11 +816,11 @@ Effort effortFor(Speed s, Ladder ladder)
     }
     switch (s) {
     case Speed::Fast:
-        return {area, search, !wide, !trellis, 0, 0};
+        return {area, search, usual, !trellis, 0, 0};
     case Speed::MotionEstimate:
-        return {bicubic, search, !wide, !trellis, 0, 0};
+        return {bicubic, search, usual, !trellis, 0, 0};
     case Speed::FastWide:
-        return {bicubic, search, !wide, !trellis, 1, 0};
+        return {bicubic, search, usual, !trellis, 1, 0};
     case Speed::Normal:
         return {bicubic, search, wide, trellis, 1, 0};
     case Speed::Slow:
@@ -835,8 +838,8 @@ void applyEffort(AVDictionary **opts, const Effort &e)
 {
     auto set = [&](const char *k, const char *v) { av_dict_set(opts, k, v, 0); };
     set("motion_est", e.search ? "epzs" : "zero");
-    if (!e.wide)
-        set("me_range", "16");
+    if (e.range > 0)
+        set("me_range", std::to_string(e.range).c_str());
     if (e.trellis)
         set("trellis", "1");
     if (e.satd >= 1)
