@@ -769,66 +769,59 @@ Ladder ladderFor(const Job &job, const Plan &plan)
     return job.height * 2 <= plan.project.video.height ? Ladder::HalfSize : Ladder::FullSize;
 }
 
+// The ladders, one Effort per name in the order of Speed (Fast first, HighCQ last).
+namespace ladders {
+constexpr int area = SWS_AREA, bicubic = SWS_BICUBIC;
+constexpr bool search = true, trellis = true;
+constexpr int near = 4, usual = 16, wide = 0; // search ranges
+
+constexpr Effort kHalfSize[] = {
+    {bicubic, search, usual, !trellis, 0, 0, 2}, // Fast
+    {bicubic, search, usual, !trellis, 0, 0, 1}, // MotionEstimate
+    {bicubic, search, usual, !trellis, 0, 0},    // FastWide
+    {bicubic, search, usual, !trellis, 1, 0},    // Normal
+    {bicubic, search, usual, trellis, 1, 0},     // Slow
+    {bicubic, search, usual, trellis, 2, 0},     // HighCQ
+};
+// Film grain survives scaling that keeps more than half the lines, and thinning it in the
+// transform domain leaves more of the rate for the picture (+0.04 dB at Super Video CD size, for
+// 5 % more work: only the slowest name); at half height the scaler has averaged it away and the
+// same thinning takes picture detail (-0.3 dB at Video CD size).
+constexpr Effort kFullSize[] = {
+    {bicubic, !search, usual, !trellis, 0, 0, 2}, // Fast
+    {bicubic, search, near, !trellis, 0, 0, 2},   // MotionEstimate
+    {bicubic, search, usual, !trellis, 0, 0, 2},  // FastWide
+    {bicubic, search, usual, !trellis, 0, 0, 1},  // Normal
+    {bicubic, search, usual, !trellis, 1, 0},     // Slow
+    {bicubic, search, usual, !trellis, 1, 50},    // HighCQ
+};
+// Two passes aim at a size: the grain filter, which adapts to what it has seen (differently in
+// each pass), would make the second pass spend its bits by statistics of another picture; so no
+// name thins grain here.
+constexpr Effort kTwoPass[] = {
+    {area, search, usual, !trellis, 0, 0},    // Fast
+    {bicubic, search, usual, !trellis, 0, 0}, // MotionEstimate
+    {bicubic, search, usual, !trellis, 1, 0}, // FastWide
+    {bicubic, search, wide, trellis, 1, 0},   // Normal
+    {bicubic, search, wide, trellis, 2, 0},   // Slow
+    {bicubic, search, wide, trellis, 3, 0},   // HighCQ
+};
+static_assert(std::size(kHalfSize) == size_t(Speed::HighCQ) + 1 && std::size(kFullSize) == std::size(kHalfSize) &&
+              std::size(kTwoPass) == std::size(kHalfSize));
+} // namespace ladders
+
 Effort effortFor(Speed s, Ladder ladder)
 {
-    constexpr int area = SWS_AREA, bicubic = SWS_BICUBIC;
-    constexpr bool search = true, trellis = true;
-    constexpr int near = 4, usual = 16, wide = 0; // search ranges
+    const auto name = size_t(s);
     switch (ladder) {
     case Ladder::HalfSize:
-        switch (s) {
-        case Speed::Fast:
-            return {bicubic, search, usual, !trellis, 0, 0, 2};
-        case Speed::MotionEstimate:
-            return {bicubic, search, usual, !trellis, 0, 0, 1};
-        case Speed::FastWide:
-            return {bicubic, search, usual, !trellis, 0, 0};
-        case Speed::Normal:
-            return {bicubic, search, usual, !trellis, 1, 0};
-        case Speed::Slow:
-            return {bicubic, search, usual, trellis, 1, 0};
-        case Speed::HighCQ:
-            return {bicubic, search, usual, trellis, 2, 0};
-        }
-        break;
-    // Film grain survives scaling that keeps more than half the lines, and thinning it in the
-    // transform domain leaves more of the rate for the picture (+0.04 dB at Super Video CD size,
-    // for 5 % more work: only the slowest name); at half height the scaler has averaged it away and
-    // the same thinning takes picture detail (-0.3 dB at Video CD size).
+        return ladders::kHalfSize[name];
     case Ladder::FullSize:
-        switch (s) {
-        case Speed::Fast:
-            return {bicubic, !search, usual, !trellis, 0, 0, 2};
-        case Speed::MotionEstimate:
-            return {bicubic, search, near, !trellis, 0, 0, 2};
-        case Speed::FastWide:
-            return {bicubic, search, usual, !trellis, 0, 0, 2};
-        case Speed::Normal:
-            return {bicubic, search, usual, !trellis, 0, 0, 1};
-        case Speed::Slow:
-            return {bicubic, search, usual, !trellis, 1, 0};
-        case Speed::HighCQ:
-            return {bicubic, search, usual, !trellis, 1, 50};
-        }
-        break;
+        return ladders::kFullSize[name];
     case Ladder::TwoPass:
         break;
     }
-    switch (s) {
-    case Speed::Fast:
-        return {area, search, usual, !trellis, 0, 0};
-    case Speed::MotionEstimate:
-        return {bicubic, search, usual, !trellis, 0, 0};
-    case Speed::FastWide:
-        return {bicubic, search, usual, !trellis, 1, 0};
-    case Speed::Normal:
-        return {bicubic, search, wide, trellis, 1, 0};
-    case Speed::Slow:
-        return {bicubic, search, wide, trellis, 2, 0};
-    case Speed::HighCQ:
-        break;
-    }
-    return {bicubic, search, wide, trellis, 3, 0};
+    return ladders::kTwoPass[name];
 }
 
 // FFmpeg's predictive search (EPZS) wherever there is a search. (Its motion pre-pass and
@@ -1049,13 +1042,11 @@ bool openVideoEncoder(CodecContext &venc, const AVCodec *vc, const Job &job, con
         v->qmin = 1;
         av_dict_set(&vopts, "lmin", "118", 0); // 1 * FF_QP2LAMBDA
     }
-    // Two passes aim at a size: the grain filter (which adapts to what it has seen, differently
-    // in each pass) and the placing of B pictures (decided again in the second pass) would make it
-    // spend its bits by statistics of another picture, missing the size by up to 4 %.
-    if (plan.pass) {
-        av_dict_set(&vopts, "noise_reduction", "0", 0);
+    // Two passes aim at a size: the placing of B pictures, decided again in the second pass, would
+    // make it spend its bits by statistics of another picture, missing the size by up to 4 % (the
+    // same holds for grain thinning, which their ladder leaves out).
+    if (plan.pass)
         av_dict_set(&vopts, "b_strategy", "0", 0);
-    }
     if (job.mpeg2 && job.system == System::SuperVideoCD)
         av_dict_set(&vopts, "scan_offset", "1", 0);
     // Two passes: the first gathers statistics, the second reads them (the log outlives the encoder).
@@ -1145,7 +1136,7 @@ public:
         AVFrame *out = blankPicture(err);
         if (!out)
             return nullptr;
-        const int fieldDiv = (interlaced_ && place_.height != src->height) ? 2 : 1;
+        const int fieldDiv = fieldsOf(src->height);
         if (shrink_ && src->format == AV_PIX_FMT_YUV420P && src->width == shrink_->srcWidth() &&
             src->height == shrink_->srcHeight() * fieldDiv) {
             for (int field = 0; field < fieldDiv; ++field) {
@@ -1197,12 +1188,16 @@ private:
         return out;
     }
 
+    // How many parts a source picture of this height is scaled in: its two fields where an
+    // interlaced picture changes its height, else one.
+    int fieldsOf(int srcHeight) const { return (interlaced_ && place_.height != srcHeight) ? 2 : 1; }
+
     // Our own scaler where the job asks for bicubic scaling of a source of srcW x srcH to sizes it
     // takes (half the lines or fewer columns, of each field where they are scaled field by field)
     // and this machine runs it in less work than swscale; otherwise swscale does it.
     std::optional<ShrinkScaler> shrinkScaler(int srcW, int srcH) const
     {
-        const int fieldDiv = (interlaced_ && place_.height != srcH) ? 2 : 1;
+        const int fieldDiv = fieldsOf(srcH);
         if (scaler_ != SWS_BICUBIC ||
             !ShrinkScaler::fits(srcW, srcH / fieldDiv, place_.width, place_.height / fieldDiv) ||
             !ShrinkScaler::quickerThanSwscale(srcH, place_.height))
