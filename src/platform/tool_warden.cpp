@@ -2,12 +2,14 @@
 
 #include <cerrno>
 #include <csignal>
-#include <ctime>
 #include <fcntl.h>
 #include <initializer_list>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tw {
 
@@ -15,41 +17,40 @@ namespace {
 
 constexpr int kGraceSteps = 60; // 60 x 50 ms: how long the tool has to end after SIGTERM
 
-void sleepMs(long ms)
+// Closes every descriptor but `a` and `b`.
+void closeAllBut(int a, int b)
 {
-    timespec t{ms / 1000, (ms % 1000) * 1000000L};
-    while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
-    }
+    if (a > b)
+        std::swap(a, b);
+    if (a > 0)
+        ::close_range(0, static_cast<unsigned>(a) - 1, 0);
+    if (b > a + 1)
+        ::close_range(static_cast<unsigned>(a) + 1, static_cast<unsigned>(b) - 1, 0);
+    ::close_range(static_cast<unsigned>(b) + 1, ~0U, 0);
 }
 
-// The warden's life: from its fork in the tool's process to the end of the tool or of the group.
-[[noreturn]] void wardenMain(pid_t tool, int lifeline)
+// The warden's life, from its fork to the end of the tool or of the group: `toolEnd` (a pidfd)
+// becomes readable when the tool ends, `lifeline` when the program does.
+[[noreturn]] void wardenMain(pid_t tool, int toolEnd, int lifeline)
 {
-    // Ended with the tool; gone at once when the tool already is.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != tool)
-        ::_exit(0);
     // Stop requests to the group are for the tool: the warden stays to see them through.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGQUIT})
         ::sigaction(sig, &ignore, nullptr);
-    // Nothing of the program's stays open here (its pipes would never see their end), only the
-    // lifeline.
-    if (lifeline > 0)
-        ::close_range(0, static_cast<unsigned>(lifeline) - 1, 0);
-    ::close_range(static_cast<unsigned>(lifeline) + 1, ~0U, 0);
+    // Nothing of the program's stays open here (its pipes would never see their end).
+    closeAllBut(toolEnd, lifeline);
 
-    // Nothing is ever written: the poll returns when the program's end closes the pipe.
-    pollfd p{lifeline, POLLIN, 0};
-    while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+    pollfd p[2] = {{toolEnd, POLLIN, 0}, {lifeline, POLLIN, 0}};
+    while (::poll(p, 2, -1) < 0 && errno == EINTR) {
     }
-    // The program is gone and the tool still runs: the group is asked to stop, and what has
-    // not ended when the tool has (or after the grace) is killed.
-    ::prctl(PR_SET_PDEATHSIG, 0);
+    if (!p[1].revents) // the tool has ended and the program runs: it sees to the rest of the group
+        ::_exit(0);
+    // The program is gone: the group is asked to stop, and what has not ended when the tool has
+    // (or after the grace) is killed.
     ::kill(-tool, SIGTERM);
-    for (int i = 0; i < kGraceSteps && ::getppid() == tool; ++i)
-        sleepMs(50);
+    for (int i = 0; i < kGraceSteps && ::poll(p, 1, 50) == 0; ++i) {
+    }
     ::kill(-tool, SIGKILL); // the warden too
     ::_exit(0);
 }
@@ -91,11 +92,24 @@ void PrepareToolProcess(pid_t programPid, int lifeline)
     if (lifeline < 0)
         return;
     const pid_t tool = ::getpid();
-    // _Fork: no fork handlers, no locks taken (the program had other threads at the fork).
-    if (::_Fork() == 0)
-        wardenMain(tool, lifeline);
-    // The tool (also when no warden could be started) goes on to its exec; its copy of the
-    // lifeline closes there.
+    // The warden learns of the tool's end through a pidfd (without one, there is no warden).
+    const int toolEnd = static_cast<int>(::syscall(SYS_pidfd_open, tool, 0));
+    if (toolEnd < 0)
+        return;
+    // Forked twice (_Fork: no fork handlers, no locks taken; the program had other threads), so
+    // the warden is nobody's child here: a tool that waits for all its children does not wait
+    // for it.
+    const pid_t middle = ::_Fork();
+    if (middle == 0) {
+        if (::_Fork() == 0)
+            wardenMain(tool, toolEnd, lifeline);
+        ::_exit(0);
+    }
+    ::close(toolEnd);
+    if (middle > 0)
+        while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    // The tool goes on to its exec; its copy of the lifeline closes there.
 }
 
 } // namespace tw

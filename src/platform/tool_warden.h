@@ -1,10 +1,11 @@
 // No tool outlives the program. A tool is started in a process group of its own; between fork
 // and exec its process asks for SIGTERM when the program ends (PR_SET_PDEATHSIG), and leaves
-// behind a warden: a small process of the same group that waits for the program to end, then
-// asks the whole group to stop (SIGTERM) and, once the tool has ended or after a grace of three
-// seconds, kills what is left of the group (SIGKILL). The warden learns of the program's end
-// from a pipe whose writing end only the program holds (the "lifeline"), so a process id used
-// again can never mislead it; it ends, without a word, together with the tool.
+// behind a warden: a small process of the same group (forked twice, so it is no child of the
+// tool) that waits for the program or the tool to end. Should the program end first, it asks the
+// whole group to stop (SIGTERM) and, once the tool has ended or after a grace of three seconds,
+// kills what is left of the group (SIGKILL). The warden learns of the program's end from a pipe
+// whose writing end only the program holds (the "lifeline"), and of the tool's from a pidfd, so
+// a process id used again can never mislead it; it ends, without a word, with the tool.
 #pragma once
 #include <sys/types.h>
 

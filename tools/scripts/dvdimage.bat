@@ -26,16 +26,21 @@ command -v genisoimage >/dev/null || { echo "dvdimage.bat: genisoimage is not in
 # the private folders.
 stage=
 isostage=
-child=
 cleanup() {
   if [ -n "$stage" ]; then rm -rf -- "$stage"; fi
   if [ -n "$isostage" ]; then rm -rf -- "$isostage"; fi
 }
 stopped() {
-  trap '' TERM INT HUP
-  if [ -n "$child" ]; then
-    kill -TERM "$child" 2>/dev/null
-    wait "$child" 2>/dev/null
+  trap '' TERM INT HUP PIPE
+  # Whoever read the output may be gone: nothing more is said.
+  exec >/dev/null 2>&1
+  # Every program still running (also one started this instant, before its id was noted) is
+  # ended at once: all it wrote is in the private folder, which goes.
+  local running
+  running=$(jobs -p)
+  if [ -n "$running" ]; then
+    kill -KILL $running
+    wait $running
   fi
   cleanup
   trap - EXIT
@@ -45,6 +50,8 @@ trap cleanup EXIT
 trap 'stopped 15' TERM
 trap 'stopped 2' INT
 trap 'stopped 1' HUP
+# (a reader of our output that went away is a stop too)
+trap 'stopped 13' PIPE
 
 # The entry of folder $1 named $2 without regard to case (empty when there is none).
 caseblind() {
@@ -69,8 +76,12 @@ fi
 
 # The image's root: VIDEO_TS and AUDIO_TS alone, as hard links beside the folder (no copy), or as
 # symbolic links that genisoimage follows where hard links cannot be made.
-stage=$(mktemp -d "$src/.dvdimage.XXXXXXXXXXXX") || { echo "dvdimage.bat: cannot write in $src" >&2; exit 1; }
-isostage=$(mktemp -d --suffix=.part "$outdir/.$(basename -- "$image").XXXXXXXXXXXX") || {
+# (mktemp is not to be stopped half-way: the folder would be made but its name unknown)
+stage=$(trap '' TERM INT HUP; exec mktemp -d "$src/.dvdimage.XXXXXXXXXXXX") || {
+  echo "dvdimage.bat: cannot write in $src" >&2
+  exit 1
+}
+isostage=$(trap '' TERM INT HUP; exec mktemp -d --suffix=.part "$outdir/.$(basename -- "$image").XXXXXXXXXXXX") || {
   echo "dvdimage.bat: cannot write in $outdir" >&2
   exit 1
 }
@@ -89,10 +100,8 @@ fi
 
 tmp="$isostage/image.iso"
 genisoimage -quiet -dvd-video "${follow[@]}" -V "$label" -o "$tmp" "$stage/root" 2>"$stage/log" &
-child=$!
-wait "$child"
+wait "$!"
 status=$?
-child=
 if [ "$status" != 0 ]; then
   cat "$stage/log" >&2
   echo "dvdimage.bat: genisoimage failed" >&2

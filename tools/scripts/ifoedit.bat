@@ -37,15 +37,20 @@ fi
 # A stop ends the program that runs (each runs in the background, so the stop is seen at once)
 # and removes the private folder.
 stage=
-child=
 cleanup() {
   if [ -n "$stage" ]; then rm -rf -- "$stage"; fi
 }
 stopped() {
-  trap '' TERM INT HUP
-  if [ -n "$child" ]; then
-    kill -TERM "$child" 2>/dev/null
-    wait "$child" 2>/dev/null
+  trap '' TERM INT HUP PIPE
+  # Whoever read the output may be gone: nothing more is said.
+  exec >/dev/null 2>&1
+  # Every program still running (also one started this instant, before its id was noted) is
+  # ended at once: all it wrote is in the private folder, which goes.
+  local running
+  running=$(jobs -p)
+  if [ -n "$running" ]; then
+    kill -KILL $running
+    wait $running
   fi
   cleanup
   trap - EXIT
@@ -55,13 +60,11 @@ trap cleanup EXIT
 trap 'stopped 15' TERM
 trap 'stopped 2' INT
 trap 'stopped 1' HUP
+# (a reader of our output that went away is a stop too)
+trap 'stopped 13' PIPE
 run() {
   "$@" &
-  child=$!
-  wait "$child"
-  local status=$?
-  child=
-  return "$status"
+  wait "$!"
 }
 
 # The existing file whose name equals $1's without regard to case (the name itself if none).
@@ -127,7 +130,8 @@ for sub in VIDEO_TS AUDIO_TS; do
   fi
 done
 
-stage=$(mktemp -d --suffix=.part "$target/.VIDEO_TS.XXXXXXXXXXXX") || {
+# (mktemp is not to be stopped half-way: the folder would be made but its name unknown)
+stage=$(trap '' TERM INT HUP; exec mktemp -d --suffix=.part "$target/.VIDEO_TS.XXXXXXXXXXXX") || {
   echo "ifoedit.bat: cannot write in $target" >&2
   exit 1
 }
