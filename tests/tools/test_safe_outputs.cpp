@@ -256,9 +256,9 @@ std::vector<ToolCase> toolCases(const fs::path &in, const fs::path &out)
           o + "riped.wav", "-2ch", ")", "-ssrc(", "--rate", "44100", "--normalize", ")", "-ota(", "-d", "auto", ")"},
          {"riped.wav"}},
         {"ChapterXtractor",
-         {app("ChapterXtractor/ChapterXtractor"), (pal169() / "VTS_01_0.IFO").string(), o + "CellTimes.txt", "-p1",
+         {app("ChapterXtractor/ChapterXtractor"), (pal169() / "VTS_01_0.IFO").string(), o + "CellTimes.tmp", "-p1",
           "-t2"},
-         {"CellTimes.txt"}},
+         {"CellTimes.tmp"}},
     };
 }
 
