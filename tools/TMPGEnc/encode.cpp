@@ -252,11 +252,11 @@ void setVideoFormat(AVCodecContext *v, const Job &job, const Plan &plan)
     v->rc_min_rate = job.minBitRate;
     v->rc_buffer_size = int(job.vbvBits);
     v->gop_size = gopSize(job, plan.outRateNum, plan.outRateDen);
-    // One pass (Video CD and Super Video CD rates): the profile's GOP length coded as I and P
-    // pictures, since there FFmpeg's B pictures cost 1.5 to 2.5 dB on natural film (and its rate
-    // control's quantiser scale 1 another dB), measured with bench/encode_bench.sh. Two passes
-    // (DVD rates) keep the profile's B pictures and let the rate control go down to scale 1.
-    v->max_b_frames = plan.pass ? job.gopB : 0;
+    // The profile's GOP length coded as I and P pictures: FFmpeg's B pictures cost 1.5 to 2.5 dB
+    // on natural film in one pass (Video CD and Super Video CD rates, bench/encode_bench.sh) and
+    // 0.65 dB with 0.0021 SSIM in two (DVD rates, bench/dvd_bench.sh), for more work. Two passes
+    // let the rate control go down to quantiser scale 1.
+    v->max_b_frames = 0;
     v->thread_count = kEncoderSlices;
     v->thread_type = FF_THREAD_SLICE;
     if (job.mpeg2) {
@@ -576,7 +576,9 @@ public:
         : job_(job), plan_(plan), error_(error), workers_(workerThreads()),
           channels_(job.channelMode == 3 ? 1 : 2), // FFmpeg's MP2 has no joint stereo: stereo
           totalSamples_((plan.outFrames * plan.outRateDen * job.audioRate + plan.outRateNum / 2) / plan.outRateNum),
-          effort_(effortFor(job.speed, ladderFor(plan.pass != 0, job.height, plan.project.video.height)))
+          effort_(plan.pass == 1
+                      ? firstPassEffort()
+                      : effortFor(job.speed, ladderFor(plan.pass != 0, job.height, plan.project.video.height)))
     {}
 
     bool run(const std::function<void()> &onFrame, const std::atomic<bool> &stop)

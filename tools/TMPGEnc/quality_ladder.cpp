@@ -53,13 +53,19 @@ constexpr Rung kFullSize[] = {
 
 // Two passes aim at a size: the grain filter, which adapts to what it has seen (differently in
 // each pass), would make the second pass spend its bits by statistics of another picture; so no
-// name thins grain here.
+// name thins grain here. At DVD size nothing is scaled, so the scaler does not matter. Measured
+// on 60 s of the 16:9 film at 3.2 Mbit/s (two thirds of its size; bench/dvd_bench.sh), both passes
+// as they were: trellis with SATD half pixels 46.72 dB, 0.9892 SSIM for 2.9 times ffmpeg's
+// two-pass CPU time (44 % of it trellis); without B pictures and with the measuring first pass,
+// SATD half pixels on Xvid's transform (Normal) 46.65 dB, 0.9906 SSIM for 1.07 times ffmpeg's
+// time (ffmpeg: 46.08 dB, 0.9886). A search over the whole picture costs no more than +-16 pixels
+// here and finds no more.
 constexpr Rung kTwoPass[] = {
-    {Speed::Fast, {.scaler = Scaler::Area}},
-    {Speed::MotionEstimate, {}},
-    {Speed::FastWide, {.compare = Compare::SatdHalfPixels}},
-    {Speed::Normal, {.range = kWhole, .compare = Compare::SatdHalfPixels, .trellis = true}},
-    {Speed::Slow, {.range = kWhole, .compare = Compare::SatdSearch, .trellis = true}},
+    {Speed::Fast, {.decode = Decode::Shortcuts}},
+    {Speed::MotionEstimate, {.decode = Decode::XvidTransform}},
+    {Speed::FastWide, {}},
+    {Speed::Normal, {.compare = Compare::SatdHalfPixels, .decode = Decode::XvidTransform}},
+    {Speed::Slow, {.range = kWhole, .compare = Compare::SatdHalfPixels, .trellis = true}},
     {Speed::HighCQ, {.range = kWhole, .compare = Compare::RdHalfPixels, .trellis = true}},
 };
 
@@ -115,6 +121,11 @@ void applyEffort(AVDictionary **opts, const Effort &e)
         set("cmp", "satd");
     if (e.grain > 0)
         set("noise_reduction", std::to_string(e.grain).c_str());
+}
+
+Effort firstPassEffort()
+{
+    return {.decode = Decode::XvidTransform};
 }
 
 int swscaleFlags(Scaler s)

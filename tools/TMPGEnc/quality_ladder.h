@@ -40,6 +40,12 @@ Ladder ladderFor(bool twoPass, int outputHeight, int sourceHeight);
 // The row of `name` in `ladder`.
 Effort effortFor(Speed name, Ladder ladder);
 
+// What the first of two passes asks, whatever the name: it only measures each picture's cost for
+// the second pass's rate control, which a search within +-16 pixels by sums of absolute
+// differences, without trellis, on Xvid's inverse transform measures as well as the second
+// pass's own effort (the sizes come out as close) for a third of the work.
+Effort firstPassEffort();
+
 // The encoder's options for `e` (motion search, its range and comparisons, trellis, grain
 // thinning) added to `opts`.
 void applyEffort(AVDictionary **opts, const Effort &e);
