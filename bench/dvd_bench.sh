@@ -36,7 +36,7 @@ ffmpeg -v error -nostdin -i "$vob" -map 0:v:0 -c copy -f mpeg2video "$work/sourc
 frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$vob" | tr -dc 0-9)
 secs=$(awk -v f="$frames" 'BEGIN { printf "%.2f", f / 25 }')
 srcbytes=$(stat -c %s "$work/source.m2v")
-wide=$(ffprobe -v error -select_streams v:0 -show_entries stream=display_aspect_ratio -of csv=p=0 "$vob")
+wide=$(ffprobe -v error -select_streams v:0 -show_entries stream=display_aspect_ratio -of csv=p=0 "$vob" | tr -d ",\n")
 
 # batch F KBITS: the program's DVD job (the bytes its batch writer produces for a PAL 16:9 film,
 # made 4:3 for a 4:3 source) at KBITS, writing ours-F.m2v

@@ -3,6 +3,7 @@
 #include "common/progress.h"
 #include "shrink.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <csignal>
@@ -24,7 +25,9 @@ static const char *kHelp =
     "find the strength that reaches the size, and the second pass writes the stream, keeping the\n"
     "size on course picture by picture; pictures that others are predicted from (I and P) are\n"
     "quantised more finely than B pictures. A slice that cannot be read leaves its picture as it\n"
-    "was. F must be at least 1; a size not below the input's copies the stream.\n"
+    "was. F must be at least 1; a size not below the input's copies the stream. The pictures are\n"
+    "re-quantised on M2VSHRINK_THREADS worker threads (from the environment, 1 to 16; default one\n"
+    "per core, at most 8); the output is the same bytes whatever the number.\n"
     "\n"
     "The output is written under a temporary name beside it and takes its name only when it is\n"
     "complete. Progress is printed as \"progress: N%\" lines on standard output; the outcome\n"
@@ -88,6 +91,8 @@ int main(int argc, char **argv)
     tw::Progress progress;
     m2vshrink::ShrinkRequest request;
     request.stop = &gStop;
+    if (const char *e = std::getenv("M2VSHRINK_THREADS"))
+        request.threads = std::clamp(std::atoi(e), 0, 16);
     request.input = input;
     request.output = output;
     request.progress = [&](double f) { progress.report(f); };

@@ -494,33 +494,53 @@ Sequence::Sequence()
     std::memset(nonIntraMatrix, 16, 64);
 }
 
-void Requantiser::sequenceUnit(const uint8_t *unit, size_t size)
+void readSequenceUnit(Sequence &seq, const uint8_t *unit, size_t size)
 {
-    padded_.assign(unit, unit + size);
-    padded_.resize(size + 16, 0);
-    BitReader r(padded_.data(), size);
+    std::vector<uint8_t> padded(unit, unit + size);
+    padded.resize(size + 16, 0);
+    BitReader r(padded.data(), size);
     r.skip(24);
     const int code = int(r.read(8));
     if (code == 0xB3) {
         r.skip(12);
-        seq_.verticalSize = int(r.read(12));
+        seq.verticalSize = int(r.read(12));
         r.skip(4 + 4 + 18 + 1 + 10 + 1);
-        std::memcpy(seq_.intraMatrix, kDefaultIntra, 64);
-        std::memset(seq_.nonIntraMatrix, 16, 64);
+        std::memcpy(seq.intraMatrix, kDefaultIntra, 64);
+        std::memset(seq.nonIntraMatrix, 16, 64);
         if (r.bit())
-            readMatrix(r, seq_.intraMatrix);
+            readMatrix(r, seq.intraMatrix);
         if (r.bit())
-            readMatrix(r, seq_.nonIntraMatrix);
+            readMatrix(r, seq.nonIntraMatrix);
     } else if (code == kExtension && r.read(4) == 1) {
-        seq_.mpeg2 = true;
+        seq.mpeg2 = true;
         r.skip(8 + 1);
-        seq_.chromaFormat = int(r.read(2));
+        seq.chromaFormat = int(r.read(2));
         r.skip(2);
-        seq_.verticalSize = (seq_.verticalSize & 0xFFF) | int(r.read(2)) << 12;
+        seq.verticalSize = (seq.verticalSize & 0xFFF) | int(r.read(2)) << 12;
     }
 }
 
-PictureResult Requantiser::picture(const uint8_t *unit, size_t size, const Strength &strength,
+void readPictureMatrices(Sequence &seq, const uint8_t *unit, size_t size)
+{
+    for (size_t at = nextStartCode(unit, 3, size); at + 8 <= size; at = nextStartCode(unit, at + 3, size)) {
+        const int code = unit[at + 3];
+        if (code >= 0x01 && code <= 0xAF)
+            return; // the slices: no more extensions
+        if (code != kExtension || (unit[at + 4] >> 4) != 3)
+            continue;
+        const size_t end = nextStartCode(unit, at + 3, size);
+        std::vector<uint8_t> padded(unit + at, unit + end);
+        padded.resize(end - at + 16, 0);
+        BitReader r(padded.data(), end - at);
+        r.skip(36);
+        if (r.bit())
+            readMatrix(r, seq.intraMatrix);
+        if (r.bit())
+            readMatrix(r, seq.nonIntraMatrix);
+    }
+}
+
+PictureResult Requantiser::picture(const Sequence &seq, const uint8_t *unit, size_t size, const Strength &strength,
                                    std::vector<uint8_t> &out)
 {
     PictureResult result;
@@ -530,7 +550,7 @@ PictureResult Requantiser::picture(const uint8_t *unit, size_t size, const Stren
     PictureInfo pic;
     pic.type = (unit[5] >> 3) & 7; // after the start code and the 10-bit temporal reference
     result.codingType = pic.type;
-    bool ok = pic.type >= 1 && pic.type <= 3 && seq_.mpeg2 && seq_.chromaFormat == 1;
+    bool ok = pic.type >= 1 && pic.type <= 3 && seq.mpeg2 && seq.chromaFormat == 1;
     // First every unit in order: the picture header, extensions and user data as they are (the
     // VBV delay and the scale type changed), the slices quantised again.
     std::optional<ScaleMap> map;
@@ -551,7 +571,7 @@ PictureResult Requantiser::picture(const uint8_t *unit, size_t size, const Stren
                 const size_t before = out.size();
                 if (!map)
                     map.emplace(strength, pic.nonLinear);
-                SliceRequantiser slice(seq_, pic, *map);
+                SliceRequantiser slice(seq, pic, *map);
                 if (!slice.run(padded_.data(), n, out)) {
                     ok = false;
                     ++result.damagedSlices;
@@ -586,11 +606,6 @@ PictureResult Requantiser::picture(const uint8_t *unit, size_t size, const Stren
                 pic.intraVlc = r.bit();
                 pic.alternateScan = r.bit();
                 setBits(out.data() + before, 59, 1, 1); // q_scale_type: non-linear
-            } else if (id == 3) {
-                if (r.bit())
-                    readMatrix(r, seq_.intraMatrix);
-                if (r.bit())
-                    readMatrix(r, seq_.nonIntraMatrix);
             }
         }
     }

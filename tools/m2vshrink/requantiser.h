@@ -38,19 +38,25 @@ struct PictureResult {
     int damagedSlices = 0; // slices that could not be read and were copied as they were
 };
 
+// Reads a sequence header or sequence extension (the bytes from its start code on) into `seq`;
+// other units change nothing.
+void readSequenceUnit(Sequence &seq, const uint8_t *unit, size_t size);
+
+// Reads the quantiser matrix extension a picture may carry before its slices (they hold from
+// that picture on, until the next sequence header).
+void readPictureMatrices(Sequence &seq, const uint8_t *unit, size_t size);
+
+// Re-quantises pictures; one per thread (it keeps a buffer from picture to picture).
 class Requantiser {
 public:
-    // Reads a sequence header or sequence extension (the bytes from its start code on) so that the
-    // pictures after it are read right.
-    void sequenceUnit(const uint8_t *unit, size_t size);
-
     // Re-quantises one picture: `unit` holds its picture header (from the start code on) with
-    // everything up to the next picture, GOP or sequence header (extensions, user data, slices).
-    // The result is appended to `out`.
-    PictureResult picture(const uint8_t *unit, size_t size, const Strength &strength, std::vector<uint8_t> &out);
+    // everything up to the next picture, GOP or sequence header (extensions, user data, slices);
+    // `seq` is what the headers before it (and its own matrix extension) say. The result is
+    // appended to `out`.
+    PictureResult picture(const Sequence &seq, const uint8_t *unit, size_t size, const Strength &strength,
+                          std::vector<uint8_t> &out);
 
 private:
-    Sequence seq_;
     std::vector<uint8_t> padded_;
 };
 

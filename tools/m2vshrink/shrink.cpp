@@ -4,13 +4,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -25,6 +30,8 @@ constexpr int kPictureStart = 0x00, kSequenceHeader = 0xB3, kSequenceEnd = 0xB7,
 constexpr double kTypeScale[4] = {1.0, 0.80, 0.90, 1.0};
 // The weight of a bit against the squared error, in new quantiser steps squared.
 constexpr double kLambda = 0.12;
+// How many pictures behind the one being handed out the strength is steered by.
+constexpr size_t kLag = 4;
 // Every this many pictures one is re-quantised on trial.
 constexpr int kTrialEvery = 48;
 // ... but at least this many are tried where the stream has them.
@@ -134,13 +141,13 @@ std::vector<Segment> segments(const uint8_t *p, size_t size, const std::function
     return list;
 }
 
-// Feeds the sequence headers and extensions of a header segment to the requantiser.
-void readHeaders(Requantiser &rq, const uint8_t *p, const Segment &s)
+// Reads the sequence headers and extensions of a header segment into `seq`.
+void readHeaders(Sequence &seq, const uint8_t *p, const Segment &s)
 {
     const size_t end = s.offset + s.size;
     for (size_t at = nextStart(p, s.offset, end); at < end;) {
         const size_t next = nextStart(p, at + 3, end);
-        rq.sequenceUnit(p + at, next - at);
+        readSequenceUnit(seq, p + at, next - at);
         at = next;
     }
 }
@@ -180,18 +187,20 @@ double trialScale(const uint8_t *p, const std::vector<Segment> &list, double rat
     if (trial.empty())
         return 1.0;
     std::vector<uint8_t> scratch;
+    Requantiser rq;
     auto sizeAt = [&](double scale) {
-        Requantiser rq;
+        Sequence seq;
         size_t in = 0, out = 0;
         size_t fed = SIZE_MAX;
         for (size_t k = 0; k < trial.size(); ++k) {
             if (headers[k] != fed) {
-                readHeaders(rq, p, list[headers[k]]);
+                readHeaders(seq, p, list[headers[k]]);
                 fed = headers[k];
             }
             const Segment &s = list[trial[k]];
+            readPictureMatrices(seq, p + s.offset, s.size);
             scratch.clear();
-            const PictureResult r = rq.picture(p + s.offset, s.size, strengthFor(scale, s.type), scratch);
+            const PictureResult r = rq.picture(seq, p + s.offset, s.size, strengthFor(scale, s.type), scratch);
             in += r.slicesIn;
             out += r.slicesOut;
         }
@@ -278,6 +287,85 @@ private:
     uint64_t written_ = 0;
 };
 
+// One stretch of the stream for the workers: a picture to re-quantise (a header segment is
+// written as it is).
+struct Job {
+    size_t segment = 0;
+    Sequence seq;
+    Strength strength;
+    const uint8_t *unit = nullptr;
+    size_t size = 0;
+    std::vector<uint8_t> out;
+    PictureResult result;
+    bool done = false;
+};
+
+// Threads that re-quantise the pictures handed to them, each with its own Requantiser.
+class Workers {
+public:
+    explicit Workers(int threads)
+    {
+        const int n = threads > 0 ? threads : int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        for (int k = 0; k < n; ++k)
+            threads_.emplace_back([this] { work(); });
+    }
+    ~Workers()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            closing_ = true;
+        }
+        todo_cv_.notify_all();
+        for (auto &t : threads_)
+            t.join();
+    }
+    Workers(const Workers &) = delete;
+    Workers &operator=(const Workers &) = delete;
+
+    void add(Job *job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            todo_.push_back(job);
+        }
+        todo_cv_.notify_one();
+    }
+    void wait(Job &job)
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        done_cv_.wait(lock, [&] { return job.done; });
+    }
+
+private:
+    void work()
+    {
+        Requantiser rq;
+        for (;;) {
+            Job *job = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(m_);
+                todo_cv_.wait(lock, [&] { return closing_ || !todo_.empty(); });
+                if (todo_.empty())
+                    return;
+                job = todo_.front();
+                todo_.pop_front();
+            }
+            job->result = rq.picture(job->seq, job->unit, job->size, job->strength, job->out);
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                job->done = true;
+            }
+            done_cv_.notify_all();
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable todo_cv_, done_cv_;
+    std::deque<Job *> todo_;
+    bool closing_ = false;
+    std::vector<std::thread> threads_;
+};
+
 } // namespace
 
 bool shrinkStream(const ShrinkRequest &request, ShrinkReport &report, std::string &error)
@@ -326,48 +414,76 @@ bool shrinkStream(const ShrinkRequest &request, ShrinkReport &report, std::strin
 
     // Each picture's strength follows the first one, raised while the output runs ahead of the
     // planned share of its slices and lowered while it lags (100 pictures' worth of bytes, fewer
-    // near the end, double or halve it).
+    // near the end, double or halve it). The pictures are re-quantised by the workers; a
+    // picture's strength is set from the pictures up to kLag before it, whatever the number of
+    // workers, so that the output is the same bytes on any machine.
     const double perPicture = std::max(1.0, ratio * double(sliceBytes) / double(pictures));
     int64_t left = pictures;
-    Requantiser rq;
-    std::vector<uint8_t> buf;
     double inSlices = 0, outSlices = 0;
     uint64_t done = 0;
     auto report01 = progress(0.15, 1.0);
-    for (const Segment &s : list) {
+    Workers workers(request.threads);
+    std::deque<std::unique_ptr<Job>> queue;
+    Sequence seq;
+    // Writes the oldest job once it is done.
+    auto writeOldest = [&]() {
+        std::unique_ptr<Job> job = std::move(queue.front());
+        queue.pop_front();
+        workers.wait(*job);
+        const Segment &s = list[job->segment];
+        bool ok = true;
         if (!s.picture) {
-            readHeaders(rq, p, s);
-            if (!out.write(p + s.offset, s.size)) {
+            ok = out.write(p + s.offset, s.size);
+        } else {
+            inSlices += double(job->result.slicesIn);
+            outSlices += double(job->result.slicesOut);
+            report.damagedSlices += job->result.damagedSlices;
+            if (s.type >= 1 && s.type <= 3)
+                ++report.pictures[s.type];
+            ok = out.write(job->out.data(), job->out.size());
+        }
+        done += s.size;
+        if ((done & 0xFFFFF) < s.size)
+            report01(double(done) / double(in.size()));
+        return ok;
+    };
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Segment &s = list[i];
+        if (request.stop && *request.stop) {
+            error = "stopped";
+            return false;
+        }
+        while (queue.size() >= kLag)
+            if (!writeOldest()) {
                 error = "cannot write " + request.output;
                 return false;
             }
+        auto job = std::make_unique<Job>();
+        job->segment = i;
+        if (!s.picture) {
+            readHeaders(seq, p, s);
+            job->done = true;
         } else {
+            readPictureMatrices(seq, p + s.offset, s.size);
             // Towards the end the steering tightens, so that the last pictures still bring the
             // whole film to its size.
             const double window = perPicture * double(std::clamp<int64_t>(left / 4, 10, 100));
             const double lead = outSlices - ratio * inSlices;
             const double scale = std::clamp(first * std::exp2(lead / window), 1.0, 64.0);
             --left;
-            buf.clear();
-            const PictureResult r = rq.picture(p + s.offset, s.size, strengthFor(scale, s.type), buf);
-            inSlices += double(r.slicesIn);
-            outSlices += double(r.slicesOut);
-            report.damagedSlices += r.damagedSlices;
-            if (s.type >= 1 && s.type <= 3)
-                ++report.pictures[s.type];
-            if (!out.write(buf.data(), buf.size())) {
-                error = "cannot write " + request.output;
-                return false;
-            }
+            job->seq = seq;
+            job->strength = strengthFor(scale, s.type);
+            job->unit = p + s.offset;
+            job->size = s.size;
+            workers.add(job.get());
         }
-        if (request.stop && *request.stop) {
-            error = "stopped";
+        queue.push_back(std::move(job));
+    }
+    while (!queue.empty())
+        if (!writeOldest()) {
+            error = "cannot write " + request.output;
             return false;
         }
-        done += s.size;
-        if ((done & 0xFFFFF) < s.size)
-            report01(double(done) / double(in.size()));
-    }
     report.outputBytes = out.written();
     report01(1);
     return out.commit(error);

@@ -16,6 +16,7 @@ struct ShrinkRequest {
     uint64_t targetBytes = 0;                // the size the output should have
     std::function<void(double)> progress;    // the fraction done, now and then
     const std::atomic<bool> *stop = nullptr; // when set, the work ends (and the output is not written)
+    int threads = 0;                         // workers re-quantising pictures; 0: one per core (at most 8)
 };
 
 struct ShrinkReport {
