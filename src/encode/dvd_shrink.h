@@ -15,9 +15,10 @@ struct DvdShrinkChoice {
     double factor = 1.0; // the video's size over the size it must take (at least 1)
 };
 
-// The largest factor the requantiser takes. Measured on natural film (bench/dvd_bench.sh):
-// requantising beats the two-pass re-encode in PSNR and SSIM up to here, the re-encode above it.
-inline constexpr double kRequantiseUpTo = 1.5;
+// The largest factor the requantiser takes. Measured on natural film (bench/dvd_bench.sh and
+// 60 s of its film): requantising is 2.3 dB and 0.003 SSIM better than the two-pass re-encode
+// at 1.2, 0.34 dB and 0.0004 SSIM worse at 1.5; the two cross near 1.45.
+inline constexpr double kRequantiseUpTo = 1.45;
 
 // The choice for a video elementary stream of `videoBytes` that must take at most
 // `targetBytes`; `reencodeAsked` chooses the re-encode whatever the factor. A target of 0 or less
