@@ -17,7 +17,7 @@ struct DvdShrinkChoice {
 
 // The largest factor the requantiser takes. Measured on natural film (bench/dvd_bench.sh and
 // 60 s of its film): requantising is 2.3 dB and 0.003 SSIM better than the two-pass re-encode
-// at 1.2, 0.34 dB and 0.0004 SSIM worse at 1.5; the two cross near 1.45.
+// at 1.2, 0.18 dB and 0.0005 SSIM better at 1.4, 0.34 dB and 0.0004 SSIM worse at 1.5.
 inline constexpr double kRequantiseUpTo = 1.45;
 
 // The choice for a video elementary stream of `videoBytes` that must take at most
