@@ -317,6 +317,7 @@ TEST_P(MenuDisc, ThreeTitlesBehindAMenu)
     const menustill::Picture shown = decodedStill(rip / "item0001.mpg", vcd ? 1 : 0, 704, 576);
     ASSERT_EQ(shown.y.size(), size_t(704 * 576));
     std::vector<std::string> names;
+    names.reserve(kTitles.size());
     for (const auto &t : kTitles)
         names.push_back(t.name);
     EXPECT_GT(labelAgreement(shown, names, 288), 0.99);

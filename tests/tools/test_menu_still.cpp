@@ -60,7 +60,7 @@ bool haveFfmpeg()
 // pictures a second.
 fs::path greyRamp(const fs::path &dir, int seconds)
 {
-    const fs::path clip = dir / "ramp.mpg";
+    fs::path clip = dir / "ramp.mpg";
     const auto r = tooltest::run(
         {"/usr/bin/ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
          "color=c=black:s=352x288:r=25:d=" + std::to_string(seconds) + ",geq=lum=20+2*mod(N\\,100):cb=128:cr=128",
