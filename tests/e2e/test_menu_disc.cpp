@@ -22,7 +22,7 @@
 #include "encode/encoder_batch.h"
 #include "image/cell_times.h"
 #include "image/menu_disc_xml.h"
-#include "platform/fake_platform.h"
+#include "support/real_platform.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -269,7 +269,7 @@ TEST_P(MenuDisc, ThreeTitlesBehindAMenu)
     ASSERT_EQ(menu.status, 0) << menu.out;
     EXPECT_NE(menu.out.find("progress: 100%"), std::string::npos);
 
-    tw::FakePlatform platform;
+    testenv::RealPlatform platform;
     const tw::MenuDiscResult xml = tw::writeMenuDiscXml(platform, files);
     ASSERT_TRUE(xml.ok) << xml.error;
     const Tool build =

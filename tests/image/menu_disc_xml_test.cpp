@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "image/menu_disc_xml.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
