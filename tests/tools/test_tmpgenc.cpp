@@ -1,5 +1,6 @@
 // TMPGEnc on the generated discs: batch lists written by hand (the bytes the batch list writer
 // produces), encoded for real and checked with ffprobe, ffmpeg and vcdxbuild.
+#include "support/mpeg_vbv.h"
 #include "support/test_env.h"
 #include "tools/test_tmpgenc_proc.h"
 
@@ -589,6 +590,38 @@ std::set<int> packMuxRates(const std::string &bytes)
     return rates;
 }
 
+// The output files a batch list names ('' in a name stands for one quote).
+std::vector<std::string> batchOutputs(const std::string &batch)
+{
+    std::vector<std::string> outputs;
+    const std::string key = "Job.OutputFileName = '";
+    for (size_t p = batch.find(key); p != std::string::npos; p = batch.find(key, p + 1)) {
+        std::string name;
+        for (size_t i = p + key.size(); i < batch.size(); ++i) {
+            if (batch[i] == '\'' && i + 1 < batch.size() && batch[i + 1] == '\'') {
+                name += '\'';
+                ++i;
+            } else if (batch[i] == '\'') {
+                break;
+            } else {
+                name += batch[i];
+            }
+        }
+        outputs.push_back(name);
+    }
+    return outputs;
+}
+
+// The stream keeps the buffer model of its players: Video CD's buffer for MPEG-1, Main Level's
+// for MPEG-2.
+void expectBufferModel(const fs::path &file)
+{
+    vbv::VideoStream s;
+    std::string error;
+    ASSERT_TRUE(vbv::ReadVideoStream(tooltest::slurp(file), s, error)) << file << ": " << error;
+    EXPECT_EQ(vbv::BufferProblem(s, s.mpeg2 ? vbv::kMainLevelBufferBits : vbv::kVideoCdBufferBits), "") << file;
+}
+
 class TmpgEnc : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -619,11 +652,17 @@ protected:
 
     static std::string path(const std::string &name) { return (dir_ / name).string(); }
 
-    // Writes the batch list beside the program and runs it.
+    // Writes the batch list beside the program and runs it. Every stream it makes is checked
+    // against the buffer model of its players.
     ToolRun encode(const std::string &batch)
     {
         tooltest::spit(dir_ / "app/CurrentBatch.tbe", batch);
-        return tooltest::run({(dir_ / "app/TMPGEnc").string(), "/Batch", "/Close"}, dir_);
+        ToolRun r = tooltest::run({(dir_ / "app/TMPGEnc").string(), "/Batch", "/Close"}, dir_);
+        if (r.status == 0) {
+            for (const auto &out : batchOutputs(batch))
+                expectBufferModel(out);
+        }
+        return r;
     }
 
     JobSpec job(const std::string &source, const std::string &output)
@@ -850,6 +889,40 @@ TEST_F(TmpgEnc, OutputBytesDoNotDependOnTheNumberOfWorkerThreads)
                 EXPECT_TRUE(bytes == first) << "the stream differs from the one made with one worker";
             }
         }
+    }
+}
+
+// A zoom into a fractal: pictures full of fine detail that change all the time, which at the
+// Video CD's rate want more bits than the buffer holds. Each is coded coarser instead, so every
+// type's stream keeps the buffer model (encode() checks it on every stream it makes).
+TEST_F(TmpgEnc, DetailedPicturesStayWithinTheBuffer)
+{
+    ToolRun r =
+        tooltest::run({"/usr/bin/ffmpeg", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
+                       "mandelbrot=size=720x576:rate=25", "-t", "3", "-target", "pal-dvd", "-an", path("detail_1.vob")},
+                      dir_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = tooltest::run({(testenv::appDir() / "dvd2avi/dvd2avi").string(), "-ia=1", "-fo=0", "-cs=2", "-yr=2", "-tn=0",
+                       "-if=[" + path("detail_1.vob") + "]", "-of=[" + path("detail") + "]", "-exit"},
+                      dir_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct Case {
+        std::string type;
+        int videoRate, audioRate;
+    } cases[] = {
+        {"VCD", 1150000, 224000}, {"XVCD", 2500000, 224000}, {"SVCD", 2520000, 224000}, {"XSVCD", 2520000, 160000}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        JobSpec j = job("detail", "detail.mpg");
+        j.type = c.type;
+        j.videoRate = c.videoRate;
+        j.audioRate = c.audioRate;
+        j.channelMode = c.audioRate <= 160000 ? 1 : 0;
+        j.end = 2;
+        r = encode(batchText({j}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NEAR(std::stod(probe(j.output, "v:0", dir_)["duration"]), 2.0, 0.05);
+        fs::remove(j.output);
     }
 }
 
