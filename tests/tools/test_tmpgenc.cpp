@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -981,6 +982,53 @@ TEST_F(TmpgEnc, HoldsAnExclusiveLockUntilTheFileIsComplete)
     ::close(fd);
     EXPECT_NEAR(std::stod(probe(j.output, "v:0", dir_)["duration"]), 28.0, 0.05);
     fs::remove(j.output);
+}
+
+// The stream takes its name only once its last bytes are written and the multiplexer's underflow
+// check has passed: the folder sees the name arrive with the whole stream and never written to,
+// and a stream the check refuses never has the name at all.
+TEST_F(TmpgEnc, TheNameComesOnlyWithTheFinishedCheckedStream)
+{
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir_.c_str(), IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    JobSpec j = job("short", "named.mpg");
+    j.end = 2;
+    ToolRun r = encode(batchText({j}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    // What happened under the final name, in order.
+    std::vector<std::string> events;
+    alignas(inotify_event) char buf[65536];
+    for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto *e = reinterpret_cast<const inotify_event *>(buf + at);
+            if (e->len > 0 && std::string(e->name) == "named.mpg")
+                events.push_back(e->mask & IN_MOVED_TO ? "renamed to"
+                                 : e->mask & IN_CREATE ? "created"
+                                 : e->mask & IN_MODIFY ? "written"
+                                                       : "closed");
+            at += ssize_t(sizeof(inotify_event) + e->len);
+        }
+    }
+    ::close(watch);
+    // The name arrives by a rename (or a link of the finished file), and is never written to.
+    ASSERT_FALSE(events.empty());
+    EXPECT_TRUE(events.front() == "renamed to" || events.front() == "created") << events.front();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "written"), 0) << "the stream was written after it was named";
+    EXPECT_NEAR(std::stod(probe(j.output, "v:0", dir_)["duration"]), 2.0, 0.05);
+    fs::remove(j.output);
+
+    // The Video CD's system stream carries 1411200 bit/s: a video stream of 2500000 bit/s in it
+    // underflows the multiplexer's buffers, and the job is refused.
+    JobSpec refused = job("short", "underflow.mpg");
+    refused.end = 2;
+    std::string batch = batchText({refused});
+    replaceAll(batch, "JOB.MPEG.Video.CBR_BitRate = 1150000", "JOB.MPEG.Video.CBR_BitRate = 2500000");
+    r = encode(batch);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("the multiplexer reported a buffer underflow"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(refused.output));
+    EXPECT_FALSE(fs::exists(refused.output + ".part"));
 }
 
 TEST_F(TmpgEnc, StoppedJobLeavesNoFile)
