@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e_support.h"
+#include "support/mpeg_vbv.h"
 
 #include <cmath>
 #include <regex>
@@ -89,6 +90,9 @@ TEST(PulldownFilm, EveryTypeKeepsTheFilmsLengthSoundAndPictures)
         const fs::path mpg = out / "Film.mpg";
         // ffprobe's r_frame_rate of a pulldown stream is its field rate
         EXPECT_EQ(videoOf(mpg), c.video);
+        // the players' buffer model, with the repeated fields' longer display counted
+        const bool mpeg2 = c.video.rfind("mpeg2video", 0) == 0;
+        EXPECT_EQ(vbv::CheckFile(mpg, mpeg2 ? vbv::kMainLevelBufferBits : vbv::kVideoCdBufferBits), "");
         EXPECT_NEAR(streamSeconds(mpg, "v"), 20.0, 0.3);
         EXPECT_NEAR(streamSeconds(mpg, "a"), 20.0, 0.3);
         // the disc's tone runs to the end
