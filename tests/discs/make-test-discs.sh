@@ -27,6 +27,11 @@
 #   dense    PAL 16:9, one 20 s chain of noisy moving picture at 8 Mbit/s (AC3 en, chapters
 #            0/5/10/15 s): a film that does not fit a small disc and is hard enough to encode
 #            that a re-encode spends the whole bitrate it is given.
+#   fields   PAL 4:3, three 4 s chains (AC3 en) that differ only in how their pictures are coded:
+#            chain 1 interlaced, top field first; chain 2 interlaced, bottom field first; chain 3
+#            progressive frames in a sequence that is not progressive, shown top field first
+#            (mjpegtools' mpeg2enc -I 0, as most film DVDs are coded). The other PAL discs are
+#            progressive sequences (ffmpeg's own).
 #   long     PAL 4:3, one 150 s chain (AC3 en), chapters every 30 s: for benchmarks only
 #            (made when MAKE_LONG_DISC=1).
 set -euo pipefail
@@ -240,6 +245,26 @@ author dense PAL '
   <titleset><titles>
     <video format="pal" aspect="16:9" widescreen="nopanscan"/><audio lang="en"/>
     <pgc><vob file="d_a.mpg" chapters="0,0:05,0:10,0:15"/></pgc></titles></titleset>'
+
+# --- fields: interlaced top field first, bottom field first, progressive frames ---
+# field_clip NAME TOP(1|0): a 4 s PAL clip coded interlaced with that field first.
+field_clip() {
+  ff -f lavfi -i "testsrc=size=720x576:rate=25:duration=4" -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=4" \
+     -target pal-dvd -flags +ildct+ilme -top "$2" -aspect 4:3 -b:v 3000k -maxrate 6000k \
+     -c:a ac3 -b:a 192k -ac 2 -ar 48000 "$work/$1.mpg"
+}
+field_clip i_t 1
+field_clip i_b 0
+ff -f lavfi -i "testsrc=size=720x576:rate=25:duration=4" -f yuv4mpegpipe -pix_fmt yuv420p - |
+  mpeg2enc -v 0 -f 8 -I 0 -a 2 -b 3000 -o "$work/i_p.m2v" >"$work/mpeg2enc.log" 2>&1 ||
+  { cat "$work/mpeg2enc.log" >&2; exit 1; }
+ff -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=4" -c:a ac3 -b:a 192k -ac 2 "$work/i_p.ac3"
+mplex -v 0 -f 8 -o "$work/i_p.mpg" "$work/i_p.m2v" "$work/i_p.ac3" >/dev/null 2>&1
+author fields PAL '
+  <titleset><titles><video format="pal" aspect="4:3"/><audio lang="en"/>
+    <pgc><vob file="i_t.mpg"/></pgc>
+    <pgc><vob file="i_b.mpg"/></pgc>
+    <pgc><vob file="i_p.mpg"/></pgc></titles></titleset>'
 
 # --- long (benchmarks) ---
 if [ "${MAKE_LONG_DISC:-0}" = 1 ]; then

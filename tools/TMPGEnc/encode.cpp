@@ -181,11 +181,13 @@ bool planJob(const Job &job, const fs::path &baseDir, Plan &plan, std::string &e
     plan.srcRateNum = v.rateNum;
     plan.srcRateDen = v.rateDen;
     auto [rn, rd] = tw::d2v::frameRateForCode(job.frameRateCode);
+    const bool film = v.serve == tw::d2v::Serve::Film && int64_t(v.rateNum) * 1001 == int64_t(v.rateDen) * 24000;
     // A 3:2 pulldown profile: film served at 23.976 is coded picture for picture and marked for
-    // pulldown; anything else (video served at 29.97) is coded at 29.97 interlaced.
-    plan.pulldown = job.pulldown && job.mpeg2 && v.serve == tw::d2v::Serve::Film &&
-                    int64_t(v.rateNum) * 1001 == int64_t(v.rateDen) * 24000;
-    if (plan.pulldown) {
+    // pulldown; anything else (video served at 29.97) is coded at 29.97.
+    plan.pulldown = job.pulldown && job.mpeg2 && film;
+    // An MPEG-1 profile at 29.97 (NTSC Video CD) codes film served at 23.976 as it is, at the
+    // Video CD's film rate, instead of weaving the repeated fields into 29.97 frames.
+    if (plan.pulldown || (film && !job.mpeg2 && job.frameRateCode == 4)) {
         rn = 24000;
         rd = 1001;
     } else if (job.pulldown) {
@@ -227,10 +229,22 @@ struct FreeFrame {
     void operator()(AVFrame *f) const { av_frame_free(&f); }
 };
 
-// Whether the output pictures are coded interlaced.
+// Whether the output pictures are coded interlaced: an interlaced or as-source profile, and a
+// pulldown profile on video, code interlaced sources interlaced with their field order; a source
+// served as whole progressive frames is coded as progressive frames whatever the profile.
 bool codedInterlaced(const Job &job, const Plan &plan)
 {
-    return job.interlaced || (job.pulldown && !plan.pulldown) || (job.asSource && !plan.project.video.progressive);
+    if (tw::d2v::servesProgressiveFrames(plan.project.video))
+        return false;
+    return job.interlaced || (job.pulldown && !plan.pulldown) || job.asSource;
+}
+
+// Progressive frames from a source whose sequence is not progressive (most film DVDs code their
+// pictures so) keep its marks: progressive_sequence 0 and its top_field_first (pulldown.h).
+// FFmpeg codes them as a progressive sequence, which is what a progressive sequence keeps.
+bool marksSourceFieldOrder(const Job &job, const Plan &plan)
+{
+    return job.mpeg2 && !plan.pulldown && !plan.project.video.progressive && !codedInterlaced(job, plan);
 }
 
 // The video encoder's picture format, rate, buffer, GOP, threads, profile, interlacing and
@@ -578,7 +592,8 @@ public:
           totalSamples_((plan.outFrames * plan.outRateDen * job.audioRate + plan.outRateNum / 2) / plan.outRateNum),
           effort_(plan.pass == 1
                       ? firstPassEffort()
-                      : effortFor(job.speed, ladderFor(plan.pass != 0, job.height, plan.project.video.height)))
+                      : effortFor(job.speed, ladderFor(plan.pass != 0, job.height, plan.project.video.height))),
+          sourceFieldOrder_(marksSourceFieldOrder(job, plan))
     {}
 
     bool run(const std::function<void()> &onFrame, const std::atomic<bool> &stop)
@@ -648,6 +663,12 @@ private:
                 }
                 av_packet_rescale_ts(pkt, kFieldTimeBase, st->time_base);
             } else {
+                if (enc == v && sourceFieldOrder_ &&
+                    (av_packet_make_writable(pkt) < 0 ||
+                     !setProgressiveFrameFlags(pkt->data, size_t(pkt->size), plan_.project.video.topFieldFirst))) {
+                    error_ = "cannot set the field order flags";
+                    return false;
+                }
                 av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
             }
             pkt->stream_index = st->index;
@@ -745,7 +766,8 @@ private:
     const int workers_;
     const int channels_;
     const int64_t totalSamples_;
-    const Effort effort_; // what the job's quality asks of the scaler, the decoder and the encoder
+    const Effort effort_;         // what the job's quality asks of the scaler, the decoder and the encoder
+    const bool sourceFieldOrder_; // marksSourceFieldOrder
     int64_t samplesSent_ = 0;
     // Freed in the reverse order: the output before the sources, the sources before the encoders.
     CodecContext venc_, aenc_;

@@ -144,6 +144,17 @@ std::vector<ServedFrame> Project::servedFrames() const
     return out;
 }
 
+bool servesProgressiveFrames(const VideoInfo &v)
+{
+    if (v.progressive)
+        return true;
+    if (v.pictures <= 0 || v.progressiveFrames < v.pictures)
+        return false;
+    // Every picture a progressive frame: repeated fields woven into the next frame would join
+    // two pictures in one served frame.
+    return v.serve != Serve::Display || v.fields == 2 * v.pictures;
+}
+
 void applyFieldOperation(Project &p, int fo)
 {
     VideoInfo &v = p.video;
@@ -213,7 +224,7 @@ bool writeProject(const fs::path &path, const Project &p, std::string &error)
         << v.darDen << " rate=" << v.rateNum << '/' << v.rateDen << " tff=" << (v.topFieldFirst ? 1 : 0)
         << " progressive=" << (v.progressive ? 1 : 0) << " frames=" << v.frames << " serve=" << serveName(v.serve)
         << " coded=" << v.codedRateNum << '/' << v.codedRateDen << " pictures=" << v.pictures << " fields=" << v.fields
-        << " film=" << v.filmPercent << '\n';
+        << " film=" << v.filmPercent << " progframes=" << v.progressiveFrames << '\n';
     out << "Gops " << p.gops.size() << '\n';
     for (const auto &g : p.gops) {
         out << g.file << ' ' << g.offset << ' ' << g.firstFrame << ' ' << g.frameCount << ' ' << g.pts << ' '
@@ -416,6 +427,10 @@ bool readVideoField(ProjectLines &l, const std::string &word, int version, Video
             video.serve = Serve::Coded;
         else
             return l.fail("bad serve");
+    } else if (version >= 2 && k == "progframes") {
+        if (!parseInt(v, x) || x < 0)
+            return l.fail("bad progframes");
+        video.progressiveFrames = x;
     } else if (version >= 2 && k == "coded") {
         if (!parseRatio(v, '/', video.codedRateNum, video.codedRateDen))
             return l.fail("bad coded rate");
@@ -585,6 +600,7 @@ public:
     {
         closeGop();
         p_.video.frames = frames_;
+        p_.video.progressiveFrames = p_.video.progressive ? frames_ : progressiveFrames_;
     }
 
     bool sawVideo() const { return sawSeq_; }
@@ -714,6 +730,8 @@ private:
                     const bool rff = structure == 3 && (h[3] & 0x02) != 0;
                     cur_.flags[size_t(tref_)] = char('0' + (tff ? 2 : 0) + (rff ? 1 : 0));
                 }
+                if (structure == 3 && (h[4] & 0x80) && inGop_)
+                    ++progressiveFrames_; // progressive_frame
                 if (structure != 3) {
                     if (firstField_) { // second field of a frame: not a new frame
                         firstField_ = false;
@@ -802,7 +820,7 @@ private:
     bool inGop_ = false, firstPicture_ = false, firstField_ = false;
     int tref_ = -1;
     GopEntry cur_;
-    int64_t frames_ = 0;
+    int64_t frames_ = 0, progressiveFrames_ = 0;
 };
 
 Indexer::Indexer(Project &p) : p_(p)

@@ -9,7 +9,7 @@
 //   /work/riped_2.vob
 //   Options ia=1 fo=1 cs=2 yr=2 tn=0            the options the project was made with (key=value)
 //   Video mpeg2 720x480 dar=4:3 rate=24000/1001 tff=1 progressive=0 frames=480 serve=film
-//         coded=30000/1001 pictures=480 fields=1200 film=100      (one line)
+//         coded=30000/1001 pictures=480 fields=1200 film=100 progframes=480      (one line)
 //   Gops 34                                     number of GOPs, then one line per GOP:
 //   0 0 0 12 45000 c 301230123012               file index, byte offset, first picture, picture
 //   ...                                         count, time stamp (90 kHz, -1 unknown), c/o closed
@@ -35,7 +35,8 @@
 //   serve=coded    every picture once at the coded rate, flags ignored (fo=2, and version 1
 //                  projects, which have no flags).
 // coded is the sequence header's frame rate, pictures and fields the totals of the stream, film
-// the percentage of the display time that carries the 3:2 pattern. Version 1 files (without
+// the percentage of the display time that carries the 3:2 pattern, progframes the pictures
+// coded as progressive frames (progressive_frame; every picture of a progressive sequence). Version 1 files (without
 // these keys and the flags column) are still read; they serve coded pictures.
 //
 // Files are numbered from 0 in the order listed; the files are one stream, so a GOP may begin in
@@ -74,7 +75,14 @@ struct VideoInfo {
     int64_t pictures = 0;                    // coded pictures in the whole project
     int64_t fields = 0;                      // fields displayed by the whole project
     int filmPercent = 0;                     // share of the display time carrying the 3:2 pattern
+    int64_t progressiveFrames = 0;           // pictures coded as progressive frames (0 when unknown)
 };
+
+// Whether every frame the project serves is one whole progressive picture, with no field of
+// another picture woven in: a progressive sequence, or a stream whose every picture is coded as
+// a progressive frame and which is served without repeated fields (film served picture for
+// picture, or a stream without 3:2 flags).
+bool servesProgressiveFrames(const VideoInfo &v);
 
 struct GopEntry {
     int file = 0;
