@@ -74,6 +74,11 @@ bool parseVStripArgs(const std::vector<std::string> &args, VStripOptions &opt, s
                 return false;
             }
             opt.splitMegabytes = n;
+        } else if (a.rfind("-s", 0) == 0) {
+            if (!d2v::parseSubtitleChoice(a.substr(2), opt.subtitles)) {
+                error = "-s takes none, forced or a subpicture stream's number 0..31: " + a;
+                return false;
+            }
         } else if (a.rfind("-p", 0) == 0) {
             if (!parseInt(a.substr(2), n) || n < 1) {
                 error = "bad chain number in " + a;
