@@ -167,7 +167,7 @@ protected:
         in.outputBase = (dir_ / outputBase).string();
         in.aspectRatio = disc.wide ? "3" : "12";
         in.motionSearchSpeed = "MPEGVideoEncoder_MotionSearchSpeed_Fast";
-        const tw::EncoderBatchPlan plan = tw::planEncoderBatch(in);
+        tw::EncoderBatchPlan plan = tw::planEncoderBatch(in);
         EXPECT_TRUE(plan.error.empty()) << plan.error;
         std::ofstream(dir_ / "scratch/CurrentBatch.tbe", std::ios::binary) << tw::encoderBatchText(in, plan);
         const auto r = tooltest::run({tool("TMPGEnc/TMPGEnc"), "/Batch", "/Close"},
