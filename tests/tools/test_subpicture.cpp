@@ -213,6 +213,19 @@ TEST(Subpicture, BlendingTakesOpacityAndChromaOfTheCoveredPixels)
     EXPECT_EQ(cb[1], 240);                            // chroma of columns 2, 3: both opaque
     EXPECT_EQ(cb[2], (90 * 12 + 128 * 48 + 30) / 60); // columns 4 (clear) and 5 (6/15) over two lines
     EXPECT_EQ(cb[0], 128);
+
+    // Lines of the top field opaque, of the bottom field clear: an interlaced picture's chroma
+    // lines are of one field each (line 0 top, line 1 bottom), a progressive picture's cover both.
+    const std::vector<uint8_t> fields = {3, 3, 3, 3, //
+                                         0, 0, 0, 0, //
+                                         3, 3, 3, 3, //
+                                         0, 0, 0, 0};
+    for (const bool interlaced : {true, false}) {
+        std::fill(std::begin(cb), std::end(cb), 128);
+        tmpgenc::blendSubpicture(c, fields, palette, planes, linesize, W, H, interlaced);
+        EXPECT_EQ(cb[1], interlaced ? 240 : (240 * 30 + 128 * 30 + 30) / 60) << interlaced;
+        EXPECT_EQ(cb[W / 2 + 1], interlaced ? 128 : (240 * 30 + 128 * 30 + 30) / 60) << interlaced;
+    }
 }
 
 TEST(Subpicture, ForcedOnlyTakesTheAudiosLanguageElseTheMostForced)

@@ -2,8 +2,13 @@
 
 #include "common/ps_packs.h"
 
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace tmpgenc {
@@ -60,6 +65,12 @@ bool readUnit(const tw::d2v::Project &p, const tw::d2v::SubtitleUnit &u, std::ve
 }
 
 } // namespace
+
+SubtitleBurner::~SubtitleBurner()
+{
+    // The pool goes once the last picture taken from it is freed.
+    av_buffer_pool_uninit(&pool_);
+}
 
 bool SubtitleBurner::open(const tw::d2v::Project &project, std::string &error)
 {
@@ -123,29 +134,166 @@ const SubtitleBurner::Unit *SubtitleBurner::unitAt(int64_t t) const
     return nullptr;
 }
 
+std::shared_ptr<const SubpictureOverlay> SubtitleBurner::overlay(const Unit &u) const
+{
+    {
+        std::lock_guard<std::mutex> lock(cacheMutex_);
+        for (const auto &[unit, made] : cache_)
+            if (unit == &u)
+                return made;
+    }
+    std::vector<uint8_t> pixels;
+    if (!tw::spu::decodePixels(u.bytes.data(), u.bytes.size(), u.control, pixels))
+        return nullptr;
+    auto made = std::make_shared<const SubpictureOverlay>(u.control, pixels, palette_);
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    cache_.emplace_front(&u, made);
+    if (cache_.size() > 4) // workers are at most a few frames apart
+        cache_.pop_back();
+    return made;
+}
+
+bool SubtitleBurner::writable(AVFrame *frame) const
+{
+    if (av_frame_is_writable(frame))
+        return true;
+    // A copy in a buffer used again and again: no fresh memory for each picture.
+    const int size = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, frame->width, frame->height, 32);
+    if (size <= 0)
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(cacheMutex_);
+        if (!pool_ || poolSize_ != size) {
+            av_buffer_pool_uninit(&pool_);
+            pool_ = av_buffer_pool_init(size_t(size), nullptr);
+            poolSize_ = size;
+        }
+    }
+    AVBufferRef *buffer = av_buffer_pool_get(pool_);
+    AVFrame *copy = av_frame_alloc();
+    if (!buffer || !copy) {
+        av_buffer_unref(&buffer);
+        av_frame_free(&copy);
+        return false;
+    }
+    copy->buf[0] = buffer;
+    copy->format = frame->format;
+    copy->width = frame->width;
+    copy->height = frame->height;
+    av_image_fill_arrays(copy->data, copy->linesize, buffer->data, AV_PIX_FMT_YUV420P, frame->width, frame->height,
+                         32);
+    if (av_frame_copy(copy, frame) < 0 || av_frame_copy_props(copy, frame) < 0) {
+        av_frame_free(&copy);
+        return false;
+    }
+    av_frame_unref(frame);
+    av_frame_move_ref(frame, copy);
+    av_frame_free(&copy);
+    return true;
+}
+
 bool SubtitleBurner::burn(AVFrame *frame, int64_t served, std::string &error) const
 {
     const Unit *u = unitAt(halfFieldOf(served));
     if (!u || frame->format != AV_PIX_FMT_YUV420P)
         return true;
-    std::vector<uint8_t> pixels;
-    if (!tw::spu::decodePixels(u->bytes.data(), u->bytes.size(), u->control, pixels))
+    const std::shared_ptr<const SubpictureOverlay> o = overlay(*u);
+    if (!o)
         return true;
-    if (av_frame_make_writable(frame) < 0) {
+    if (!writable(frame)) {
         error = "out of memory";
         return false;
     }
-    blendSubpicture(u->control, pixels, palette_, frame->data, frame->linesize, frame->width, frame->height,
-                    frame->interlaced_frame != 0);
+    o->apply(frame->data, frame->linesize, frame->width, frame->height, frame->interlaced_frame != 0);
     return true;
 }
 
-void blendSubpicture(const tw::spu::Control &c, const std::vector<uint8_t> &pixels,
-                     const std::vector<uint32_t> &palette, uint8_t *const planes[3], const int linesize[3], int width,
-                     int height, bool interlaced)
+void OverlayPlane::resize(int x, int y, int w, int h, int channelCount, int fullOpacity)
+{
+    x0 = x;
+    y0 = y;
+    width = w;
+    height = h;
+    channels = channelCount;
+    full = fullOpacity;
+    const size_t n = size_t(w) * size_t(h);
+    alpha.assign(n, 0);
+    for (int c = 0; c < channels; ++c)
+        weighted[c].assign(n, 0);
+}
+
+void OverlayPlane::findRuns()
+{
+    for (int c = 0; c < channels; ++c) {
+        solid[c].resize(alpha.size());
+        for (size_t i = 0; i < alpha.size(); ++i)
+            solid[c][i] = uint8_t((weighted[c][i] + full / 2) / full);
+    }
+    runs.clear();
+    rowRuns.assign(1, 0);
+    for (int r = 0; r < height; ++r) {
+        const uint8_t *a = alpha.data() + size_t(r) * size_t(width);
+        for (int x = 0; x < width;) {
+            if (!a[x]) {
+                ++x;
+                continue;
+            }
+            // a run of opaque samples, or of partly clear ones
+            const bool solid = a[x] == full;
+            int end = x;
+            while (end < width && a[end] && (a[end] == full) == solid)
+                ++end;
+            runs.push_back({x, end - x, solid});
+            x = end;
+        }
+        rowRuns.push_back(uint32_t(runs.size()));
+    }
+}
+
+namespace {
+
+// The runs of `p` blended into its planes; `Full` is p.full, known here so that the division is a
+// multiplication.
+template <int Full>
+void blendRuns(const OverlayPlane &p, uint8_t *const planes[2], const int linesize[2], int planeWidth, int planeHeight)
+{
+    for (int r = std::max(0, -p.y0); r < p.height && p.y0 + r < planeHeight; ++r) {
+        const size_t row = size_t(r) * size_t(p.width);
+        const uint8_t *a = p.alpha.data() + row;
+        for (uint32_t k = p.rowRuns[size_t(r)]; k < p.rowRuns[size_t(r) + 1]; ++k) {
+            const int from = std::max(p.runs[k].x, -p.x0);
+            const int to = std::min(p.runs[k].x + p.runs[k].length, planeWidth - p.x0);
+            for (int c = 0; c < p.channels; ++c) {
+                uint8_t *out = planes[c] + size_t(p.y0 + r) * size_t(linesize[c]) + p.x0;
+                if (p.runs[k].solid) { // the overlay's own values
+                    if (to > from)
+                        std::memcpy(out + from, p.solid[c].data() + row + from, size_t(to - from));
+                    continue;
+                }
+                const uint16_t *w = p.weighted[c].data() + row;
+                for (int x = from; x < to; ++x)
+                    out[x] = uint8_t((unsigned(w[x]) + unsigned(out[x]) * unsigned(Full - a[x]) + Full / 2) / Full);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void OverlayPlane::apply(uint8_t *const planes[2], const int linesize[2], int planeWidth, int planeHeight) const
+{
+    if (full == 60)
+        blendRuns<60>(*this, planes, linesize, planeWidth, planeHeight);
+    else
+        blendRuns<15>(*this, planes, linesize, planeWidth, planeHeight);
+}
+
+SubpictureOverlay::SubpictureOverlay(const tw::spu::Control &c, const std::vector<uint8_t> &pixels,
+                                     const std::vector<uint32_t> &palette)
 {
     const int w = c.width(), h = c.height();
-    if (w <= 0 || h <= 0 || pixels.size() < size_t(w) * size_t(h) || palette.size() != 16)
+    const size_t n = size_t(w) * size_t(h);
+    if (!n || pixels.size() < n || palette.size() != 16)
         return;
     uint8_t ys[4], crs[4], cbs[4], as[4];
     for (int v = 0; v < 4; ++v) {
@@ -155,49 +303,51 @@ void blendSubpicture(const tw::spu::Control &c, const std::vector<uint8_t> &pixe
         cbs[v] = uint8_t(e);
         as[v] = c.alpha[v] & 15;
     }
-    // The opacity of picture pixel (x, y): 0 outside the area.
-    auto alphaAt = [&](int x, int y, uint8_t &value) {
-        const int px = x - c.x1, py = y - c.y1;
-        if (px < 0 || py < 0 || px >= w || py >= h)
-            return 0;
-        value = pixels[size_t(py) * size_t(w) + size_t(px)];
-        return int(as[value]);
-    };
-    const int x0 = std::max(0, c.x1), x1 = std::min(width - 1, c.x2);
-    const int y0 = std::max(0, c.y1), y1 = std::min(height - 1, c.y2);
-    if (x0 > x1 || y0 > y1)
-        return;
-    for (int y = y0; y <= y1; ++y) {
-        uint8_t *line = planes[0] + size_t(y) * size_t(linesize[0]);
-        for (int x = x0; x <= x1; ++x) {
-            uint8_t v = 0;
-            const int a = alphaAt(x, y, v);
-            if (a)
-                line[x] = uint8_t((ys[v] * a + line[x] * (15 - a) + 7) / 15);
-        }
+    luma_.resize(c.x1, c.y1, w, h, 1, 15);
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t v = pixels[i] & 3;
+        luma_.alpha[i] = as[v];
+        luma_.weighted[0][i] = uint16_t(as[v] * ys[v]);
     }
-    // Chroma: each sample covers two columns and two lines (of its own field when interlaced).
-    const int cy0 = interlaced ? (y0 / 4) * 2 : y0 / 2, cy1 = std::min((height + 1) / 2 - 1, y1 / 2 + 1);
-    for (int cy = cy0; cy <= cy1; ++cy) {
-        const int top = interlaced ? (cy / 2) * 4 + (cy & 1) : 2 * cy, step = interlaced ? 2 : 1;
-        uint8_t *cb = planes[1] + size_t(cy) * size_t(linesize[1]);
-        uint8_t *cr = planes[2] + size_t(cy) * size_t(linesize[2]);
-        for (int cx = x0 / 2; cx <= x1 / 2; ++cx) {
-            int sumA = 0, sumCb = 0, sumCr = 0;
-            for (int dy = 0; dy < 2; ++dy)
-                for (int dx = 0; dx < 2; ++dx) {
-                    uint8_t v = 0;
-                    const int a = alphaAt(2 * cx + dx, top + dy * step, v);
-                    sumA += a;
-                    sumCb += a * cbs[v];
-                    sumCr += a * crs[v];
+    luma_.findRuns();
+    for (const bool interlaced : {false, true}) {
+        OverlayPlane &ch = chroma_[interlaced ? 1 : 0];
+        // The picture lines chroma line `cy` covers: two of the picture, or two of its own field.
+        auto line = [&](int cy, int k) { return interlaced ? (cy >> 1) * 4 + (cy & 1) + 2 * k : 2 * cy + k; };
+        const int x1 = c.x1 + w - 1, y1 = c.y1 + h - 1;
+        const int cy0 = interlaced ? (c.y1 >> 2) * 2 : c.y1 >> 1;
+        const int cy1 = interlaced ? (y1 >> 2) * 2 + 1 : y1 >> 1;
+        ch.resize(c.x1 >> 1, cy0, (x1 >> 1) - (c.x1 >> 1) + 1, cy1 - cy0 + 1, 2, 60);
+        for (int cy = 0; cy < ch.height; ++cy)
+            for (int k = 0; k < 2; ++k) {
+                const int py = line(cy0 + cy, k) - c.y1;
+                if (py < 0 || py >= h)
+                    continue;
+                for (int px = 0; px < w; ++px) {
+                    const size_t i = size_t(py) * size_t(w) + size_t(px);
+                    const size_t o = size_t(cy) * size_t(ch.width) + size_t(((c.x1 + px) >> 1) - ch.x0);
+                    const uint8_t v = pixels[i] & 3;
+                    ch.alpha[o] = uint8_t(ch.alpha[o] + as[v]);
+                    ch.weighted[0][o] = uint16_t(ch.weighted[0][o] + as[v] * cbs[v]);
+                    ch.weighted[1][o] = uint16_t(ch.weighted[1][o] + as[v] * crs[v]);
                 }
-            if (!sumA)
-                continue;
-            cb[cx] = uint8_t((sumCb + cb[cx] * (60 - sumA) + 30) / 60);
-            cr[cx] = uint8_t((sumCr + cr[cx] * (60 - sumA) + 30) / 60);
-        }
+            }
+        ch.findRuns();
     }
+}
+
+void SubpictureOverlay::apply(uint8_t *const planes[3], const int linesize[3], int width, int height,
+                              bool interlaced) const
+{
+    luma_.apply(planes, linesize, width, height);
+    chroma_[interlaced ? 1 : 0].apply(planes + 1, linesize + 1, (width + 1) / 2, (height + 1) / 2);
+}
+
+void blendSubpicture(const tw::spu::Control &c, const std::vector<uint8_t> &pixels,
+                     const std::vector<uint32_t> &palette, uint8_t *const planes[3], const int linesize[3], int width,
+                     int height, bool interlaced)
+{
+    SubpictureOverlay(c, pixels, palette).apply(planes, linesize, width, height, interlaced);
 }
 
 } // namespace tmpgenc
