@@ -5,7 +5,7 @@
 #include "app/rules.h"
 #include "base/numbers.h"
 #include "encode/bitrates.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 
 using namespace tw;
 

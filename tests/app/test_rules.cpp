@@ -8,7 +8,7 @@
 #include "app/handlers.h"
 #include "app/main_form.h"
 #include "app/rules.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;

@@ -8,8 +8,8 @@
 
 #include "app/main_form.h"
 #include "app/window_writers.h"
-#include "platform/fake_platform.h"
 #include "run/stage_commands.h"
+#include "support/fake_platform.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
