@@ -387,3 +387,45 @@ TEST_F(SubtitleBurn, SplitFilmAndUnitsAcrossVobFiles)
     for (const auto &part : plan.jobs)
         check(part.outputFile, kPal, {352, 288, 25}, double(part.startTime), units("en", true));
 }
+
+// "DVD": the streams are not burned in; dvd2avi given only the rip's project records them, and
+// ifoedit.bat authors them selectable with their languages and the chain's palette.
+TEST_F(SubtitleBurn, DvdAuthoringKeepsTheStreamsSelectable)
+{
+    const fs::path dvd = dir_ / "dvd";
+    fs::create_directories(dvd);
+    ASSERT_EQ(rip("subs", "dvd/riped", "forced").exitCode, 0);
+    const std::string vob = (dvd / "riped_1.vob").string();
+    for (const auto &[out, stream] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"Riped.m2v", {"0xE0"}}, {"Riped.ac3", {"0xBD", "0x80"}}}) {
+        std::vector<std::string> argv{tool("vStrip"), vob, "-!do" + (dvd / out).string()};
+        argv.insert(argv.end(), stream.begin(), stream.end());
+        ASSERT_EQ(tooltest::run(argv).exitCode, 0) << out;
+    }
+    const auto r =
+        tooltest::run({tool("dvd2avi/dvd2avi"), "-ia=1", "-fo=0", "-if=[" + vob + "]",
+                       "-of=[" + (dvd / "Riped").string() + "]", "-rip=[" + (dvd / "riped.d2v").string() + "]"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    tw::d2v::Project p;
+    std::string error;
+    ASSERT_TRUE(tw::d2v::readProject(dvd / "Riped.d2v", p, error)) << error;
+    EXPECT_EQ(p.subtitles.streams.size(), 2u);
+    EXPECT_TRUE(p.subtitles.choice.empty());
+    EXPECT_TRUE(p.subtitles.units.empty());
+    std::ofstream(dvd / "Riped.lst", std::ios::binary) << vob << "\r\n";
+    const auto authored =
+        tooltest::run({tool("ifoedit/ifoedit.bat"), (dvd / "Riped.m2v").string(), (dvd / "Riped.ac3").string(),
+                       (dvd / "Riped.lst").string(), (dvd / "Riped.d2v").string()});
+    ASSERT_EQ(authored.exitCode, 0) << authored.err;
+    const std::string lsdvd = tooltest::run({"/usr/bin/lsdvd", "-t", "1", "-s", "-P", dvd.string()}).out;
+    EXPECT_NE(lsdvd.find("Subpictures: 02"), std::string::npos) << lsdvd;
+    EXPECT_NE(lsdvd.find("Language: en - English, Content: Undefined, Stream id: 0x20"), std::string::npos);
+    EXPECT_NE(lsdvd.find("Language: fr - Francais, Content: Undefined, Stream id: 0x21"), std::string::npos);
+    EXPECT_NE(lsdvd.find("Palette: 51ef5b 296ef0 405d64 912236"), std::string::npos);
+    // every unit is there, each stream's as the rip held it
+    const std::string packets =
+        tooltest::run({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "s", "-show_entries",
+                       "packet=stream_index", "-of", "csv=p=0", (dvd / "VIDEO_TS/VTS_01_1.VOB").string()})
+            .out;
+    EXPECT_EQ(std::count(packets.begin(), packets.end(), '\n'), 7);
+}

@@ -55,10 +55,13 @@ static const char *kHelp =
     "                 id, language, display units and forced units), the chain's palette, the\n"
     "                 audio's language, the choice, and the units to burn with their places in\n"
     "                 the VOB files and their display intervals (see the project's description).\n"
-    "  -rip=[file]    with -sub: the project file vStrip's rip wrote beside the VOB pieces\n"
-    "                 (<name>.d2v); it gives the chain's palette, the numbers and languages of\n"
-    "                 its subpicture streams and the ripped audio's language. It may be the\n"
-    "                 project this run replaces (it is read first).\n"
+    "  -rip=[file]    the project file vStrip's rip wrote beside the VOB pieces (<name>.d2v);\n"
+    "                 it gives the chain's palette, the numbers and languages of its subpicture\n"
+    "                 streams and the ripped audio's language. It may be the project this run\n"
+    "                 replaces (it is read first). -sub needs it; without -sub (or with\n"
+    "                 -sub=none) the project records the palette and the subpicture streams\n"
+    "                 found, with their units, and nothing to burn: what ifoedit.bat needs to\n"
+    "                 keep the streams selectable on a DVD.\n"
     "  -exit          end when done (always the case; accepted for compatibility).\n"
     "  --help         this text.\n"
     "\n"
@@ -105,10 +108,6 @@ static std::vector<std::string> splitFileList(const std::string &list)
 // numbers and languages, and the ripped audio's language.
 static bool readRipSubtitles(const std::string &path, tw::d2v::Subtitles &out, std::string &error)
 {
-    if (path.empty()) {
-        error = "-sub needs the rip's project file, -rip=[<name>.d2v], for the chain's palette and languages";
-        return false;
-    }
     tw::d2v::Project rip;
     if (!tw::d2v::readProject(path, rip, error)) {
         error = "cannot read the rip's project: " + error;
@@ -124,12 +123,14 @@ static bool readRipSubtitles(const std::string &path, tw::d2v::Subtitles &out, s
     return true;
 }
 
-// Counts the units found per stream and picks those to burn; a choice that comes to nothing is
-// said on standard output.
+// Counts the units found per stream and picks those to burn (none for "none"); a choice that
+// comes to nothing is said on standard output.
 static bool chooseSubtitles(tw::d2v::Subtitles &s, const tw::d2v::SubtitleChoice &choice,
                             const std::vector<tw::d2v::SubtitleUnit> &units, std::string &error)
 {
     tw::d2v::countUnits(units, s.streams);
+    if (choice.kind == tw::d2v::SubtitleChoice::Kind::None)
+        return true;
     const std::string note = tw::d2v::applySubtitleChoice(s, choice, units);
     if (!note.empty()) {
         std::printf("dvd2avi: %s\n", note.c_str());
@@ -220,8 +221,13 @@ int main(int argc, char **argv)
         if (!ec)
             f = p.lexically_normal().string();
     }
-    const bool withSubtitles = subtitles.kind != tw::d2v::SubtitleChoice::Kind::None;
+    // With -rip the project records the subtitle streams (for the "DVD" authoring, which keeps
+    // them selectable); with -sub also the units to burn.
+    const bool burn = subtitles.kind != tw::d2v::SubtitleChoice::Kind::None;
+    const bool withSubtitles = burn || !ripProject.empty();
     std::string error;
+    if (burn && ripProject.empty())
+        return fail("-sub needs the rip's project file, -rip=[<name>.d2v], for the chain's palette and languages");
     if (withSubtitles && !readRipSubtitles(ripProject, project.subtitles, error))
         return fail(error);
     tw::Progress progress;
