@@ -137,7 +137,7 @@ const SubtitleBurner::Unit *SubtitleBurner::unitAt(int64_t t) const
 std::shared_ptr<const SubpictureOverlay> SubtitleBurner::overlay(const Unit &u) const
 {
     {
-        std::lock_guard<std::mutex> lock(cacheMutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         for (const auto &[unit, made] : cache_)
             if (unit == &u)
                 return made;
@@ -146,7 +146,7 @@ std::shared_ptr<const SubpictureOverlay> SubtitleBurner::overlay(const Unit &u) 
     if (!tw::spu::decodePixels(u.bytes.data(), u.bytes.size(), u.control, pixels))
         return nullptr;
     auto made = std::make_shared<const SubpictureOverlay>(u.control, pixels, palette_);
-    std::lock_guard<std::mutex> lock(cacheMutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     cache_.emplace_front(&u, made);
     if (cache_.size() > 4) // workers are at most a few frames apart
         cache_.pop_back();
@@ -161,15 +161,16 @@ bool SubtitleBurner::writable(AVFrame *frame) const
     const int size = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, frame->width, frame->height, 32);
     if (size <= 0)
         return false;
+    AVBufferRef *buffer = nullptr;
     {
-        std::lock_guard<std::mutex> lock(cacheMutex_);
-        if (!pool_ || poolSize_ != size) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!pool_ || poolSize_ != size) { // a picture of another size: a pool for its size
             av_buffer_pool_uninit(&pool_);
             pool_ = av_buffer_pool_init(size_t(size), nullptr);
             poolSize_ = size;
         }
+        buffer = pool_ ? av_buffer_pool_get(pool_) : nullptr;
     }
-    AVBufferRef *buffer = av_buffer_pool_get(pool_);
     AVFrame *copy = av_frame_alloc();
     if (!buffer || !copy) {
         av_buffer_unref(&buffer);
@@ -180,9 +181,9 @@ bool SubtitleBurner::writable(AVFrame *frame) const
     copy->format = frame->format;
     copy->width = frame->width;
     copy->height = frame->height;
-    av_image_fill_arrays(copy->data, copy->linesize, buffer->data, AV_PIX_FMT_YUV420P, frame->width, frame->height,
-                         32);
-    if (av_frame_copy(copy, frame) < 0 || av_frame_copy_props(copy, frame) < 0) {
+    if (av_image_fill_arrays(copy->data, copy->linesize, buffer->data, AV_PIX_FMT_YUV420P, frame->width, frame->height,
+                             32) < 0 ||
+        av_frame_copy(copy, frame) < 0 || av_frame_copy_props(copy, frame) < 0) {
         av_frame_free(&copy);
         return false;
     }

@@ -97,7 +97,7 @@ private:
     // `frame` made writable: copied into a buffer of pool_ when it shares its pictures.
     bool writable(AVFrame *frame) const;
 
-    mutable std::mutex cacheMutex_;
+    mutable std::mutex mutex_; // guards the cache and the pool
     mutable AVBufferPool *pool_ = nullptr;
     mutable int poolSize_ = 0;
     mutable std::deque<std::pair<const Unit *, std::shared_ptr<const SubpictureOverlay>>> cache_;
