@@ -394,7 +394,7 @@ TEST_F(SubtitleBurn, DvdAuthoringKeepsTheStreamsSelectable)
 {
     const fs::path dvd = dir_ / "dvd";
     fs::create_directories(dvd);
-    ASSERT_EQ(rip("subs", "dvd/riped", "forced").exitCode, 0);
+    ASSERT_EQ(rip("subs", "dvd/riped", "all").exitCode, 0);
     const std::string vob = (dvd / "riped_1.vob").string();
     for (const auto &[out, stream] : std::vector<std::pair<std::string, std::vector<std::string>>>{
              {"Riped.m2v", {"0xE0"}}, {"Riped.ac3", {"0xBD", "0x80"}}}) {

@@ -21,7 +21,7 @@ struct VStripOptions {
     std::string output;              // -o / -!o / -!do
     long long splitMegabytes = 0;    // -$ (0: no split)
     std::vector<StreamSel> streams;
-    d2v::SubtitleChoice subtitles; // -s: none, forced (every subpicture stream) or a stream's number
+    d2v::SubtitleChoice subtitles; // -s: none, forced or all (every subpicture stream) or a stream's number
 };
 
 // Returns false with `error` set for a command line that cannot be understood.
