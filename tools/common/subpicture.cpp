@@ -172,7 +172,8 @@ bool decodePixels(const uint8_t *unit, size_t size, const Control &c, std::vecto
 {
     const int w = c.width(), h = c.height();
     pixels.clear();
-    if (w <= 0 || h <= 0 || w > 4096 || h > 4096 || size < 4)
+    // A DVD picture is at most 720 x 576: a larger area is damage, not a picture to allocate.
+    if (w <= 0 || h <= 0 || w > 1024 || h > 1024 || size < 4)
         return false;
     const size_t end = std::min(size, size_t(read16(unit + 2))); // the pixels end where control starts
     // A field without lines (a unit one line high) may point at the end of the pixel data.

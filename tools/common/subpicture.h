@@ -45,7 +45,7 @@ bool readControl(const uint8_t *unit, size_t size, Control &control);
 
 // The unit's pixels: width() x height() values 0..3, line by line, top line first; the even
 // lines from the top field's data, the odd ones from the bottom field's. False when the area or
-// the field offsets do not fit the unit.
+// the field offsets do not fit the unit, or the area is larger than 1024 x 1024.
 bool decodePixels(const uint8_t *unit, size_t size, const Control &control, std::vector<uint8_t> &pixels);
 
 } // namespace tw::spu
