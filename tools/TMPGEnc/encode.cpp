@@ -10,6 +10,7 @@
 #include "pulldown.h"
 #include "quality_ladder.h"
 #include "shrink_scaler.h"
+#include "subtitle_burn.h"
 #include "video_source.h"
 
 #include <algorithm>
@@ -526,12 +527,12 @@ private:
 class PictureThreads {
 public:
     PictureThreads(PicturePipeline &pipeline, ServedFrames &served, const Plan &plan, const PictureScaler &scaler,
-                   int workers)
+                   const SubtitleBurner &subtitles, int workers)
         : pipeline_(pipeline)
     {
         threads_.emplace_back([this, &served, &plan] { serve(served, plan); });
         for (int w = 0; w < workers; ++w)
-            threads_.emplace_back([this, &scaler] { scaleAll(scaler); });
+            threads_.emplace_back([this, &scaler, &subtitles, &plan] { scaleAll(scaler, subtitles, plan); });
     }
     PictureThreads(const PictureThreads &) = delete;
     PictureThreads &operator=(const PictureThreads &) = delete;
@@ -543,13 +544,19 @@ public:
     }
 
 private:
+    // The served frame output picture `i` is made of.
+    static int64_t sourceFrame(const Plan &plan, int64_t i)
+    {
+        const int64_t n =
+            plan.startFrame + (i * plan.srcRateNum * plan.outRateDen) / (int64_t(plan.srcRateDen) * plan.outRateNum);
+        return std::min(n, plan.endFrame - 1);
+    }
+
     void serve(ServedFrames &served, const Plan &plan)
     {
         std::string err;
         for (int64_t i = 0; i < plan.outFrames; ++i) {
-            const int64_t srcIndex = plan.startFrame + (i * plan.srcRateNum * plan.outRateDen) /
-                                                           (int64_t(plan.srcRateDen) * plan.outRateNum);
-            const AVFrame *src = served.frame(std::min(srcIndex, plan.endFrame - 1), err);
+            const AVFrame *src = served.frame(sourceFrame(plan, i), err);
             if (!src)
                 break;
             AVFrame *ref = av_frame_clone(src);
@@ -563,14 +570,16 @@ private:
         pipeline_.finish(err);
     }
 
-    void scaleAll(const PictureScaler &scaler)
+    void scaleAll(const PictureScaler &scaler, const SubtitleBurner &subtitles, const Plan &plan)
     {
         SwsContext *sws = nullptr;
         int64_t i = 0;
         AVFrame *src = nullptr;
         while (pipeline_.take(i, src)) {
             std::string err;
-            AVFrame *out = scaler.scale(i, src, sws, err);
+            AVFrame *out = !subtitles.active() || subtitles.burn(src, sourceFrame(plan, i), err)
+                               ? scaler.scale(i, src, sws, err)
+                               : nullptr;
             av_frame_free(&src);
             pipeline_.done(i, out, err);
             if (!out)
@@ -608,8 +617,11 @@ public:
         // into output pictures, and this thread encodes and muxes them in order.
         const PictureScaler scaler(job_, plan_.project.video, codedInterlaced(job_, plan_),
                                    swscaleFlags(effort_.scaler));
+        SubtitleBurner subtitles;
+        if (!subtitles.open(plan_.project, error_))
+            return false;
         PicturePipeline pipeline(4 + 2 * int64_t(workers_));
-        PictureThreads threads(pipeline, *served_, plan_, scaler, workers_);
+        PictureThreads threads(pipeline, *served_, plan_, scaler, subtitles, workers_);
         return encodePictures(pipeline, onFrame, stop) && finish();
     }
 

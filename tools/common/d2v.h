@@ -39,6 +39,22 @@
 // coded as progressive frames (progressive_frame; every picture of a progressive sequence). Version 1 files (without
 // these keys and the flags column) are still read; they serve coded pictures.
 //
+// Subtitles (optional lines between the GOP index and End; a reader passes over lines it does
+// not know, and a project without them has no subtitles):
+//   Palette 51ef5b 296ef0 ... 108080             the chain's 16 colours, Y Cr Cb in hex
+//   Subpicture 0 0x20 lang=en units=4 forced=2   a subpicture stream: its number in the chain's
+//                                                table (-1 unknown), its substream id, language,
+//                                                display units found and how many are forced
+//   AudioLanguage en                             the language of the ripped audio stream
+//   Subtitles forced 0x20                        what was asked (none, forced or a stream's
+//                                                number) and the stream burned in (or none)
+//   Unit 0x20 0 65536 77 177 f                   one per unit to burn, in time order: substream
+//                                                id, file index, byte offset of the pack holding
+//                                                its first packet, first and end field
+//                                                (exclusive) of its display, f forced or -
+// Fields count the displayed fields of the whole project from 0 (a picture with its first field
+// repeated shows three), so a unit's display interval holds whatever the project serves.
+//
 // Files are numbered from 0 in the order listed; the files are one stream, so a GOP may begin in
 // one file and end in the next. The byte offset is that of the 2048-byte pack holding the first
 // byte of the GOP's sequence header (or of its GOP header when no sequence header precedes it).
@@ -94,6 +110,36 @@ struct GopEntry {
     std::string flags; // one digit per picture: 2 x top_field_first + repeat_first_field
 };
 
+// A subpicture stream (see the Subpicture lines).
+struct SubpictureStream {
+    int index = -1;       // its number in the chain's table (vStrip's SubPicture list); -1 unknown
+    int id = 0x20;        // substream id of private stream 1, 0x20..0x3F
+    std::string language; // two-letter code, or "--"
+    int units = 0;        // display units found in the VOB files
+    int forced = 0;       // of which start with the forced start of display
+};
+
+// One display unit of a subpicture stream.
+struct SubtitleUnit {
+    int id = 0x20;
+    int file = 0;
+    uint64_t offset = 0;                  // the pack holding the unit's first packet
+    int64_t startField = 0, endField = 0; // shown for fields [startField, endField)
+    bool forced = false;
+};
+
+struct Subtitles {
+    std::vector<uint32_t> palette; // 16 entries 0x00YYCrCb, or none
+    std::vector<SubpictureStream> streams;
+    std::string audioLanguage;       // "" unknown
+    std::string choice;              // "" when nothing was asked, else none, forced or a number
+    int burnId = 0;                  // the substream burned in; 0 for none
+    std::vector<SubtitleUnit> units; // the units to burn, in time order
+
+    bool empty() const { return palette.empty() && streams.empty() && audioLanguage.empty() && choice.empty(); }
+    const SubpictureStream *stream(int id) const;
+};
+
 // The pictures that make one served frame: the one whose field is the frame's top field and
 // the one whose field is its bottom field (the same picture for a whole coded frame).
 struct ServedFrame {
@@ -105,6 +151,7 @@ struct Project {
     std::vector<std::pair<std::string, std::string>> options;
     VideoInfo video;
     std::vector<GopEntry> gops;
+    Subtitles subtitles;
 
     // The value of option `key`, or `fallback`.
     std::string option(const std::string &key, const std::string &fallback = "") const;
@@ -112,6 +159,9 @@ struct Project {
     size_t gopForFrame(int64_t frame) const;
     // The pictures of every served frame, in order (video.frames entries).
     std::vector<ServedFrame> servedFrames() const;
+    // The first displayed field of every picture, in display order, and the total at the end
+    // (video.pictures + 1 entries).
+    std::vector<int64_t> pictureFields() const;
 };
 
 // Chooses what the project serves for the field operation `fo` (0 display, 1 force film,
@@ -127,6 +177,7 @@ bool writeProject(const std::filesystem::path &path, const Project &p, std::stri
 bool readProject(const std::filesystem::path &path, Project &p, std::string &error);
 
 class EsScanner;
+class SubpictureScanner;
 
 // Builds the GOP index from 2048-byte packs handed over in stream order: a writer that has the
 // packs in hand (the rip) indexes as it writes instead of reading its output again. The index is
@@ -143,9 +194,17 @@ public:
     // Closes the last GOP; false with a message when no MPEG video was seen.
     bool finish(std::string &error);
 
+    // Also finds the display units of every subpicture stream (before the first packs).
+    void scanSubpictures();
+    // After finish: the units found, of all streams, in stream order, placed on the project's
+    // field time line.
+    const std::vector<SubtitleUnit> &subpictureUnits() const { return units_; }
+
 private:
     Project &p_;
     std::unique_ptr<EsScanner> scanner_;
+    std::unique_ptr<SubpictureScanner> subpictures_;
+    std::vector<SubtitleUnit> units_;
 };
 
 // Scans `files` as one stream of 2048-byte packs for the first video stream (0xE0) and fills
@@ -153,8 +212,10 @@ private:
 // fixed-size blocks: memory does not grow with the files' size, only with the number of GOPs.
 // `progress` (optional) gets the fraction of bytes read. False with a message when a file cannot
 // be read or holds no MPEG video.
+// With `units` given, also finds the display units of every subpicture stream into it (see
+// Indexer::subpictureUnits).
 bool indexVobs(const std::vector<std::string> &files, Project &p, std::string &error,
-               const std::function<void(double)> &progress = {});
+               const std::function<void(double)> &progress = {}, std::vector<SubtitleUnit> *units = nullptr);
 
 // Frame rate as a rational for an MPEG frame_rate_code (1..8); {0,1} for others.
 std::pair<int, int> frameRateForCode(int code);
