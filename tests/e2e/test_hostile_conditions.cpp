@@ -147,7 +147,7 @@ TEST(HostileConditions, LinksAtTheOldTemporaryNamesAreNeverWrittenThrough)
     const fs::path out = base / "out", elsewhere = base / "elsewhere";
     fs::create_directories(out);
     fs::create_directories(elsewhere);
-    const std::vector<std::string> planted = {"film.mpg.part", "film.bin.part",    "film.cue.part",
+    const std::vector<std::string> planted = {"film.mpg.part",    "film.bin.part",  "film.cue.part",
                                               "riped_1.vob.part", "Riped.m2v.part", "CellTimes.tmp.part"};
     for (const auto &n : planted) {
         writeFile(elsewhere / n, "the user's " + n);

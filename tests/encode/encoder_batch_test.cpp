@@ -10,8 +10,8 @@
 #include "app/window_writers.h"
 #include "encode/encoder_batch.h"
 #include "encode/encoder_blocks.h"
-#include "platform/fake_platform.h"
 #include "run/job_writers.h"
+#include "support/fake_platform.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;

@@ -9,8 +9,8 @@
 #include "app/window_job.h"
 #include "app/window_writers.h"
 #include "encode/encoder_dvd_job.h"
-#include "platform/fake_platform.h"
 #include "run/job_writers.h"
+#include "support/fake_platform.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;

@@ -11,8 +11,8 @@
 #include "app/window_job.h"
 #include "app/window_writers.h"
 #include "image/cell_times.h"
-#include "platform/fake_platform.h"
 #include "run/job_writers.h"
+#include "support/fake_platform.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;

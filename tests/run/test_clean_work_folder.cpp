@@ -8,9 +8,9 @@
 
 #include "app/main_form.h"
 #include "app/window_job.h"
-#include "platform/fake_platform.h"
 #include "run/clean_work_folder.h"
 #include "run/work_folder_cleanup.h"
+#include "support/fake_platform.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;

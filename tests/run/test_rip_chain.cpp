@@ -9,10 +9,10 @@
 #include "app/about.h"
 #include "app/main_form.h"
 #include "app/window_job.h"
-#include "platform/fake_platform.h"
 #include "platform/linux_platform.h"
 #include "run/rip_chain.h"
 #include "run/rip_controller.h"
+#include "support/fake_platform.h"
 #include "support/real_platform.h"
 #include "support/test_env.h"
 

@@ -224,6 +224,8 @@ void prepareInputs(const fs::path &in)
                   "-o" + (in / "riped.vob").string(), "-$1024", "-2!p1", "0xE0", "0xBD", "0x80"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     write(in / "Riped.lst", (in / "riped_1.vob").string() + "\r\n");
+    r = run({app("vStrip"), (in / "Riped.lst").string(), "-!do" + (in / "Riped.m2v").string(), "0xE0"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
 }
 
 // What each tool writes, as the run calls it: `out` is the output folder.
@@ -259,6 +261,13 @@ std::vector<ToolCase> toolCases(const fs::path &in, const fs::path &out)
          {app("ChapterXtractor/ChapterXtractor"), (pal169() / "VTS_01_0.IFO").string(), o + "CellTimes.tmp", "-p1",
           "-t2"},
          {"CellTimes.tmp"}},
+        {"m2vshrink",
+         {app("m2vshrink/m2vshrink"), "--factor", "1.5", (in / "Riped.m2v").string(), o + "Riped_small.m2v"},
+         {"Riped_small.m2v"}},
+        {"MenuStill",
+         {app("MenuStill/MenuStill"), "--type", "VCD", "--format", "PAL", "-o", o + "menu.mpg",
+          (in / "riped_1.vob").string(), "1", "Film"},
+         {"menu.mpg"}},
     };
 }
 
@@ -341,7 +350,7 @@ TEST(ToolOutputs, AToolStoppedWhileWritingLeavesNothing)
     const fs::path out = testenv::freshDir("tool-stop-out");
     for (const auto &c : toolCases(in, out)) {
         // These write their whole output at once at their end: there is no moment to stop them in.
-        if (c.what == "ChapterXtractor" || c.what == "dvd2avi")
+        if (c.what == "ChapterXtractor" || c.what == "dvd2avi" || c.what == "MenuStill")
             continue;
         SCOPED_TRACE(c.what);
         fs::remove_all(out);
