@@ -48,7 +48,7 @@ std::string makeIn(const fs::path &place, const std::string &prefix, std::string
     const char *was = std::getenv("TMPDIR");
     const std::string saved = was ? was : "";
     ::setenv("TMPDIR", place.c_str(), 1);
-    const std::string made = tw::MakeScratchFolder(prefix, error);
+    std::string made = tw::MakeScratchFolder(prefix, error);
     if (was)
         ::setenv("TMPDIR", saved.c_str(), 1);
     else

@@ -157,7 +157,7 @@ fs::path MakePrivateFolderFor(const fs::path &finalPath, std::string &error)
     const fs::path folder = folderOf(finalPath);
     const size_t nameMax = nameMaxOf(folder);
     for (int i = 0; i < kTries; ++i) {
-        const fs::path p = folder / TemporaryNameFor(finalPath.filename().string(), nameMax);
+        fs::path p = folder / TemporaryNameFor(finalPath.filename().string(), nameMax);
         if (::mkdir(p.c_str(), 0700) == 0)
             return p;
         if (errno != EEXIST) {
