@@ -36,8 +36,11 @@ constexpr size_t kLag = 4;
 constexpr int kTrialEvery = 48;
 // ... but at least this many are tried where the stream has them.
 constexpr int64_t kTrialPictures = 40;
-// At most this many more trials after the first two.
-constexpr int kTrialSteps = 4;
+// How many times the strengths that bracket the size are halved (in logarithms) on trial.
+constexpr int kTrialSteps = 3;
+// The strengths: below 1 the quantiser stays and only fewer coefficients are dropped (none at
+// the weakest); above 1 the quantiser grows with it.
+constexpr double kWeakest = 0.5, kStrongest = 64.0;
 
 // The input, mapped.
 class MappedFile {
@@ -152,11 +155,13 @@ void readHeaders(Sequence &seq, const uint8_t *p, const Segment &s)
     }
 }
 
-Strength strengthFor(double scale, int type)
+Strength strengthFor(double strength, int type)
 {
+    const double m = strength * kTypeScale[type >= 1 && type <= 3 ? type : 3];
     Strength s;
-    s.scale = std::max(1.0, scale * kTypeScale[type >= 1 && type <= 3 ? type : 3]);
-    s.lambda = kLambda;
+    s.scale = std::max(1.0, m);
+    const double weak = std::clamp((m - kWeakest) / (1 - kWeakest), 0.0, 1.0);
+    s.lambda = kLambda * std::max(weak * weak, 1e-6);
     return s;
 }
 
@@ -206,26 +211,40 @@ double trialScale(const uint8_t *p, const std::vector<Segment> &list, double rat
         }
         return in ? double(out) / double(in) : 1.0;
     };
-    // The ratio falls about as a power of the strength: from strength 1 and 2 on, each next try
-    // is where the line through the last two (in logarithms) meets the ratio wanted.
-    double m0 = 1.0, r0 = sizeAt(m0);
-    if (r0 <= ratio)
-        return 1.0;
-    double m1 = 2.0, r1 = sizeAt(m1);
+    // The ratio falls with the strength, in steps (where the coefficients of one level go):
+    // a bracket around the ratio wanted is found by doubling the strength, then halved in
+    // logarithms; the answer lies between its ends where the line through them (in
+    // logarithms) meets the ratio.
+    double lo = 1.0, rLo = sizeAt(lo), hi = 2.0, rHi = 0;
+    if (rLo <= ratio) {
+        hi = lo;
+        rHi = rLo;
+        lo = kWeakest;
+        rLo = 1.0; // nothing dropped
+    } else {
+        rHi = sizeAt(hi);
+        while (rHi > ratio && hi < kStrongest) {
+            lo = hi;
+            rLo = rHi;
+            hi = std::min(hi * 2, kStrongest);
+            rHi = sizeAt(hi);
+        }
+        if (rHi > ratio)
+            return hi;
+    }
     for (int step = 0; step < kTrialSteps; ++step) {
         if (progress)
             progress(double(step + 1) / kTrialSteps);
-        if (std::abs(r1 / ratio - 1) < 0.003)
-            break;
-        const double slope = (std::log(r1) - std::log(r0)) / (std::log(m1) - std::log(m0));
-        double next = slope < -1e-3 ? std::exp(std::log(m1) + (std::log(ratio) - std::log(r1)) / slope) : m1 * 2;
-        next = std::clamp(next, 1.0, 64.0);
-        m0 = m1;
-        r0 = r1;
-        m1 = next;
-        r1 = sizeAt(m1);
+        const double mid = std::sqrt(lo * hi), r = sizeAt(mid);
+        if (std::abs(r / ratio - 1) < 0.003)
+            return mid;
+        (r > ratio ? lo : hi) = mid;
+        (r > ratio ? rLo : rHi) = r;
     }
-    return m1;
+    if (rLo <= rHi * 1.0001)
+        return std::sqrt(lo * hi);
+    const double t = (std::log(rLo) - std::log(ratio)) / (std::log(rLo) - std::log(rHi));
+    return std::exp(std::log(lo) + std::clamp(t, 0.0, 1.0) * (std::log(hi) - std::log(lo)));
 }
 
 // The output, written under a temporary name beside it and given its name when complete.
@@ -469,7 +488,7 @@ bool shrinkStream(const ShrinkRequest &request, ShrinkReport &report, std::strin
             // whole film to its size.
             const double window = perPicture * double(std::clamp<int64_t>(left / 4, 10, 100));
             const double lead = outSlices - ratio * inSlices;
-            const double scale = std::clamp(first * std::exp2(lead / window), 1.0, 64.0);
+            const double scale = std::clamp(first * std::exp2(lead / window), kWeakest, kStrongest);
             --left;
             job->seq = seq;
             job->strength = strengthFor(scale, s.type);
