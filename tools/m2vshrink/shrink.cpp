@@ -165,9 +165,88 @@ Strength strengthFor(double strength, int type)
     return s;
 }
 
+// One stretch of the stream for the workers: a picture to re-quantise (a header segment is
+// written as it is).
+struct Job {
+    size_t segment = 0;
+    Sequence seq;
+    Strength strength;
+    const uint8_t *unit = nullptr;
+    size_t size = 0;
+    std::vector<uint8_t> out;
+    PictureResult result;
+    bool done = false;
+};
+
+// Threads that re-quantise the pictures handed to them, each with its own Requantiser.
+class Workers {
+public:
+    explicit Workers(int threads)
+    {
+        const int n = threads > 0 ? threads : int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        for (int k = 0; k < n; ++k)
+            threads_.emplace_back([this] { work(); });
+    }
+    ~Workers()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            closing_ = true;
+        }
+        todo_cv_.notify_all();
+        for (auto &t : threads_)
+            t.join();
+    }
+    Workers(const Workers &) = delete;
+    Workers &operator=(const Workers &) = delete;
+
+    void add(Job *job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            todo_.push_back(job);
+        }
+        todo_cv_.notify_one();
+    }
+    void wait(Job &job)
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        done_cv_.wait(lock, [&] { return job.done; });
+    }
+
+private:
+    void work()
+    {
+        Requantiser rq;
+        for (;;) {
+            Job *job = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(m_);
+                todo_cv_.wait(lock, [&] { return closing_ || !todo_.empty(); });
+                if (todo_.empty())
+                    return;
+                job = todo_.front();
+                todo_.pop_front();
+            }
+            job->result = rq.picture(job->seq, job->unit, job->size, job->strength, job->out);
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                job->done = true;
+            }
+            done_cv_.notify_all();
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable todo_cv_, done_cv_;
+    std::deque<Job *> todo_;
+    bool closing_ = false;
+    std::vector<std::thread> threads_;
+};
+
 // The strength at which the trial pictures shrink their slices to `ratio`: a few pictures spread
 // over the film, quantised at strengths halved in between until the one that fits is found.
-double trialScale(const uint8_t *p, const std::vector<Segment> &list, double ratio,
+double trialScale(const uint8_t *p, const std::vector<Segment> &list, double ratio, Workers &workers,
                   const std::function<void(double)> &progress)
 {
     int64_t pictures = 0;
@@ -191,11 +270,10 @@ double trialScale(const uint8_t *p, const std::vector<Segment> &list, double rat
     }
     if (trial.empty())
         return 1.0;
-    std::vector<uint8_t> scratch;
-    Requantiser rq;
-    auto sizeAt = [&](double scale) {
+    // The trial pictures with the sequence state each is read in.
+    std::vector<Job> jobs(trial.size());
+    {
         Sequence seq;
-        size_t in = 0, out = 0;
         size_t fed = SIZE_MAX;
         for (size_t k = 0; k < trial.size(); ++k) {
             if (headers[k] != fed) {
@@ -204,10 +282,25 @@ double trialScale(const uint8_t *p, const std::vector<Segment> &list, double rat
             }
             const Segment &s = list[trial[k]];
             readPictureMatrices(seq, p + s.offset, s.size);
-            scratch.clear();
-            const PictureResult r = rq.picture(seq, p + s.offset, s.size, strengthFor(scale, s.type), scratch);
-            in += r.slicesIn;
-            out += r.slicesOut;
+            jobs[k].segment = trial[k];
+            jobs[k].seq = seq;
+            jobs[k].unit = p + s.offset;
+            jobs[k].size = s.size;
+        }
+    }
+    // All of them re-quantised by the workers at once, their sizes added up in order.
+    auto sizeAt = [&](double scale) {
+        for (Job &job : jobs) {
+            job.strength = strengthFor(scale, list[job.segment].type);
+            job.out.clear();
+            job.done = false;
+            workers.add(&job);
+        }
+        size_t in = 0, out = 0;
+        for (Job &job : jobs) {
+            workers.wait(job);
+            in += job.result.slicesIn;
+            out += job.result.slicesOut;
         }
         return in ? double(out) / double(in) : 1.0;
     };
@@ -306,85 +399,6 @@ private:
     uint64_t written_ = 0;
 };
 
-// One stretch of the stream for the workers: a picture to re-quantise (a header segment is
-// written as it is).
-struct Job {
-    size_t segment = 0;
-    Sequence seq;
-    Strength strength;
-    const uint8_t *unit = nullptr;
-    size_t size = 0;
-    std::vector<uint8_t> out;
-    PictureResult result;
-    bool done = false;
-};
-
-// Threads that re-quantise the pictures handed to them, each with its own Requantiser.
-class Workers {
-public:
-    explicit Workers(int threads)
-    {
-        const int n = threads > 0 ? threads : int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-        for (int k = 0; k < n; ++k)
-            threads_.emplace_back([this] { work(); });
-    }
-    ~Workers()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            closing_ = true;
-        }
-        todo_cv_.notify_all();
-        for (auto &t : threads_)
-            t.join();
-    }
-    Workers(const Workers &) = delete;
-    Workers &operator=(const Workers &) = delete;
-
-    void add(Job *job)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            todo_.push_back(job);
-        }
-        todo_cv_.notify_one();
-    }
-    void wait(Job &job)
-    {
-        std::unique_lock<std::mutex> lock(m_);
-        done_cv_.wait(lock, [&] { return job.done; });
-    }
-
-private:
-    void work()
-    {
-        Requantiser rq;
-        for (;;) {
-            Job *job = nullptr;
-            {
-                std::unique_lock<std::mutex> lock(m_);
-                todo_cv_.wait(lock, [&] { return closing_ || !todo_.empty(); });
-                if (todo_.empty())
-                    return;
-                job = todo_.front();
-                todo_.pop_front();
-            }
-            job->result = rq.picture(job->seq, job->unit, job->size, job->strength, job->out);
-            {
-                std::lock_guard<std::mutex> lock(m_);
-                job->done = true;
-            }
-            done_cv_.notify_all();
-        }
-    }
-
-    std::mutex m_;
-    std::condition_variable todo_cv_, done_cv_;
-    std::deque<Job *> todo_;
-    bool closing_ = false;
-    std::vector<std::thread> threads_;
-};
-
 } // namespace
 
 bool shrinkStream(const ShrinkRequest &request, ShrinkReport &report, std::string &error)
@@ -428,7 +442,8 @@ bool shrinkStream(const ShrinkRequest &request, ShrinkReport &report, std::strin
             request.progress(1);
         return out.commit(error);
     }
-    const double first = trialScale(p, list, ratio, progress(0.05, 0.15));
+    Workers workers(request.threads);
+    const double first = trialScale(p, list, ratio, workers, progress(0.05, 0.15));
     report.firstScale = first;
 
     // Each picture's strength follows the first one, raised while the output runs ahead of the
@@ -441,7 +456,6 @@ bool shrinkStream(const ShrinkRequest &request, ShrinkReport &report, std::strin
     double inSlices = 0, outSlices = 0;
     uint64_t done = 0;
     auto report01 = progress(0.15, 1.0);
-    Workers workers(request.threads);
     std::deque<std::unique_ptr<Job>> queue;
     Sequence seq;
     // Writes the oldest job once it is done.
