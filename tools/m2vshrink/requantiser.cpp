@@ -325,8 +325,8 @@ private:
 
     // The next coefficient of a block in `table`: false at the end of the block (`ok` false
     // when the code is not a valid one).
-    static bool nextCoefficient(BitReader &r, const CoefficientTable &table, int &run, int &magnitude,
-                                uint32_t &sign, bool &ok)
+    static bool nextCoefficient(BitReader &r, const CoefficientTable &table, int &run, int &magnitude, uint32_t &sign,
+                                bool &ok)
     {
         const uint32_t next = r.peek(24);
         const CoefficientEntry &e = table.at(next >> 8);
@@ -491,8 +491,7 @@ private:
     // A non-intra block read, quantised again and written, as an intra block; the whole block
     // is taken back (`coded` false) where its end-of-block code costs more than what its
     // coefficients save, unless Keep, which keeps at least one coefficient.
-    template <bool Keep>
-    bool interBlock(BitReader &reader, bool &coded)
+    template <bool Keep> bool interBlock(BitReader &reader, bool &coded)
     {
         BitReader r = reader;
         WordWriter out = blocks_;
@@ -568,8 +567,8 @@ private:
     const ScaleMap &map_;
     const Vlc &v_;
     const CoefficientBits &bits_;
-    uint32_t *scratch_; // a macroblock's blocks, before its header is written
-    WordWriter blocks_; // where they stand
+    uint32_t *scratch_;    // a macroblock's blocks, before its header is written
+    WordWriter blocks_;    // where they stand
     float weight2_[2][64]; // [intra][scan index]: (the quantiser matrix's weight / 16) squared
     LevelMap maps_[2][32]; // [intra][input quantiser_scale_code]
     uint32_t mapped_ = 0;  // the codes whose maps are made
@@ -680,8 +679,7 @@ PictureResult Requantiser::picture(const Sequence &seq, const uint8_t *unit, siz
                 const size_t before = out.size();
                 if (!map)
                     map.emplace(strength, pic.nonLinear);
-                if (!slices)
-                    {
+                if (!slices) {
                     scratch_.resize(SliceRequantiser::kScratchWords);
                     slices.emplace(seq, pic, *map, scratch_.data());
                 }
