@@ -18,8 +18,10 @@ std::string BracketedList(const std::vector<std::string> &vobFiles)
 
 Command FrameServerCommand(const StageValues &v)
 {
-    const bool field = (v.encodingType == EncoderType::SVCD || v.encodingType == EncoderType::XSVCD) &&
-                       v.videoFormat == VideoFormat::NTSC;
+    // NTSC film is served as its own 23.976 pictures to every Video CD type (the encoder marks
+    // them for 3:2 pulldown on SVCD, codes them at the Video CD's film rate on VCD); the DVD type
+    // keeps the stream as a player shows it.
+    const bool field = v.videoFormat == VideoFormat::NTSC && v.encodingType && v.encodingType != EncoderType::DVD;
     Command cmd;
     cmd.program = v.appFolder + "/dvd2avi/dvd2avi";
     cmd.args = {"-ia=1",

@@ -60,12 +60,12 @@ TEST(FrameServer, CommandLineOfTwoVobFiles)
     EXPECT_EQ(c.args[5], "-if=[/work/riped_1.vob,/work/riped_2.vob]");
 }
 
-TEST(FrameServer, FieldOptionOnlyForNtscSvcdTypes)
+TEST(FrameServer, FieldOptionForNtscVideoCdTypes)
 {
     struct Case {
         const char *type, *format, *fo;
     } cases[] = {
-        {"SVCD", "NTSC", "-fo=1"}, {"XSVCD", "NTSC", "-fo=1"}, {"VCD", "NTSC", "-fo=0"}, {"XVCD", "NTSC", "-fo=0"},
+        {"SVCD", "NTSC", "-fo=1"}, {"XSVCD", "NTSC", "-fo=1"}, {"VCD", "NTSC", "-fo=1"}, {"XVCD", "NTSC", "-fo=1"},
         {"SVCD", "PAL", "-fo=0"},  {"XSVCD", "PAL", "-fo=0"},  {"VCD", "PAL", "-fo=0"},  {"DVD", "NTSC", "-fo=0"},
     };
     for (const auto &c : cases) {

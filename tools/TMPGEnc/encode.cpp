@@ -11,6 +11,7 @@
 #include "pulldown.h"
 #include "quality_ladder.h"
 #include "shrink_scaler.h"
+#include "subtitle_burn.h"
 #include "video_source.h"
 
 #include <algorithm>
@@ -182,11 +183,13 @@ bool planJob(const Job &job, const fs::path &baseDir, Plan &plan, std::string &e
     plan.srcRateNum = v.rateNum;
     plan.srcRateDen = v.rateDen;
     auto [rn, rd] = tw::d2v::frameRateForCode(job.frameRateCode);
+    const bool film = v.serve == tw::d2v::Serve::Film && int64_t(v.rateNum) * 1001 == int64_t(v.rateDen) * 24000;
     // A 3:2 pulldown profile: film served at 23.976 is coded picture for picture and marked for
-    // pulldown; anything else (video served at 29.97) is coded at 29.97 interlaced.
-    plan.pulldown = job.pulldown && job.mpeg2 && v.serve == tw::d2v::Serve::Film &&
-                    int64_t(v.rateNum) * 1001 == int64_t(v.rateDen) * 24000;
-    if (plan.pulldown) {
+    // pulldown; anything else (video served at 29.97) is coded at 29.97.
+    plan.pulldown = job.pulldown && job.mpeg2 && film;
+    // An MPEG-1 profile at 29.97 (NTSC Video CD) codes film served at 23.976 as it is, at the
+    // Video CD's film rate, instead of weaving the repeated fields into 29.97 frames.
+    if (plan.pulldown || (film && !job.mpeg2 && job.frameRateCode == 4)) {
         rn = 24000;
         rd = 1001;
     } else if (job.pulldown) {
@@ -228,10 +231,22 @@ struct FreeFrame {
     void operator()(AVFrame *f) const { av_frame_free(&f); }
 };
 
-// Whether the output pictures are coded interlaced.
+// Whether the output pictures are coded interlaced: an interlaced or as-source profile, and a
+// pulldown profile on video, code interlaced sources interlaced with their field order; a source
+// served as whole progressive frames is coded as progressive frames whatever the profile.
 bool codedInterlaced(const Job &job, const Plan &plan)
 {
-    return job.interlaced || (job.pulldown && !plan.pulldown) || (job.asSource && !plan.project.video.progressive);
+    if (tw::d2v::servesProgressiveFrames(plan.project.video))
+        return false;
+    return job.interlaced || (job.pulldown && !plan.pulldown) || job.asSource;
+}
+
+// Progressive frames from a source whose sequence is not progressive (most film DVDs code their
+// pictures so) keep its marks: progressive_sequence 0 and its top_field_first (pulldown.h).
+// FFmpeg codes them as a progressive sequence, which is what a progressive sequence keeps.
+bool marksSourceFieldOrder(const Job &job, const Plan &plan)
+{
+    return job.mpeg2 && !plan.pulldown && !plan.project.video.progressive && !codedInterlaced(job, plan);
 }
 
 // The video encoder's picture format, rate, buffer, GOP, threads, profile, interlacing and
@@ -516,12 +531,12 @@ private:
 class PictureThreads {
 public:
     PictureThreads(PicturePipeline &pipeline, ServedFrames &served, const Plan &plan, const PictureScaler &scaler,
-                   int workers)
+                   const SubtitleBurner &subtitles, int workers)
         : pipeline_(pipeline)
     {
         threads_.emplace_back([this, &served, &plan] { serve(served, plan); });
         for (int w = 0; w < workers; ++w)
-            threads_.emplace_back([this, &scaler] { scaleAll(scaler); });
+            threads_.emplace_back([this, &scaler, &subtitles, &plan] { scaleAll(scaler, subtitles, plan); });
     }
     PictureThreads(const PictureThreads &) = delete;
     PictureThreads &operator=(const PictureThreads &) = delete;
@@ -533,13 +548,19 @@ public:
     }
 
 private:
+    // The served frame output picture `i` is made of.
+    static int64_t sourceFrame(const Plan &plan, int64_t i)
+    {
+        const int64_t n =
+            plan.startFrame + (i * plan.srcRateNum * plan.outRateDen) / (int64_t(plan.srcRateDen) * plan.outRateNum);
+        return std::min(n, plan.endFrame - 1);
+    }
+
     void serve(ServedFrames &served, const Plan &plan)
     {
         std::string err;
         for (int64_t i = 0; i < plan.outFrames; ++i) {
-            const int64_t srcIndex = plan.startFrame + (i * plan.srcRateNum * plan.outRateDen) /
-                                                           (int64_t(plan.srcRateDen) * plan.outRateNum);
-            const AVFrame *src = served.frame(std::min(srcIndex, plan.endFrame - 1), err);
+            const AVFrame *src = served.frame(sourceFrame(plan, i), err);
             if (!src)
                 break;
             AVFrame *ref = av_frame_clone(src);
@@ -553,14 +574,16 @@ private:
         pipeline_.finish(err);
     }
 
-    void scaleAll(const PictureScaler &scaler)
+    void scaleAll(const PictureScaler &scaler, const SubtitleBurner &subtitles, const Plan &plan)
     {
         SwsContext *sws = nullptr;
         int64_t i = 0;
         AVFrame *src = nullptr;
         while (pipeline_.take(i, src)) {
             std::string err;
-            AVFrame *out = scaler.scale(i, src, sws, err);
+            AVFrame *out = !subtitles.active() || subtitles.burn(src, sourceFrame(plan, i), err)
+                               ? scaler.scale(i, src, sws, err)
+                               : nullptr;
             av_frame_free(&src);
             pipeline_.done(i, out, err);
             if (!out)
@@ -582,7 +605,8 @@ public:
           totalSamples_((plan.outFrames * plan.outRateDen * job.audioRate + plan.outRateNum / 2) / plan.outRateNum),
           effort_(plan.pass == 1
                       ? firstPassEffort()
-                      : effortFor(job.speed, ladderFor(plan.pass != 0, job.height, plan.project.video.height)))
+                      : effortFor(job.speed, ladderFor(plan.pass != 0, job.height, plan.project.video.height))),
+          sourceFieldOrder_(marksSourceFieldOrder(job, plan))
     {}
 
     bool run(const std::function<void()> &onFrame, const std::atomic<bool> &stop)
@@ -597,8 +621,11 @@ public:
         // into output pictures, and this thread encodes and muxes them in order.
         const PictureScaler scaler(job_, plan_.project.video, codedInterlaced(job_, plan_),
                                    swscaleFlags(effort_.scaler));
+        SubtitleBurner subtitles;
+        if (!subtitles.open(plan_.project, error_))
+            return false;
         PicturePipeline pipeline(4 + 2 * int64_t(workers_));
-        PictureThreads threads(pipeline, *served_, plan_, scaler, workers_);
+        PictureThreads threads(pipeline, *served_, plan_, scaler, subtitles, workers_);
         return encodePictures(pipeline, onFrame, stop) && finish();
     }
 
@@ -652,6 +679,12 @@ private:
                 }
                 av_packet_rescale_ts(pkt, kFieldTimeBase, st->time_base);
             } else {
+                if (enc == v && sourceFieldOrder_ &&
+                    (av_packet_make_writable(pkt) < 0 ||
+                     !setProgressiveFrameFlags(pkt->data, size_t(pkt->size), plan_.project.video.topFieldFirst))) {
+                    error_ = "cannot set the field order flags";
+                    return false;
+                }
                 av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
             }
             pkt->stream_index = st->index;
@@ -749,7 +782,8 @@ private:
     const int workers_;
     const int channels_;
     const int64_t totalSamples_;
-    const Effort effort_; // what the job's quality asks of the scaler, the decoder and the encoder
+    const Effort effort_;         // what the job's quality asks of the scaler, the decoder and the encoder
+    const bool sourceFieldOrder_; // marksSourceFieldOrder
     int64_t samplesSent_ = 0;
     // Freed in the reverse order: the output before the sources, the sources before the encoders.
     CodecContext venc_, aenc_;
