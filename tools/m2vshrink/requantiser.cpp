@@ -397,7 +397,7 @@ private:
         gain = 0;
         if (intra) {
             const float x = float(l1) * m.ratio;
-            const int l2 = std::min(int(x + 0.5f), 2047);
+            const int l2 = std::min(int(std::lround(x)), 2047);
             if (l2 == 1)
                 gain = (2 * x - 1) * m.bitsPerError;
             return l2;
