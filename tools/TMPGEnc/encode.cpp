@@ -7,6 +7,7 @@
 #include "field_weave.h"
 #include "mux_output.h"
 #include "picture_pipeline.h"
+#include "picture_pool.h"
 #include "pulldown.h"
 #include "quality_ladder.h"
 #include "shrink_scaler.h"
@@ -410,7 +411,8 @@ class PictureScaler {
 public:
     PictureScaler(const Job &job, const tw::d2v::VideoInfo &vinfo, bool interlaced, int scaler)
         : job_(job), place_(placePicture(job, vinfo, interlaced)), interlaced_(interlaced),
-          topFieldFirst_(vinfo.topFieldFirst), scaler_(scaler), shrink_(shrinkScaler(vinfo.width, vinfo.height))
+          topFieldFirst_(vinfo.topFieldFirst), scaler_(scaler), shrink_(shrinkScaler(vinfo.width, vinfo.height)),
+          pictures_(job.width, job.height)
     {}
 
     // Output picture `i` made of `src`; `sws` is the calling thread's, kept from call to call.
@@ -491,25 +493,26 @@ private:
     // A new output picture, black where the source will not cover it.
     AVFrame *blankPicture(std::string &err) const
     {
-        AVFrame *out = av_frame_alloc();
+        AVFrame *out = pictures_.get();
         if (!out) {
             err = "out of memory";
             return nullptr;
         }
-        out->format = AV_PIX_FMT_YUV420P;
-        out->width = job_.width;
-        out->height = job_.height;
-        if (av_frame_get_buffer(out, 32) < 0) {
-            av_frame_free(&out);
-            err = "out of memory";
-            return nullptr;
-        }
-        if (place_.width != job_.width || place_.height != job_.height) {
-            for (int y = 0; y < job_.height; ++y)
-                std::memset(out->data[0] + y * out->linesize[0], 16, size_t(job_.width));
-            for (int p = 1; p < 3; ++p)
-                for (int y = 0; y < job_.height / 2; ++y)
-                    std::memset(out->data[p] + y * out->linesize[p], 128, size_t(job_.width / 2));
+        // The bars (the scaler writes the rest).
+        for (int p = 0; p < 3; ++p) {
+            const int sub = p ? 1 : 0, w = job_.width >> sub, h = job_.height >> sub;
+            const int x0 = place_.x >> sub, x1 = (place_.x + place_.width) >> sub;
+            const int y0 = place_.y >> sub, y1 = (place_.y + place_.height) >> sub;
+            const uint8_t black = p ? 128 : 16;
+            for (int y = 0; y < h; ++y) {
+                uint8_t *line = out->data[p] + y * out->linesize[p];
+                if (y < y0 || y >= y1) {
+                    std::memset(line, black, size_t(w));
+                } else {
+                    std::memset(line, black, size_t(x0));
+                    std::memset(line + x1, black, size_t(w - x1));
+                }
+            }
         }
         return out;
     }
@@ -519,6 +522,7 @@ private:
     const bool interlaced_, topFieldFirst_;
     const int scaler_;
     const std::optional<ShrinkScaler> shrink_;
+    const PicturePool pictures_;
 };
 
 // The threads that make the pictures: one serves each output picture's source frame in order,

@@ -26,6 +26,7 @@ public:
     // The next n bits (1 <= n <= 32) without moving on.
     uint32_t peek(int n) const { return peekAt(data_, pos_, n); }
     void skip(int n) { pos_ += size_t(n); }
+    void seek(size_t pos) { pos_ = pos; }
     uint32_t read(int n)
     {
         const uint32_t v = peek(n);
@@ -53,52 +54,92 @@ private:
     size_t pos_ = 0;
 };
 
-// Appends bits to a byte vector; the bytes of a partial last byte are written by align().
+// Appends bits to a byte vector from a given byte on. Values passed to put() hold no bits above
+// their length. Room for the bytes to come is made by room(), so that put() itself only stores;
+// finish() writes the partial last byte (zero bits after it) and cuts the vector there.
 class BitWriter {
 public:
-    explicit BitWriter(std::vector<uint8_t> &out) : out_(out) {}
-    ~BitWriter() { align(); }
+    explicit BitWriter(std::vector<uint8_t> &out) : out_(out), pos_(out.size()) {}
+    ~BitWriter() { finish(); }
     BitWriter(const BitWriter &) = delete;
     BitWriter &operator=(const BitWriter &) = delete;
 
-    // The low n bits of v (0 <= n <= 32).
+    // Room for at least `bytes` more bytes.
+    void room(size_t bytes)
+    {
+        if (out_.size() < pos_ + bytes + 8)
+            out_.resize(pos_ + bytes + 8);
+    }
+    // The n low bits of v (0 <= n <= 32; v < 2^n).
     void put(uint32_t v, int n)
     {
-        acc_ = (acc_ << n) | (uint64_t(v) & ((uint64_t(1) << n) - 1));
+        acc_ = (acc_ << n) | v;
         fill_ += n;
         if (fill_ >= 32) {
             fill_ -= 32;
-            const uint32_t word = uint32_t(acc_ >> fill_);
-            const size_t at = out_.size();
-            out_.resize(at + 4);
-            const uint32_t be = __builtin_bswap32(word);
-            std::memcpy(out_.data() + at, &be, 4);
+            const uint32_t be = __builtin_bswap32(uint32_t(acc_ >> fill_));
+            std::memcpy(out_.data() + pos_, &be, 4);
+            pos_ += 4;
         }
     }
-    // Bits [from, to) of `r`'s buffer, as they are.
+    // Bits [from, to) of `r`'s buffer, as they are (room made for them).
     void copy(const BitReader &r, size_t from, size_t to)
     {
+        room((to - from) / 8 + 8);
         for (size_t p = from; p < to;) {
             const int n = int(std::min<size_t>(32, to - p));
             put(peekAt(r.data(), p, n), n);
             p += size_t(n);
         }
     }
-    // Zero bits up to the next byte boundary, and every whole byte out.
-    void align()
+    // The bits `count` whole words and `tailBits` low bits of `tail` hold, in that order.
+    void append(const uint32_t *words, size_t count, uint32_t tail, int tailBits)
     {
+        room(count * 4 + 8);
+        for (size_t k = 0; k < count; ++k)
+            put(words[k], 32);
+        put(tail, tailBits);
+    }
+
+    // Zero bits up to the next byte boundary, every byte out, and the vector cut after them.
+    void finish()
+    {
+        room(8);
         if (fill_ & 7)
             put(0, 8 - (fill_ & 7));
         while (fill_ >= 8) {
             fill_ -= 8;
-            out_.push_back(uint8_t(acc_ >> fill_));
+            out_[pos_++] = uint8_t(acc_ >> fill_);
         }
+        out_.resize(pos_);
     }
 
 private:
     std::vector<uint8_t> &out_;
+    size_t pos_;
     uint64_t acc_ = 0;
     int fill_ = 0;
+};
+
+// Appends bits to 32-bit words of a caller's buffer with room enough: a value type meant to
+// live in a local variable, so that its state stays in registers while coefficients are written.
+struct WordWriter {
+    uint32_t *next = nullptr; // where the next whole word goes
+    uint64_t acc = 0;
+    int fill = 0;
+
+    // The n low bits of v (0 <= n <= 32; v < 2^n).
+    void put(uint32_t v, int n)
+    {
+        acc = (acc << n) | v;
+        fill += n;
+        if (fill >= 32) {
+            fill -= 32;
+            *next++ = uint32_t(acc >> fill);
+        }
+    }
+    // The bits not yet in a whole word (the low `fill` bits).
+    uint32_t tail() const { return uint32_t(acc) & uint32_t((uint64_t(1) << fill) - 1); }
 };
 
 } // namespace m2vshrink

@@ -98,19 +98,18 @@ struct ScaleMap {
     }
 };
 
-// The bits of every coefficient (run 0 to 63, level magnitude 0 to 63) in either table, its sign
+// The bits of a coefficient of level one by its run (0 to 63) in either table, its sign
 // included: 24 for an escape.
 struct CoefficientBits {
-    uint8_t bits[2][64][64];
+    float one[2][64];
     CoefficientBits()
     {
         const Vlc &v = vlc();
         for (int t = 0; t < 2; ++t)
-            for (int run = 0; run < 64; ++run)
-                for (int level = 0; level < 64; ++level) {
-                    const int n = run < 32 && level < 41 ? v.coefficientCode[t][run][level].length : 0;
-                    bits[t][run][level] = uint8_t(n ? n + 1 : 24);
-                }
+            for (int run = 0; run < 64; ++run) {
+                const uint32_t code = v.coefficientOut[t][run][1];
+                one[t][run] = float(code ? code & 31 : 24);
+            }
     }
 };
 
@@ -120,33 +119,41 @@ const CoefficientBits &coefficientBitTable()
     return table;
 }
 
-struct Block {
-    int count = 0;
-    uint8_t pos[64];
-    int16_t level[64];
-    size_t dcFrom = 0, dcTo = 0; // the DC size and differential of an intra block
-};
-
+// Re-quantises the slices of one picture. Each coefficient is read, quantised again and, when
+// kept, written at once: a macroblock's blocks go to a scratch writer first (a non-intra block
+// that is not worth its bits is taken back), and out after the macroblock's header, whose
+// coded block pattern and quantiser they decide.
 class SliceRequantiser {
 public:
-    SliceRequantiser(const Sequence &seq, const PictureInfo &pic, const ScaleMap &map)
-        : seq_(seq), pic_(pic), map_(map), v_(vlc()), bits_(coefficientBitTable()),
-          scan_(pic.alternateScan ? kAlternate : kZigzag)
-    {}
+    // The words a macroblock's blocks take at most.
+    static constexpr size_t kScratchWords = 512;
 
-    // Re-quantises the slice at `data` (its start code first, `size` bytes, 16 zero bytes after
-    // them) onto `out`. False when the slice cannot be read.
+    SliceRequantiser(const Sequence &seq, const PictureInfo &pic, const ScaleMap &map, uint32_t *scratch)
+        : seq_(seq), pic_(pic), map_(map), v_(vlc()), bits_(coefficientBitTable()), scratch_(scratch)
+    {
+        const uint8_t *scan = pic.alternateScan ? kAlternate : kZigzag;
+        for (int k = 0; k < 64; ++k) {
+            const float inter = seq.nonIntraMatrix[scan[k]] / 16.0f, intra = seq.intraMatrix[scan[k]] / 16.0f;
+            weight2_[0][k] = inter * inter;
+            weight2_[1][k] = intra * intra;
+        }
+    }
+
+    // Re-quantises the slice at `data` (its start code first, `size` bytes, 16 readable bytes
+    // after them) onto `out`. False when the slice cannot be read.
     bool run(const uint8_t *data, size_t size, std::vector<uint8_t> &out)
     {
         BitReader r(data, size);
         BitWriter w(out);
+        w.room(size + size / 4 + 64);
         r.skip(32);
         if (seq_.verticalSize > 2800)
             r.skip(3);
         const size_t qFrom = r.position();
-        inCode_ = int(r.read(5));
-        if (inCode_ == 0)
+        const int code = int(r.read(5));
+        if (code == 0)
             return false;
+        setScale(code);
         const size_t qTo = r.position();
         if (r.peek(1)) {
             r.skip(9);
@@ -155,8 +162,8 @@ public:
         }
         r.skip(1);
         w.copy(r, 0, qFrom);
-        outCode_now_ = map_.code[inCode_];
-        w.put(uint32_t(outCode_now_), 5);
+        outCodeNow_ = wantCode_;
+        w.put(uint32_t(outCodeNow_), 5);
         w.copy(r, qTo, r.position());
         while (r.peek(23) != 0) {
             if (!macroblock(r, w))
@@ -168,6 +175,13 @@ public:
     }
 
 private:
+    // The quantiser scales of input quantiser_scale_code `code`.
+    void setScale(int code)
+    {
+        wantCode_ = map_.code[code];
+        mapsFor(code);
+    }
+
     bool macroblock(BitReader &r, BitWriter &w)
     {
         const size_t a0 = r.position();
@@ -194,9 +208,10 @@ private:
             r.skip(1);
         const size_t t2 = r.position();
         if (flags & kQuant) {
-            inCode_ = int(r.read(5));
-            if (inCode_ == 0)
+            const int code = int(r.read(5));
+            if (code == 0)
                 return false;
+            setScale(code);
         }
         const size_t m0 = r.position();
         if ((forward || (intra && pic_.concealment)) &&
@@ -210,29 +225,34 @@ private:
         int cbp = intra ? 63 : 0;
         if (pattern && !v_.blockPattern.read(r, cbp))
             return false;
+
+        // The blocks, quantised again onto the scratch writer.
+        blocks_ = WordWriter{scratch_, 0, 0};
+        int outCbp = 0;
+        size_t firstBlock = SIZE_MAX;
         for (int b = 0; b < 6; ++b) {
-            blocks_[b].count = 0;
-            if ((cbp & (32 >> b)) && !readBlock(r, b, intra, blocks_[b]))
+            if (!(cbp & (32 >> b)))
+                continue;
+            if (firstBlock == SIZE_MAX)
+                firstBlock = r.position();
+            bool coded = true;
+            if (intra ? !intraBlock(r, b) : !interBlock<false>(r, coded))
                 return false;
+            if (coded)
+                outCbp |= 32 >> b;
         }
         if (r.overrun())
             return false;
-
-        // Quantised again.
-        const int want = map_.code[inCode_];
-        const int inScale = quantiserScale(inCode_, pic_.nonLinear);
-        const int outScale = kNonLinearScale[want];
-        const float lambda = map_.lambda[inCode_];
-        int outCbp = 0;
-        for (int b = 0; b < 6; ++b)
-            if ((cbp & (32 >> b)) && requantise(blocks_[b], out_[b], intra, inScale, outScale, lambda, false))
-                outCbp |= 32 >> b;
         if (!intra && !outCbp && !forward && !backward) {
             // A P macroblock without motion compensation has no uncoded form: its first block
             // keeps its coefficients.
             for (int b = 0; b < 6; ++b)
                 if (cbp & (32 >> b)) {
-                    requantise(blocks_[b], out_[b], intra, inScale, outScale, lambda, true);
+                    BitReader again = r;
+                    again.seek(firstBlock);
+                    bool coded = true;
+                    if (!interBlock<true>(again, coded))
+                        return false;
                     outCbp = 32 >> b;
                     break;
                 }
@@ -240,31 +260,28 @@ private:
         unsigned outFlags = unsigned(flags) & ~unsigned(kQuant | kPattern);
         if (!intra && outCbp)
             outFlags |= kPattern;
-        if ((intra || outCbp) && want != outCode_now_) {
+        if ((intra || outCbp) && wantCode_ != outCodeNow_) {
             outFlags |= kQuant;
-            outCode_now_ = want;
+            outCodeNow_ = wantCode_;
         }
         const Code &type = v_.typeCode[pic_.type][outFlags];
         if (type.length == 0)
             return false;
 
+        w.room((m1 - a0) / 8 + 32);
         w.copy(r, a0, a1);
         w.put(type.bits, type.length);
         w.copy(r, t0, t1);
         if (dctType && (intra || outCbp))
             w.copy(r, t1, t2);
         if (outFlags & kQuant)
-            w.put(uint32_t(outCode_now_), 5);
+            w.put(uint32_t(outCodeNow_), 5);
         w.copy(r, m0, m1);
-        if (!intra) {
-            if (outCbp) {
-                const Code &c = v_.blockPatternCode[outCbp];
-                w.put(c.bits, c.length);
-            }
+        if (!intra && outCbp) {
+            const Code &c = v_.blockPatternCode[outCbp];
+            w.put(c.bits, c.length);
         }
-        for (int b = 0; b < 6; ++b)
-            if (outCbp & (32 >> b))
-                writeBlock(r, w, out_[b], intra);
+        w.append(scratch_, size_t(blocks_.next - scratch_), blocks_.tail(), blocks_.fill);
         return true;
     }
 
@@ -306,163 +323,243 @@ private:
         return true;
     }
 
-    bool readBlock(BitReader &r, int b, bool intra, Block &blk)
+    // The next coefficient of a block in `table`: false at the end of the block (`ok` false
+    // when the code is not a valid one).
+    static bool nextCoefficient(BitReader &r, const CoefficientTable &table, int &run, int &magnitude, uint32_t &sign,
+                                bool &ok)
     {
-        int pos = 0;
-        int table = 0;
-        if (intra) {
-            blk.dcFrom = r.position();
-            int size = 0;
-            if (!v_.dcSize[b >= 4 ? 1 : 0].read(r, size))
-                return false;
-            r.skip(size);
-            blk.dcTo = r.position();
-            pos = 1;
-            table = pic_.intraVlc ? 1 : 0;
-        } else if (r.peek(1)) {
-            // The first coefficient of a non-intra block: '1s' is run 0, level 1.
-            r.skip(1);
-            blk.pos[0] = 0;
-            blk.level[0] = int16_t(r.bit() ? -1 : 1);
-            blk.count = 1;
-            pos = 1;
+        const uint32_t next = r.peek(24);
+        const CoefficientEntry &e = table.at(next >> 8);
+        if (e.kind == CoefficientEntry::Value) {
+            // The code and its sign bit.
+            r.skip(e.length + 1);
+            run = e.run;
+            magnitude = e.level;
+            sign = (next >> (23 - e.length)) & 1;
+            return true;
         }
-        const std::vector<CoefficientEntry> &codes = v_.coefficient[table];
-        for (;;) {
-            const uint32_t next = r.peek(24);
-            const CoefficientEntry e = codes[next >> 8];
-            int run = 0, level = 0;
-            if (e.kind == CoefficientEntry::Value) {
-                // The code and its sign bit.
-                r.skip(e.length + 1);
-                run = e.run;
-                level = (next >> (23 - e.length)) & 1 ? -int(e.level) : int(e.level);
-            } else if (e.kind == CoefficientEntry::EndOfBlock) {
-                r.skip(e.length);
-                return true;
-            } else if (e.kind == CoefficientEntry::Escape) {
-                r.skip(6);
-                run = int(r.read(6));
-                level = int(r.read(12));
-                if (level >= 2048)
-                    level -= 4096;
-                if (level == 0 || level == -2048)
-                    return false;
-            } else {
+        if (e.kind == CoefficientEntry::EndOfBlock) {
+            r.skip(e.length);
+            return false;
+        }
+        if (e.kind == CoefficientEntry::Escape) {
+            // The escape code, the run in 6 bits and the signed level in 12.
+            r.skip(24);
+            run = int((next >> 12) & 63);
+            int level = int(next & 0xFFF);
+            if (level >= 2048)
+                level -= 4096;
+            if (level == 0 || level == -2048) {
+                ok = false;
                 return false;
+            }
+            sign = level < 0 ? 1 : 0;
+            magnitude = std::abs(level);
+            return true;
+        }
+        ok = false;
+        return false;
+    }
+
+    // Writes a kept coefficient (not the first '1s' form).
+    void putCoefficient(WordWriter &out, int table, int run, int magnitude, uint32_t sign) const
+    {
+        const uint32_t code = magnitude < 64 ? v_.coefficientOut[table][run][magnitude] : 0;
+        if (code) {
+            out.put((code >> 5) | sign, int(code & 31));
+        } else {
+            // Escape, run, and the level in 12 bits of two's complement.
+            const uint32_t level = uint32_t(sign ? -magnitude : magnitude) & 0xFFF;
+            out.put(uint32_t(1) << 18 | uint32_t(run) << 12 | level, 24);
+        }
+    }
+
+    // How one input quantiser scale is re-quantised, for intra or non-intra blocks: the new
+    // level of each small input level and, for a new level of one, what keeping it saves in
+    // error, in bits (the weight of a bit against the squared error is the strength's), before
+    // the square of the position's matrix weight over 16 scales it.
+    struct LevelMap {
+        static constexpr int kLevels = 32;
+        uint16_t level[kLevels];
+        float gain[kLevels];
+        float ratio = 1; // the new level over the input one (non-intra: over 2 l + 1)
+        float bitsPerError = 1;
+    };
+
+    // The new level of input level l1 with its gain (for levels beyond the map too). The
+    // coefficient's value lies at l1 input steps (intra) or l1 + 1/2 (non-intra); the new level
+    // is the nearest one a decoder reconstructs: intra ones at whole new steps, non-intra ones at
+    // l + 1/2 new steps or zero, so a value below 3/4 of a new step goes to zero. The squared
+    // error saved by a level of one over zero is, in new steps squared, 2x - 1 (intra) or
+    // 3x - 9/4 (non-intra) where x is the value in new steps.
+    static int newLevel(const LevelMap &m, bool intra, int l1, float &gain)
+    {
+        gain = 0;
+        if (intra) {
+            const float x = float(l1) * m.ratio;
+            const int l2 = std::min(int(std::lround(x)), 2047);
+            if (l2 == 1)
+                gain = (2 * x - 1) * m.bitsPerError;
+            return l2;
+        }
+        const float x = float(2 * l1 + 1) * m.ratio;
+        int l2 = std::min(int(x), 2047);
+        if (l2 == 0 && x >= 0.75f)
+            l2 = 1;
+        if (l2 == 1)
+            gain = (3 * x - 2.25f) * m.bitsPerError;
+        return l2;
+    }
+
+    // The maps of input quantiser_scale_code `code` (made on first use in the picture).
+    void mapsFor(int code)
+    {
+        if (!(mapped_ & (1u << code))) {
+            mapped_ |= 1u << code;
+            const int in = quantiserScale(code, pic_.nonLinear), out = kNonLinearScale[map_.code[code]];
+            for (int intra = 0; intra < 2; ++intra) {
+                LevelMap &m = maps_[intra][code];
+                m.ratio = intra ? float(in) / float(out) : float(in) / float(2 * out);
+                m.bitsPerError = float(out) * float(out) / map_.lambda[code];
+                for (int l = 0; l < LevelMap::kLevels; ++l) {
+                    float gain = 0;
+                    m.level[l] = uint16_t(newLevel(m, intra, l, gain));
+                    m.gain[l] = gain;
+                }
+            }
+        }
+        levels_[0] = &maps_[0][code];
+        levels_[1] = &maps_[1][code];
+    }
+
+    // An intra block read, quantised again and written: each coefficient at its nearest new
+    // level, one whose new level is one kept only where the error it saves is worth its bits.
+    // The reader and writer work in local copies, kept in registers.
+    bool intraBlock(BitReader &reader, int b)
+    {
+        BitReader r = reader;
+        WordWriter out = blocks_;
+        const size_t dcFrom = r.position();
+        int size = 0;
+        if (!v_.dcSize[b >= 4 ? 1 : 0].read(r, size))
+            return false;
+        r.skip(size);
+        const int dcBits = int(r.position() - dcFrom);
+        out.put(peekAt(r.data(), dcFrom, dcBits), dcBits);
+        const int table = pic_.intraVlc ? 1 : 0;
+        const CoefficientTable &codes = v_.coefficient[table];
+        const float *oneBits = bits_.one[table];
+        const float *weight = weight2_[1];
+        const LevelMap &m = *levels_[1];
+        int pos = 1, last = 0;
+        for (;;) {
+            int run = 0, l1 = 0;
+            uint32_t sign = 0;
+            bool ok = true;
+            if (!nextCoefficient(r, codes, run, l1, sign, ok)) {
+                if (!ok)
+                    return false;
+                break;
             }
             pos += run;
             if (pos > 63 || r.overrun())
                 return false;
-            blk.pos[blk.count] = uint8_t(pos);
-            blk.level[blk.count] = int16_t(level);
-            ++blk.count;
-            ++pos;
-        }
-    }
-
-    // The bits of coefficient (run, level magnitude) in `table`, its sign included.
-    int coefficientBits(int table, int run, int level) const { return level < 64 ? bits_.bits[table][run][level] : 24; }
-
-    // Quantises the block's coefficients for `outScale`, keeping each where its error saved is
-    // worth its bits at `lambda`; a non-intra block may lose all of them unless `keep`. False
-    // when nothing is left to code (non-intra blocks only). Errors are measured on the values a
-    // decoder reconstructs (the transform keeps squared errors as they are).
-    bool requantise(const Block &blk, Block &res, bool intra, int inScale, int outScale, float lambda, bool keep)
-    {
-        res.dcFrom = blk.dcFrom;
-        res.dcTo = blk.dcTo;
-        const uint8_t *matrix = intra ? seq_.intraMatrix : seq_.nonIntraMatrix;
-        const int table = intra && pic_.intraVlc ? 1 : 0;
-        int n = 0, last = intra ? 0 : -1;
-        float cost = 0, zeroCost = 0;
-        for (int i = 0; i < blk.count; ++i) {
-            const int pos = blk.pos[i];
-            const int w = matrix[scan_[pos]];
-            const int l1 = std::abs(int(blk.level[i]));
-            const int a = w * inScale, b = w * outScale;
-            int target = 0, l2 = 0;
-            if (intra) {
-                target = (l1 * a) >> 4;
-                l2 = (16 * target + (b >> 1)) / b;
+            float gain = 0;
+            int l2 = 0;
+            if (l1 < LevelMap::kLevels) {
+                l2 = m.level[l1];
+                gain = m.gain[l1];
             } else {
-                target = ((2 * l1 + 1) * a) >> 5;
-                l2 = (16 * target) / b;
-                if (l2 == 0 && 64 * target >= 3 * b)
-                    l2 = 1;
+                l2 = newLevel(m, true, l1, gain);
             }
-            l2 = std::min(l2, 2047);
-            const float zeroError = float(target) * float(target);
-            zeroCost += zeroError;
-            if (l2 == 0) {
-                if (!(keep && n == 0)) {
-                    cost += zeroError;
-                    continue;
-                }
-                l2 = 1;
-            }
-            const int run = pos - last - 1;
-            if (l2 >= 2) {
-                // Worth its bits at any strength the rate control uses: kept at the nearest level.
-                const int e = (intra ? (l2 * b) >> 4 : ((2 * l2 + 1) * b) >> 5) - target;
-                cost += float(e) * float(e) + lambda * float(coefficientBits(table, run, l2));
-                res.pos[n] = uint8_t(pos);
-                res.level[n] = int16_t(blk.level[i] < 0 ? -l2 : l2);
-                ++n;
-                last = pos;
+            const int at = pos++;
+            if (l2 == 0)
                 continue;
-            }
-            // A level of one: kept only where the error it saves is worth its bits.
-            const int e = (intra ? b >> 4 : (3 * b) >> 5) - target;
-            const float best =
-                float(e) * float(e) + lambda * float(!intra && n == 0 && run == 0 ? 2 : coefficientBits(table, run, 1));
-            if (!(keep && n == 0) && zeroError <= best) {
-                cost += zeroError;
+            const int gap = at - last - 1;
+            if (l2 == 1 && weight[at] * gain <= oneBits[gap])
                 continue;
-            }
-            cost += best;
-            res.pos[n] = uint8_t(pos);
-            res.level[n] = int16_t(blk.level[i] < 0 ? -l2 : l2);
-            ++n;
-            last = pos;
+            putCoefficient(out, table, gap, l2, sign);
+            last = at;
         }
-        res.count = n;
-        if (intra || keep)
-            return true;
-        if (n == 0 || zeroCost <= cost + lambda * float(v_.endOfBlock[0].length)) {
-            res.count = 0;
-            return false;
-        }
+        const Code &eob = v_.endOfBlock[table];
+        out.put(eob.bits, eob.length);
+        reader = r;
+        blocks_ = out;
         return true;
     }
 
-    void writeBlock(const BitReader &r, BitWriter &w, const Block &blk, bool intra)
+    // A non-intra block read, quantised again and written, as an intra block; the whole block
+    // is taken back (`coded` false) where its end-of-block code costs more than what its
+    // coefficients save, unless Keep, which keeps at least one coefficient.
+    template <bool Keep> bool interBlock(BitReader &reader, bool &coded)
     {
-        const int table = intra && pic_.intraVlc ? 1 : 0;
-        if (intra)
-            w.copy(r, blk.dcFrom, blk.dcTo);
-        int last = intra ? 0 : -1;
-        for (int i = 0; i < blk.count; ++i) {
-            const int run = blk.pos[i] - last - 1;
-            const int level = blk.level[i];
-            const int magnitude = std::abs(level);
-            const uint32_t sign = level < 0 ? 1 : 0;
-            last = blk.pos[i];
-            if (!intra && i == 0 && run == 0 && magnitude == 1) {
-                w.put(2 | sign, 2);
-                continue;
-            }
-            const Code *c = run < 32 && magnitude < 41 ? &v_.coefficientCode[table][run][magnitude] : nullptr;
-            if (c && c->length) {
-                w.put((c->bits << 1) | sign, c->length + 1);
+        BitReader r = reader;
+        WordWriter out = blocks_;
+        const CoefficientTable &codes = v_.coefficient[0];
+        const float *oneBits = bits_.one[0];
+        const float *weight = weight2_[0];
+        const LevelMap &m = *levels_[0];
+        int pos = 0, last = -1, n = 0;
+        float margin = 0;  // what the kept levels of one save over their bits
+        bool sure = false; // a level above one is kept: the block stays
+        int run = 0, l1 = 1;
+        uint32_t sign = 0;
+        bool ok = true;
+        if (r.peek(1))
+            sign = r.read(2) & 1; // the first coefficient's '1s': run 0, level 1
+        else if (!nextCoefficient(r, codes, run, l1, sign, ok))
+            return false; // no block is empty
+        for (;;) {
+            pos += run;
+            if (pos > 63 || r.overrun())
+                return false;
+            float gain = 0;
+            int l2 = 0;
+            if (l1 < LevelMap::kLevels) {
+                l2 = m.level[l1];
+                gain = m.gain[l1];
             } else {
-                w.put(v_.escape.bits, v_.escape.length);
-                w.put(uint32_t(run), 6);
-                w.put(uint32_t(level) & 0xFFF, 12);
+                l2 = newLevel(m, false, l1, gain);
+            }
+            const int at = pos++;
+            const bool force = Keep && n == 0;
+            if (force && l2 == 0)
+                l2 = 1;
+            if (l2 == 1) {
+                // Kept where what it saves is worth its bits (the first coefficient's '1s' two).
+                const int gap = at - last - 1;
+                const float worth = weight[at] * gain - (at == 0 ? 2.0f : oneBits[gap]);
+                if (worth > 0 || force) {
+                    margin += worth;
+                    if (at == 0)
+                        out.put(2 | sign, 2);
+                    else
+                        putCoefficient(out, 0, gap, 1, sign);
+                    ++n;
+                    last = at;
+                }
+            } else if (l2 > 1) {
+                sure = true;
+                putCoefficient(out, 0, at - last - 1, l2, sign);
+                ++n;
+                last = at;
+            }
+            if (!nextCoefficient(r, codes, run, l1, sign, ok)) {
+                if (!ok)
+                    return false;
+                break;
             }
         }
-        const Code &eob = v_.endOfBlock[table];
-        w.put(eob.bits, eob.length);
+        reader = r;
+        if (!Keep && !sure && (n == 0 || margin <= float(v_.endOfBlock[0].length))) {
+            coded = false; // the writer stays where it was
+            return true;
+        }
+        const Code &eob = v_.endOfBlock[0];
+        out.put(eob.bits, eob.length);
+        blocks_ = out;
+        coded = true;
+        return true;
     }
 
     const Sequence &seq_;
@@ -470,9 +567,13 @@ private:
     const ScaleMap &map_;
     const Vlc &v_;
     const CoefficientBits &bits_;
-    const uint8_t *scan_;
-    int inCode_ = 1, outCode_now_ = 1;
-    Block blocks_[6], out_[6];
+    uint32_t *scratch_;    // a macroblock's blocks, before its header is written
+    WordWriter blocks_;    // where they stand
+    float weight2_[2][64]; // [intra][scan index]: (the quantiser matrix's weight / 16) squared
+    LevelMap maps_[2][32]; // [intra][input quantiser_scale_code]
+    uint32_t mapped_ = 0;  // the codes whose maps are made
+    const LevelMap *levels_[2] = {};
+    int wantCode_ = 1, outCodeNow_ = 1;
 };
 
 void readMatrix(BitReader &r, uint8_t *matrix)
@@ -554,6 +655,7 @@ PictureResult Requantiser::picture(const Sequence &seq, const uint8_t *unit, siz
     // First every unit in order: the picture header, extensions and user data as they are (the
     // VBV delay and the scale type changed), the slices quantised again.
     std::optional<ScaleMap> map;
+    std::optional<SliceRequantiser> slices;
     std::vector<size_t> units;
     for (size_t at = 0; at < size; at = nextStartCode(unit, at + 3, size))
         units.push_back(at);
@@ -566,13 +668,22 @@ PictureResult Requantiser::picture(const Sequence &seq, const uint8_t *unit, siz
             result.slicesIn += n;
             ok = ok && pic.extension;
             if (ok) {
-                padded_.assign(u, u + n);
-                padded_.resize(n + 16, 0);
+                // A slice is read where it is when the picture's next 16 bytes follow it, else
+                // from a copy with 16 zero bytes after it.
+                const uint8_t *data = u;
+                if (units[k + 1] + 16 > size) {
+                    padded_.assign(u, u + n);
+                    padded_.resize(n + 16, 0);
+                    data = padded_.data();
+                }
                 const size_t before = out.size();
                 if (!map)
                     map.emplace(strength, pic.nonLinear);
-                SliceRequantiser slice(seq, pic, *map);
-                if (!slice.run(padded_.data(), n, out)) {
+                if (!slices) {
+                    scratch_.resize(SliceRequantiser::kScratchWords);
+                    slices.emplace(seq, pic, *map, scratch_.data());
+                }
+                if (!slices->run(data, n, out)) {
                     ok = false;
                     ++result.damagedSlices;
                     out.resize(before);

@@ -58,6 +58,7 @@ public:
 
 private:
     std::vector<uint8_t> padded_;
+    std::vector<uint32_t> scratch_;
 };
 
 // The quantiser scale of a quantiser_scale_code under either scale type.

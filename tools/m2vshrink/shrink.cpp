@@ -37,8 +37,11 @@ constexpr size_t kLag = 4;
 constexpr int kTrialEvery = 48;
 // ... but at least this many are tried where the stream has them.
 constexpr int64_t kTrialPictures = 40;
-// At most this many more trials after the first two.
-constexpr int kTrialSteps = 4;
+// How many times the strengths that bracket the size are halved (in logarithms) on trial.
+constexpr int kTrialSteps = 3;
+// The strengths: below 1 the quantiser stays and only fewer coefficients are dropped (none at
+// the weakest); above 1 the quantiser grows with it.
+constexpr double kWeakest = 0.5, kStrongest = 64.0;
 
 // The input, mapped.
 class MappedFile {
@@ -153,130 +156,15 @@ void readHeaders(Sequence &seq, const uint8_t *p, const Segment &s)
     }
 }
 
-Strength strengthFor(double scale, int type)
+Strength strengthFor(double strength, int type)
 {
+    const double m = strength * kTypeScale[type >= 1 && type <= 3 ? type : 3];
     Strength s;
-    s.scale = std::max(1.0, scale * kTypeScale[type >= 1 && type <= 3 ? type : 3]);
-    s.lambda = kLambda;
+    s.scale = std::max(1.0, m);
+    const double weak = std::clamp((m - kWeakest) / (1 - kWeakest), 0.0, 1.0);
+    s.lambda = kLambda * std::max(weak * weak, 1e-6);
     return s;
 }
-
-// The strength at which the trial pictures shrink their slices to `ratio`: a few pictures spread
-// over the film, quantised at strengths halved in between until the one that fits is found.
-double trialScale(const uint8_t *p, const std::vector<Segment> &list, double ratio,
-                  const std::function<void(double)> &progress)
-{
-    int64_t pictures = 0;
-    for (const Segment &s : list)
-        pictures += s.picture ? 1 : 0;
-    // A short stream has more of its pictures tried, so that enough are.
-    const int64_t every = std::clamp<int64_t>(pictures / kTrialPictures, 1, kTrialEvery);
-    std::vector<size_t> trial;
-    std::vector<size_t> headers; // the header segment before each trial picture
-    size_t lastHeader = 0;
-    int64_t n = 0;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (!list[i].picture) {
-            lastHeader = i;
-            continue;
-        }
-        if (n++ % every == every / 2) {
-            trial.push_back(i);
-            headers.push_back(lastHeader);
-        }
-    }
-    if (trial.empty())
-        return 1.0;
-    std::vector<uint8_t> scratch;
-    Requantiser rq;
-    auto sizeAt = [&](double scale) {
-        Sequence seq;
-        size_t in = 0, out = 0;
-        size_t fed = SIZE_MAX;
-        for (size_t k = 0; k < trial.size(); ++k) {
-            if (headers[k] != fed) {
-                readHeaders(seq, p, list[headers[k]]);
-                fed = headers[k];
-            }
-            const Segment &s = list[trial[k]];
-            readPictureMatrices(seq, p + s.offset, s.size);
-            scratch.clear();
-            const PictureResult r = rq.picture(seq, p + s.offset, s.size, strengthFor(scale, s.type), scratch);
-            in += r.slicesIn;
-            out += r.slicesOut;
-        }
-        return in ? double(out) / double(in) : 1.0;
-    };
-    // The ratio falls about as a power of the strength: from strength 1 and 2 on, each next try
-    // is where the line through the last two (in logarithms) meets the ratio wanted.
-    double m0 = 1.0, r0 = sizeAt(m0);
-    if (r0 <= ratio)
-        return 1.0;
-    double m1 = 2.0, r1 = sizeAt(m1);
-    for (int step = 0; step < kTrialSteps; ++step) {
-        if (progress)
-            progress(double(step + 1) / kTrialSteps);
-        if (std::abs(r1 / ratio - 1) < 0.003)
-            break;
-        const double slope = (std::log(r1) - std::log(r0)) / (std::log(m1) - std::log(m0));
-        double next = slope < -1e-3 ? std::exp(std::log(m1) + (std::log(ratio) - std::log(r1)) / slope) : m1 * 2;
-        next = std::clamp(next, 1.0, 64.0);
-        m0 = m1;
-        r0 = r1;
-        m1 = next;
-        r1 = sizeAt(m1);
-    }
-    return m1;
-}
-
-// The output, written where no one else can reach it (tools/common/safe_output.h) through a
-// large buffer, and given its name when complete.
-class Output {
-public:
-    ~Output()
-    {
-        if (file_)
-            std::fclose(file_);
-    }
-    bool open(const std::string &path, std::string &error)
-    {
-        if (!out_.create(path, error))
-            return false;
-        const int fd = ::dup(out_.fd());
-        file_ = fd < 0 ? nullptr : ::fdopen(fd, "wb");
-        if (!file_) {
-            if (fd >= 0)
-                ::close(fd);
-            error = "cannot write " + path + ": " + std::strerror(errno);
-            return false;
-        }
-        std::setvbuf(file_, nullptr, _IOFBF, size_t(1) << 20);
-        return true;
-    }
-    bool write(const uint8_t *p, size_t n)
-    {
-        written_ += n;
-        return std::fwrite(p, 1, n, file_) == n;
-    }
-    bool commit(std::string &error)
-    {
-        const bool ok = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
-        const int saved = errno;
-        std::fclose(file_);
-        file_ = nullptr;
-        if (!ok) {
-            error = "cannot write " + out_.finalPath().string() + ": " + std::strerror(saved);
-            return false;
-        }
-        return out_.commit(error);
-    }
-    uint64_t written() const { return written_; }
-
-private:
-    tw::SafeOutput out_;
-    FILE *file_ = nullptr;
-    uint64_t written_ = 0;
-};
 
 // One stretch of the stream for the workers: a picture to re-quantise (a header segment is
 // written as it is).
@@ -357,6 +245,151 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// The strength at which the trial pictures shrink their slices to `ratio`: a few pictures spread
+// over the film, quantised at strengths halved in between until the one that fits is found.
+double trialScale(const uint8_t *p, const std::vector<Segment> &list, double ratio, Workers &workers,
+                  const std::function<void(double)> &progress)
+{
+    int64_t pictures = 0;
+    for (const Segment &s : list)
+        pictures += s.picture ? 1 : 0;
+    // A short stream has more of its pictures tried, so that enough are.
+    const int64_t every = std::clamp<int64_t>(pictures / kTrialPictures, 1, kTrialEvery);
+    std::vector<size_t> trial;
+    std::vector<size_t> headers; // the header segment before each trial picture
+    size_t lastHeader = 0;
+    int64_t n = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (!list[i].picture) {
+            lastHeader = i;
+            continue;
+        }
+        if (n++ % every == every / 2) {
+            trial.push_back(i);
+            headers.push_back(lastHeader);
+        }
+    }
+    if (trial.empty())
+        return 1.0;
+    // The trial pictures with the sequence state each is read in.
+    std::vector<Job> jobs(trial.size());
+    {
+        Sequence seq;
+        size_t fed = SIZE_MAX;
+        for (size_t k = 0; k < trial.size(); ++k) {
+            if (headers[k] != fed) {
+                readHeaders(seq, p, list[headers[k]]);
+                fed = headers[k];
+            }
+            const Segment &s = list[trial[k]];
+            readPictureMatrices(seq, p + s.offset, s.size);
+            jobs[k].segment = trial[k];
+            jobs[k].seq = seq;
+            jobs[k].unit = p + s.offset;
+            jobs[k].size = s.size;
+        }
+    }
+    // All of them re-quantised by the workers at once, their sizes added up in order.
+    auto sizeAt = [&](double scale) {
+        for (Job &job : jobs) {
+            job.strength = strengthFor(scale, list[job.segment].type);
+            job.out.clear();
+            job.done = false;
+            workers.add(&job);
+        }
+        size_t in = 0, out = 0;
+        for (Job &job : jobs) {
+            workers.wait(job);
+            in += job.result.slicesIn;
+            out += job.result.slicesOut;
+        }
+        return in ? double(out) / double(in) : 1.0;
+    };
+    // The ratio falls with the strength, in steps (where the coefficients of one level go):
+    // a bracket around the ratio wanted is found by doubling the strength, then halved in
+    // logarithms; the answer lies between its ends where the line through them (in
+    // logarithms) meets the ratio.
+    double lo = 1.0, rLo = sizeAt(lo), hi = 2.0, rHi = 0;
+    if (rLo <= ratio) {
+        hi = lo;
+        rHi = rLo;
+        lo = kWeakest;
+        rLo = 1.0; // nothing dropped
+    } else {
+        rHi = sizeAt(hi);
+        while (rHi > ratio && hi < kStrongest) {
+            lo = hi;
+            rLo = rHi;
+            hi = std::min(hi * 2, kStrongest);
+            rHi = sizeAt(hi);
+        }
+        if (rHi > ratio)
+            return hi;
+    }
+    for (int step = 0; step < kTrialSteps; ++step) {
+        if (progress)
+            progress(double(step + 1) / kTrialSteps);
+        const double mid = std::sqrt(lo * hi), r = sizeAt(mid);
+        if (std::abs(r / ratio - 1) < 0.003)
+            return mid;
+        (r > ratio ? lo : hi) = mid;
+        (r > ratio ? rLo : rHi) = r;
+    }
+    if (rLo <= rHi * 1.0001)
+        return std::sqrt(lo * hi);
+    const double t = (std::log(rLo) - std::log(ratio)) / (std::log(rLo) - std::log(rHi));
+    return std::exp(std::log(lo) + std::clamp(t, 0.0, 1.0) * (std::log(hi) - std::log(lo)));
+}
+
+// The output, written where no one else can reach it (tools/common/safe_output.h) through a
+// large buffer, and given its name when complete.
+class Output {
+public:
+    ~Output()
+    {
+        if (file_)
+            std::fclose(file_);
+    }
+    bool open(const std::string &path, std::string &error)
+    {
+        if (!out_.create(path, error))
+            return false;
+        const int fd = ::dup(out_.fd());
+        file_ = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+        if (!file_) {
+            if (fd >= 0)
+                ::close(fd);
+            error = "cannot write " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        std::setvbuf(file_, nullptr, _IOFBF, size_t(1) << 20);
+        return true;
+    }
+    bool write(const uint8_t *p, size_t n)
+    {
+        written_ += n;
+        return std::fwrite(p, 1, n, file_) == n;
+    }
+    bool commit(std::string &error)
+    {
+        const bool ok = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
+        const int saved = errno;
+        std::fclose(file_);
+        file_ = nullptr;
+        if (!ok) {
+            error = "cannot write " + out_.finalPath().string() + ": " + std::strerror(saved);
+            return false;
+        }
+        return out_.commit(error);
+    }
+    uint64_t written() const { return written_; }
+
+private:
+    tw::SafeOutput out_;
+    FILE *file_ = nullptr;
+    uint64_t written_ = 0;
+};
+
 } // namespace
 
 bool shrinkStream(const ShrinkRequest &request, ShrinkReport &report, std::string &error)
@@ -400,7 +433,8 @@ bool shrinkStream(const ShrinkRequest &request, ShrinkReport &report, std::strin
             request.progress(1);
         return out.commit(error);
     }
-    const double first = trialScale(p, list, ratio, progress(0.05, 0.15));
+    Workers workers(request.threads);
+    const double first = trialScale(p, list, ratio, workers, progress(0.05, 0.15));
     report.firstScale = first;
 
     // Each picture's strength follows the first one, raised while the output runs ahead of the
@@ -413,7 +447,6 @@ bool shrinkStream(const ShrinkRequest &request, ShrinkReport &report, std::strin
     double inSlices = 0, outSlices = 0;
     uint64_t done = 0;
     auto report01 = progress(0.15, 1.0);
-    Workers workers(request.threads);
     std::deque<std::unique_ptr<Job>> queue;
     Sequence seq;
     // Writes the oldest job once it is done.
@@ -460,7 +493,7 @@ bool shrinkStream(const ShrinkRequest &request, ShrinkReport &report, std::strin
             // whole film to its size.
             const double window = perPicture * double(std::clamp<int64_t>(left / 4, 10, 100));
             const double lead = outSlices - ratio * inSlices;
-            const double scale = std::clamp(first * std::exp2(lead / window), 1.0, 64.0);
+            const double scale = std::clamp(first * std::exp2(lead / window), kWeakest, kStrongest);
             --left;
             job->seq = seq;
             job->strength = strengthFor(scale, s.type);

@@ -230,17 +230,27 @@ Vlc::Vlc()
     types(kTypesP, std::size(kTypesP), 2);
     types(kTypesB, std::size(kTypesB), 3);
     for (int t = 0; t < 2; ++t) {
-        coefficient[t].assign(size_t(1) << 16, {});
+        CoefficientTable &table = coefficient[t];
+        for (CoefficientEntry &e : table.shortCodes)
+            e = {};
+        for (int i = 0; i < 8; ++i)
+            table.shortCodes[i].kind = CoefficientEntry::Longer;
         auto add = [&](const char *bits, CoefficientEntry e) {
             const Code c = codeOf(bits);
             e.length = uint8_t(c.length);
-            const unsigned first = c.bits << (16 - c.length), count = 1u << (16 - c.length);
+            const bool longer = c.length > 10;
+            if (longer != (c.length >= 7 && (c.bits >> (c.length - 7)) == 0))
+                throw std::logic_error("coefficient code on the wrong side of the two looks");
+            const int width = longer ? 9 : 10, used = longer ? c.length - 7 : c.length;
+            const unsigned first = (c.bits & ((1u << used) - 1)) << (width - used), count = 1u << (width - used);
             for (unsigned i = 0; i < count; ++i)
-                coefficient[t][first + i] = e;
+                (longer ? table.longCodes : table.shortCodes)[first + i] = e;
         };
         for (const CoefficientCode &k : kCoefficients) {
-            add(t ? k.second : k.first, {uint8_t(k.run), uint8_t(k.level), 0, CoefficientEntry::Value});
-            coefficientCode[t][k.run][k.level] = codeOf(t ? k.second : k.first);
+            const char *bits = t ? k.second : k.first;
+            add(bits, {uint8_t(k.run), uint8_t(k.level), 0, CoefficientEntry::Value});
+            const Code c = codeOf(bits);
+            coefficientOut[t][k.run][k.level] = (c.bits << 1) << 5 | unsigned(c.length + 1);
         }
         add(kEndOfBlock[t], {0, 0, 0, CoefficientEntry::EndOfBlock});
         add(kEscape, {0, 0, 0, CoefficientEntry::Escape});

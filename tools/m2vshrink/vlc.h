@@ -44,9 +44,22 @@ private:
 };
 
 struct CoefficientEntry {
-    enum Kind : uint8_t { Invalid, Value, EndOfBlock, Escape };
+    enum Kind : uint8_t { Invalid, Value, EndOfBlock, Escape, Longer };
     uint8_t run = 0, level = 0, length = 0;
     Kind kind = Invalid;
+};
+
+// A DCT coefficient table, read in two looks: codes of up to 10 bits by their first 10 bits;
+// the longer ones (7 leading zeros and more, 12 to 16 bits) by the 9 bits after those zeros.
+struct CoefficientTable {
+    CoefficientEntry shortCodes[1024]; // Longer where the first 7 bits are zeros
+    CoefficientEntry longCodes[512];
+    // The entry of the code in the top 16 bits of `next16`.
+    const CoefficientEntry &at(uint32_t next16) const
+    {
+        const CoefficientEntry &e = shortCodes[next16 >> 6];
+        return e.kind == CoefficientEntry::Longer ? longCodes[next16 & 511] : e;
+    }
 };
 
 struct Vlc {
@@ -59,9 +72,11 @@ struct Vlc {
     VlcTable dcSize[2] = {VlcTable(9), VlcTable(10)};                                  // luminance, chrominance
     VlcTable macroblockType[4] = {VlcTable(1), VlcTable(2), VlcTable(6), VlcTable(6)}; // by picture type 1 to 3
     std::array<std::array<Code, 32>, 4> typeCode{};                                    // [picture type][flags]
-    // The two coefficient tables (0: the first, 1: the intra table), by the next 16 bits.
-    std::vector<CoefficientEntry> coefficient[2];
-    Code coefficientCode[2][32][41] = {}; // [table][run][level]
+    // The two coefficient tables (0: the first, 1: the intra table).
+    CoefficientTable coefficient[2];
+    // The code of (run, level magnitude) in either table with room for its sign bit, as
+    // (code << 1) << 5 | (length + 1); 0 where the pair has no code (an escape codes it).
+    uint32_t coefficientOut[2][64][64] = {};
     Code endOfBlock[2];
     Code escape;
 };
