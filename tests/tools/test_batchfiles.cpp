@@ -185,6 +185,7 @@ TEST(BatchFiles, AStoppedScriptEndsWhatItStartedAndLeavesNothing)
             if (std::strncmp(*e, "PATH=", 5) != 0)
                 envStore.push_back(*e);
         std::vector<char *> env;
+        env.reserve(envStore.size() + 1);
         for (auto &e : envStore)
             env.push_back(e.data());
         env.push_back(nullptr);
