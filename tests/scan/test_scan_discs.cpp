@@ -12,6 +12,7 @@
 #include "app/main_form.h"
 #include "app/scan_controller.h"
 #include "platform/linux_platform.h"
+#include "platform/scratch_folder.h"
 #include "scan/chain_scan.h"
 #include "scan/drive_detect.h"
 #include "scan/entries.h"
@@ -169,7 +170,12 @@ TEST_P(Discs, ScanAgreesWithLsdvd)
         }
         EXPECT_FALSE(form.Scan.visible);
     }
-    EXPECT_TRUE(fs::is_empty(platform.scratchFolder())) << "scratch files are removed";
+    // Only the folder's owner record stays while the program runs.
+    std::vector<std::string> left;
+    for (const auto &e : fs::directory_iterator(platform.scratchFolder()))
+        if (e.path().filename() != tw::kScratchOwnerFile)
+            left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << "scratch files are removed: " << left.size() << " left";
 }
 
 // lsdvd cannot read the gap disc (its menu still names the removed title set): see below.
