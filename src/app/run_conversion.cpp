@@ -85,7 +85,7 @@ public:
     void watchEncoder(const std::string &lastMpegFile) override { ArmEncoderWatch(f, lastMpegFile); }
     void unwatchEncoder() override { DisarmEncoderWatch(f); }
     void refresh() override { f.Refresh(); }
-    void endOfRun(const ConversionJob &job) override;
+    void endOfRun() override;
 
 private:
     MainForm &f;
@@ -93,7 +93,7 @@ private:
     bool progressShown_ = false;
 };
 
-void WindowRunScreen::endOfRun(const ConversionJob &job)
+void WindowRunScreen::endOfRun()
 {
     for (RunStepKind step : {RunStepKind::Rip, RunStepKind::FrameServer, RunStepKind::Audio, RunStepKind::BatchList,
                              RunStepKind::Encode, RunStepKind::Image}) {
@@ -108,8 +108,10 @@ void WindowRunScreen::endOfRun(const ConversionJob &job)
         f.caption = caption_;
     for (Control *c : FrozenControls(f))
         c->enabled = true;
-    if (job.encoding == EncoderType::VCD || job.encoding == EncoderType::XVCD) {
-        const bool x = job.encoding == EncoderType::XVCD;
+    // As the encoding type the window shows leaves them (it cannot change during a run).
+    const std::optional<EncoderType> type = ParseEncoderType(f.encodeing_type.text);
+    if (type == EncoderType::VCD || type == EncoderType::XVCD) {
+        const bool x = type == EncoderType::XVCD;
         for (Control *c :
              {&f.txvcd_cd_type, &f.xvcd_cd_type, &f.txvcd_cd_ammount, &f.xvcd_cd_ammount, &f.txvcd_video_bitrate,
               &f.xvcd_video_bitrate, &f.txvcd_audio_bitrate, &f.xvcd_audio_bitrate})

@@ -1,5 +1,6 @@
 #include "image/cell_times.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "base/case_blind.h"
@@ -69,28 +70,17 @@ Command chapterToolCommand(Platform &platform, const std::string &appFolder, con
 CellTimesResult readCellTimes(Platform &platform, const CellTimesInput &in)
 {
     CellTimesResult result;
-    if (in.inputIsDisc && in.driveRoot == "-") {
-        result.error = "could not find a DVD disc";
-        result.noDisc = true;
+    const std::string folder = in.workFolder.empty() ? "/" : in.workFolder;
+    if (platform.shortPath(folder).empty()) {
+        result.error = "The output folder \"" + folder + "\" does not exist; no cell times were read.";
         return result;
     }
-    const std::string &titleSet = in.titleSet;
-    const auto chain = wholeNumber(in.chainNumber);
-    if (titleSet.empty() || !chain) {
-        result.error = "The program chain entry \"" + trimBlanks(in.chainEntry) +
-                       "\" names no title set and chain; no cell times were read.";
-        return result;
-    }
-    const std::string shortFolder = platform.shortPath(in.outputFolder);
-    if (shortFolder.empty()) {
-        result.error = "The output folder \"" + in.outputFolder + "\" does not exist; no cell times were read.";
-        return result;
-    }
-    const std::string work = withoutTrailingSlash(shortFolder);
-    const std::string ifo = platform.shortPath(in.driveRoot) + "video_ts/VTS_" + titleSet + "_0.IFO";
-    const std::string toolOutput = work + "/CellTimes.tmp";
+    char ifoName[32];
+    std::snprintf(ifoName, sizeof ifoName, "video_ts/VTS_%02d_0.IFO", in.titleSet);
+    const std::string ifo = platform.shortPath(in.driveRoot) + ifoName;
+    const std::string toolOutput = in.workFolder + "/CellTimes.tmp";
 
-    platform.runCommand(chapterToolCommand(platform, in.appFolder, ifo, toolOutput, *chain));
+    platform.runCommand(chapterToolCommand(platform, in.appFolder, ifo, toolOutput, in.chainNumber));
 
     std::string bytes;
     const std::string found = pathCaseBlind(toolOutput);
@@ -98,7 +88,7 @@ CellTimesResult readCellTimes(Platform &platform, const CellTimesInput &in)
     std::error_code ec;
     std::filesystem::remove(found, ec);
 
-    const std::string path = pathInFolderCaseBlind(shortFolder.size() == 1 ? "/" : work, "CellTimes.txt");
+    const std::string path = pathInFolderCaseBlind(folder, "CellTimes.txt");
     std::string error;
     if (!writeWholeFile(path, cellTimesText(bytes), error)) {
         result.error = error;

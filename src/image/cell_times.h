@@ -15,22 +15,19 @@ class Platform;
 // CR LF after each. Empty when nothing is left.
 std::string cellTimesText(const std::string &toolOutput);
 
-// What the chapter run needs, read from the window and the drive search.
+// What the chapter run needs.
 struct CellTimesInput {
-    std::string appFolder;   // the application folder
-    std::string driveRoot;   // root of the drive with the disc (trailing '/'), or "-" for none
-    bool inputIsDisc = true; // Text3 names a disc (scan/chosen_discs.h: InputIsDisc)
-    std::string chainEntry;  // the chain entry as chosen (the refusal quotes it)
-    std::string titleSet;    // its title set ("01") and chain number ("1"), taken apart once
-    std::string chainNumber;
-    std::string outputFolder; // text of Text2
+    std::string appFolder; // the application folder
+    std::string driveRoot; // root of the disc (trailing '/')
+    int titleSet = 0;      // the chain's title set and number
+    int chainNumber = 0;
+    std::string workFolder; // where the cell times file goes ("" for the root folder)
 };
 
 struct CellTimesResult {
     bool ok = false;
-    std::string path;    // the cell times file written
-    std::string error;   // why it was not written, or ""
-    bool noDisc = false; // the disc was the input and none was found: the run shows the error
+    std::string path;  // the cell times file written
+    std::string error; // why it was not written, or ""
 };
 
 // The chapter tool's command for that chain, IFO and tool output file.
@@ -39,8 +36,6 @@ Command chapterToolCommand(Platform &platform, const std::string &appFolder, con
 
 // Runs the chapter tool and writes <work folder>/CellTimes.txt (empty when the tool left no
 // usable output, so that the disc image step always finds one); deletes the tool's own file.
-// With the disc as input and no disc found: the error "could not find a DVD disc", nothing
-// written.
 CellTimesResult readCellTimes(Platform &platform, const CellTimesInput &in);
 
 } // namespace tw

@@ -119,7 +119,7 @@ private:
                     add(RunStepKind::Image);
             }
         }
-        const double seconds = job_.chain.seconds.value_or(0);
+        const double seconds = job_.chain.seconds();
         const double rate = job_.format == VideoFormat::NTSC ? 30000.0 / 1001.0 : 25.0;
         progress_.emplace(steps, seconds, rate);
         screen_.beginRunProgress();
@@ -246,9 +246,9 @@ private:
     const RunEvents &events;
     RunResult result_;
 
-    const std::string &w_ = job_.workFolder; // W: the work folder, without a trailing '/' ("" for the root)
-    const std::string &n_ = job_.name;       // N: the file name, trimmed
-    const bool disc_ = job_.inputIsDisc;     // the input is the disc
+    const std::string &w_ = job_.folder;   // W: the work folder, without a trailing '/' ("" for the root)
+    const std::string &n_ = job_.name;     // N: the file name, trimmed
+    const bool disc_ = job_.inputIsDisc(); // the input is the disc
 
     std::optional<RunProgress> progress_;
     int part_ = 0; // the running step's tool, from 0
@@ -302,7 +302,7 @@ bool Run::rip(const std::string &name, const std::string &infoStem)
     std::vector<ExpectedOutput> expected;
     for (int i = 1; i <= 9; ++i)
         expected.push_back({w_ + "/" + name + "_" + std::to_string(i) + ".vob", OutputKind::File, {}, i == 1});
-    expected.push_back({w_ + "/" + name + ".d2v", OutputKind::RipProject, job_.chain.seconds});
+    expected.push_back({w_ + "/" + name + ".d2v", OutputKind::RipProject, job_.chain.seconds()});
     expected.push_back({w_ + "/" + infoStem + "_1.twk", OutputKind::File, {}, false});
     const StepRunner::Snapshot outputs = runner_.snapshot(expected);
     auto removeWritten = [&] { runner_.removeWritten(outputs); };
@@ -334,8 +334,7 @@ bool Run::rip(const std::string &name, const std::string &infoStem)
                                 "The info file " + w_ + "/" + infoStem + "_1.twk could not be written: " + error, {}));
         return false;
     }
-    if (const CellTimesResult cells = ReadCellTimes(platform, job_); cells.noDisc)
-        screen_.desktop().messageBox(cells.error);
+    ReadCellTimes(platform, job_, w_);
     if (!isFile(w_ + "/" + name + ".d2v")) {
         removeWritten();
         fail(RipErrorMessage(platform) + "\r\r" +
@@ -354,8 +353,8 @@ bool Run::rip(const std::string &name, const std::string &infoStem)
 
 RunResult Run::ripOnly()
 {
-    // The rip and its info file carry the file name as it stands.
-    if (!rip(job_.nameText, job_.nameText))
+    // The rip and its info file carry the file name.
+    if (!rip(job_.name, job_.name))
         return result_;
     return complete(CompletionMessage(job_.output, w_));
 }
@@ -469,7 +468,7 @@ bool Run::audio(const StageValues &v)
             // The WAV must last as long as the film (the AC3 of a "DVD" run is only looked at).
             const bool wav = !join && !job_.isDvd();
             const ExpectedOutput out{join ? s + "Riped_audio.vob" : audio, wav ? OutputKind::Wav : OutputKind::File,
-                                     wav ? job_.chain.seconds : std::nullopt};
+                                     wav ? std::optional<double>(job_.chain.seconds()) : std::nullopt};
             const StepVerdict verdict = runStep({cmd, {out}});
             ++part_;
             if (!verdict.ok) {
@@ -487,8 +486,7 @@ std::optional<EncoderBatchResult> Run::batchList(const StageValues &v)
 {
     const std::string &s = v.setFolder;
     show(RunStepKind::BatchList);
-    const EncoderBatchResult batch = WriteEncoderBatch(platform, job_, s + "riped.d2v", s + "riped.wav", w_ + "/" + n_,
-                                                       job_.aspectRatio, MotionSearchSpeed(job_.quality));
+    const EncoderBatchResult batch = WriteEncoderBatch(platform, job_, s + "riped.d2v", s + "riped.wav", w_ + "/" + n_);
     if (!batch.parts || *batch.parts < 1 || !batch.written) {
         startTool("");
         fail(StepFailureMessage(step_, "",
@@ -512,13 +510,13 @@ bool Run::encode(const StageValues &v, const EncoderBatchResult &batch, std::vec
     {
         // Each part must hold its stretch of the film.
         Step encode{EncoderCommand(v.appFolder), {}};
-        const std::optional<double> &film = job_.chain.seconds;
+        const double film = job_.chain.seconds();
         for (size_t k = 0; k < mpegs.size(); ++k) {
             std::optional<double> length;
-            if (k < batch.jobs.size() && film) {
+            if (k < batch.jobs.size()) {
                 const BatchPart &job = batch.jobs[k];
                 length =
-                    (job.endTime < 0 ? *film : static_cast<double>(job.endTime)) - static_cast<double>(job.startTime);
+                    (job.endTime < 0 ? film : static_cast<double>(job.endTime)) - static_cast<double>(job.startTime);
             }
             encode.outputs.push_back({mpegs[k], OutputKind::Mpeg, length});
         }
@@ -614,8 +612,7 @@ RunResult Run::dvdBranch(const StageValues &v)
         // Step 4: the encoder's DVD job.
         show(RunStepKind::BatchList);
         const EncoderBatchResult batch =
-            WriteDvdEncoderBatch(platform, kbits, job_.format, job_.formatText, s + "riped.d2v", s + "riped.ac3", m2v,
-                                 job_.aspectRatio, MotionSearchSpeed(job_.quality));
+            WriteDvdEncoderBatch(platform, job_, *plan.videoKbits, s + "riped.d2v", s + "riped.ac3", m2v);
         if (!batch.written) {
             startTool("");
             return fail(StepFailureMessage(step_, "",
@@ -688,7 +685,7 @@ RunResult Run::complete(const std::string &text)
 void Run::endOfRun()
 {
     // The end of every run.
-    screen_.endOfRun(job_);
+    screen_.endOfRun();
     SetRunActive(false);
     ClearStop(); // the request was this run's
     {

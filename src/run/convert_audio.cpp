@@ -15,7 +15,7 @@ std::string AudioOutputFile(const StageValues &v)
 Command BeSweetCommand(const StageValues &v, const std::string &input)
 {
     const std::string output = AudioOutputFile(v);
-    const std::string &stream = v.audio.streamId;
+    const std::string stream = AudioStreamArgs(v.audio).back();
     const std::vector<std::string> options =
         v.encodingType == EncoderType::DVD
             ? std::vector<std::string>{")", "-ac3enc(", "-b", "384", ")", "-ota(", "-d", "auto", ")"}
@@ -45,7 +45,7 @@ std::vector<Command> ConvertAudioCommands(const StageValues &v)
     Command join;
     join.program = v.appFolder + "/vStrip";
     join.args = {list, "-!o" + joined};
-    for (auto &a : AudioStreamArgs(v.audio.entry))
+    for (auto &a : AudioStreamArgs(v.audio))
         join.args.push_back(a);
     return {join, BeSweetCommand(v, joined)};
 }

@@ -1,9 +1,6 @@
 #include "run/job_writers.h"
 
-#include "base/numbers.h"
-#include "base/text.h"
 #include "platform/platform.h"
-#include "scan/drive_detect.h"
 
 namespace tw {
 
@@ -11,70 +8,62 @@ EncoderBatchInput JobBatchInput(const ConversionJob &job)
 {
     EncoderBatchInput in;
     in.type = job.encoding;
-    in.encodingText = job.encodingText;
-    in.chainSeconds = job.chain.seconds;
-    in.fileSplit = job.split;
-    in.cdAmount = job.cdAmount;
-    in.videoBitrate = job.videoBitrate;
-    in.audioBitrate = job.audioBitrate;
+    in.chainSeconds = job.chain.seconds();
+    in.split = job.split;
+    in.cdCount = job.cdCount;
+    in.videoKbits = job.videoKbits;
+    in.audioKbits = job.audioKbits;
     in.format = job.format;
-    in.formatText = job.formatText;
+    in.aspectRatio = AspectRatioNumber(job.aspect);
+    in.motionSearchSpeed = MotionSearchSpeed(job.quality);
     return in;
 }
 
 EncoderBatchResult WriteEncoderBatch(Platform &platform, const ConversionJob &job, const std::string &videoSource,
-                                     const std::string &audioSource, const std::string &outputBase,
-                                     const std::string &aspectRatio, const std::string &motionSearchSpeed)
+                                     const std::string &audioSource, const std::string &outputBase)
 {
     EncoderBatchInput in = JobBatchInput(job);
     in.videoSource = videoSource;
     in.audioSource = audioSource;
     in.outputBase = outputBase;
-    in.aspectRatio = aspectRatio;
-    in.motionSearchSpeed = motionSearchSpeed;
     return writeEncoderBatchFile(in, encoderBatchPath(platform.scratchFolder()));
 }
 
-EncoderBatchResult WriteDvdEncoderBatch(Platform &platform, const std::string &videoKbits, VideoFormat format,
-                                        const std::string &formatText, const std::string &videoSource,
-                                        const std::string &audioSource, const std::string &outputFile,
-                                        const std::string &aspectRatio, const std::string &motionSearchSpeed)
+EncoderBatchResult WriteDvdEncoderBatch(Platform &platform, const ConversionJob &job, long long videoKbits,
+                                        const std::string &videoSource, const std::string &audioSource,
+                                        const std::string &outputFile)
 {
     EncoderBatchResult result;
     result.path = encoderBatchPath(platform.scratchFolder());
-    if (format == VideoFormat::Other) {
-        result.error =
-            "The video format \"" + trimBlanks(formatText) + "\" is neither PAL nor NTSC; no batch list was written.";
+    if (job.format == VideoFormat::Other) {
+        result.error = "The video format is neither PAL nor NTSC; no batch list was written.";
         return result;
     }
-    const auto kbits = wholeNumber(videoKbits);
-    if (!kbits || *kbits <= 0) {
-        result.error = "The video bitrate \"" + trimBlanks(videoKbits) +
-                       "\" is not a whole number above 0; no batch list was written.";
+    if (videoKbits <= 0) {
+        result.error =
+            "The video bitrate " + std::to_string(videoKbits) + " is not above 0; no batch list was written.";
         return result;
     }
     DvdJobValues v;
-    v.ntsc = format == VideoFormat::NTSC;
-    v.wide = IsWideAspectNumber(aspectRatio);
-    v.videoBitrate = *kbits * 1000;
-    v.motionSearchSpeed = motionSearchSpeed;
+    v.ntsc = job.format == VideoFormat::NTSC;
+    v.aspectRatio = AspectRatioNumber(job.aspect);
+    v.wide = IsWideAspectNumber(v.aspectRatio);
+    v.videoBitrate = videoKbits * 1000;
+    v.motionSearchSpeed = MotionSearchSpeed(job.quality);
     v.videoSource = videoSource;
     v.audioSource = audioSource;
-    v.aspectRatio = aspectRatio;
     v.outputFile = outputFile;
     return writeDvdEncoderBatchFile(v, result.path);
 }
 
-CellTimesResult ReadCellTimes(Platform &platform, const ConversionJob &job)
+CellTimesResult ReadCellTimes(Platform &platform, const ConversionJob &job, const std::string &workFolder)
 {
     CellTimesInput in;
     in.appFolder = platform.appFolder();
-    in.inputIsDisc = job.inputIsDisc;
-    in.driveRoot = FindDvdDrive(platform);
-    in.chainEntry = job.chain.entry;
+    in.driveRoot = job.discRoot;
     in.titleSet = job.chain.titleSet;
     in.chainNumber = job.chain.number;
-    in.outputFolder = job.folderText;
+    in.workFolder = workFolder;
     return readCellTimes(platform, in);
 }
 
@@ -84,8 +73,7 @@ VcdXmlResult WriteVcdImagerXml(Platform &platform, const ConversionJob &job, con
     VcdXmlFiles files;
     files.format = job.format;
     files.type = job.encoding;
-    files.encodingText = job.encodingText;
-    files.chainSeconds = job.chain.seconds;
+    files.chainSeconds = job.chain.seconds();
     files.firstMpegPath = firstMpegPath;
     files.cellTimesPath = cellTimesPath;
     files.volumeCount = volumeCount;

@@ -13,34 +13,30 @@ namespace tw {
 
 class Platform;
 
-// The batch list's input as far as the job decides it: encoding type, chain, file split, CD
-// amount, the two bitrates and the video format. The sources, output and encoder settings are the
-// caller's.
+// The batch list's input as far as the job decides it: encoding type, chain length, file
+// split, CD count, the two bitrates, the video format, the aspect and the motion search. The
+// sources and the output are the caller's.
 EncoderBatchInput JobBatchInput(const ConversionJob &job);
 
-// Takes the encoding type, chain, file split, CD amount, the two bitrates and the video format
-// of the job and writes <scratch folder>/CurrentBatch.tbe.
+// Writes <scratch folder>/CurrentBatch.tbe for the job's encode of the two sources into
+// <outputBase>.mpg or <outputBase>_<k>.mpg.
 EncoderBatchResult WriteEncoderBatch(Platform &platform, const ConversionJob &job, const std::string &videoSource,
-                                     const std::string &audioSource, const std::string &outputBase,
-                                     const std::string &aspectRatio, const std::string &motionSearchSpeed);
+                                     const std::string &audioSource, const std::string &outputBase);
 
-// Writes <scratch folder>/CurrentBatch.tbe with the DVD job (encoder_dvd_job.h) at the video
-// bitrate the DVD preparation worked out (kbit/s, as text); one part. The format's text is what
-// the message of a format that is neither PAL nor NTSC quotes.
-EncoderBatchResult WriteDvdEncoderBatch(Platform &platform, const std::string &videoKbits, VideoFormat format,
-                                        const std::string &formatText, const std::string &videoSource,
-                                        const std::string &audioSource, const std::string &outputFile,
-                                        const std::string &aspectRatio, const std::string &motionSearchSpeed);
+// Writes <scratch folder>/CurrentBatch.tbe with the DVD job (encoder_dvd_job.h) of the job's
+// format, aspect and quality at the video bitrate the DVD preparation worked out (kbit/s); one
+// part.
+EncoderBatchResult WriteDvdEncoderBatch(Platform &platform, const ConversionJob &job, long long videoKbits,
+                                        const std::string &videoSource, const std::string &audioSource,
+                                        const std::string &outputFile);
 
-// Takes the input, chain and output folder of the job, asks FindDvdDrive, and runs
-// readCellTimes; with the disc as input and no disc found the result says so (noDisc), and the
-// run shows its error.
-CellTimesResult ReadCellTimes(Platform &platform, const ConversionJob &job);
+// Runs the chapter tool on the job's disc and chain and keeps its chapters in
+// <workFolder>/CellTimes.txt.
+CellTimesResult ReadCellTimes(Platform &platform, const ConversionJob &job, const std::string &workFolder);
 
 // Writes the description of every volume beside its MPEG file: <stem><i>.xml, or <stem>.xml
 // for one volume, where the stem is the first MPEG path without "1.mpg" (without ".mpg" for
-// one volume). Takes the video format, chain and encoding type of the job. An unknown video
-// format gives the error kNoFrameRateMessage, which the run shows as it is. Either every
+// one volume). Takes the video format, chain and encoding type of the job. Either every
 // description is written or none.
 VcdXmlResult WriteVcdImagerXml(Platform &platform, const ConversionJob &job, const std::string &firstMpegPath,
                                const std::string &cellTimesPath, int volumeCount);

@@ -14,14 +14,12 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> FinalOutputs(const ConversionJob &job)
 {
-    if (!job.folderFound)
-        return {};
-    const std::string &w = job.workFolder;
+    const std::string &w = job.folder;
     std::vector<std::string> files;
 
     if (job.ripOnly()) {
         // The rip and its info file carry the file name as it stands.
-        const std::string &name = job.nameText;
+        const std::string &name = job.name;
         for (int i = 1; i <= 9; ++i)
             files.push_back(w + "/" + name + "_" + std::to_string(i) + ".vob");
         files.push_back(w + "/" + name + ".d2v");

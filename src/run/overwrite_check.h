@@ -10,7 +10,7 @@
 
 namespace tw {
 
-// Full paths, in the order the run writes them; empty when the output folder does not exist.
+// Full paths, in the order the run writes them.
 std::vector<std::string> FinalOutputs(const ConversionJob &job);
 
 // Those of FinalOutputs that exist now (found without regard to letter case), as they are

@@ -57,55 +57,28 @@ long long DvdVobBudget(long long discBytes)
     return discBytes - kDvdFileSystemReserve - kDvdIfoReserve;
 }
 
-DvdStreamPlan PlanDvdStreams(const StageValues &v)
-{
-    return PlanDvdStreams(v, DvdDiscBytes());
-}
-
-DvdStreamPlan PlanDvdStreams(const StageValues &v, long long discBytes)
+DvdStreamPlan PlanDvdStreams(const DvdSizes &sizes, long long discBytes)
 {
     DvdStreamPlan plan;
+    plan.ok = true;
     plan.discBytes = discBytes;
     plan.vobBudget = DvdVobBudget(discBytes);
-    const auto ac3 = fileSize(v.setFolder + "Riped.ac3");
-    if (!ac3) {
-        plan.error = "The audio file " + v.setFolder + "Riped.ac3 is missing.";
-        return plan;
-    }
-    if (v.vobCount <= 0) {
-        plan.error = "The set has no VOB files.";
-        return plan;
-    }
-    long long total = 0;
-    for (int i = 1; i <= v.vobCount; ++i) {
-        const std::string vob = v.setFolder + v.setName + "_" + std::to_string(i) + ".vob";
-        const auto n = fileSize(vob);
-        if (!n) {
-            plan.error = "The VOB file " + vob + " is missing.";
-            return plan;
-        }
-        total += *n;
-    }
-    plan.ok = true;
-    plan.ac3Kb = divRoundHalfEven(*ac3, 1024);
-    plan.ac3Bytes = *ac3;
-    plan.vobBytes = total;
+    plan.ac3Kb = divRoundHalfEven(sizes.ac3Bytes, 1024);
+    plan.ac3Bytes = sizes.ac3Bytes;
+    plan.vobBytes = sizes.vobBytes;
     // The ripped VOB files already hold the picture with its packs (and the ripped sound, so this
     // errs on the safe side); the AC3 file gets its packs.
-    plan.reencode = total + *ac3 * kDvdPackPerMille / 1000 > plan.vobBudget;
-    if (!plan.reencode) {
-        plan.commands = DvdStreamCommands(v);
+    plan.reencode = sizes.vobBytes + sizes.ac3Bytes * kDvdPackPerMille / 1000 > plan.vobBudget;
+    if (!plan.reencode)
         return plan;
-    }
-    const auto &seconds = v.chain.seconds;
-    // Rounded to 2 decimals by the reader, then to whole seconds, a half to the even one.
-    const long long whole = seconds ? static_cast<long long>(std::nearbyint(*seconds)) : 0;
+    // The chain's seconds rounded to whole seconds, a half to the even one.
+    const long long whole = static_cast<long long>(std::nearbyint(sizes.seconds));
     if (whole <= 0) {
         plan.error = "The program chain's length is not known.";
         return plan;
     }
     const long long streams = (plan.vobBudget - kDvdNavBytesPerSecond * whole) * 1000 / kDvdPackPerMille;
-    const long long video = (streams - *ac3) * kDvdRatePerMille / 1000;
+    const long long video = (streams - sizes.ac3Bytes) * kDvdRatePerMille / 1000;
     long long kbits = video > 0 ? video * 8 / whole / 1000 : 0;
     if (kbits > kDvdMaxVideoKbits) {
         kbits = kDvdMaxVideoKbits;
@@ -118,6 +91,34 @@ DvdStreamPlan PlanDvdStreams(const StageValues &v, long long discBytes)
         return plan;
     }
     plan.videoKbits = kbits;
+    return plan;
+}
+
+DvdStreamPlan PlanDvdStreams(const StageValues &v)
+{
+    DvdStreamPlan missing;
+    const auto ac3 = fileSize(v.setFolder + "Riped.ac3");
+    if (!ac3) {
+        missing.error = "The audio file " + v.setFolder + "Riped.ac3 is missing.";
+        return missing;
+    }
+    if (v.vobCount <= 0) {
+        missing.error = "The set has no VOB files.";
+        return missing;
+    }
+    DvdSizes sizes{0, *ac3, v.chain.seconds()};
+    for (int i = 1; i <= v.vobCount; ++i) {
+        const std::string vob = v.setFolder + v.setName + "_" + std::to_string(i) + ".vob";
+        const auto n = fileSize(vob);
+        if (!n) {
+            missing.error = "The VOB file " + vob + " is missing.";
+            return missing;
+        }
+        sizes.vobBytes += *n;
+    }
+    DvdStreamPlan plan = PlanDvdStreams(sizes, DvdDiscBytes());
+    if (!plan.reencode)
+        plan.commands = DvdStreamCommands(v);
     return plan;
 }
 

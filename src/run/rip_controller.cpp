@@ -1,6 +1,7 @@
 #include "run/rip_controller.h"
 #include "platform/stop_request.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <utility>
@@ -33,26 +34,19 @@ RipResult RipChain(Platform &platform, const ConversionJob &job, const std::stri
                    const std::function<std::string()> &failureNote, CommandOutcome *outcome)
 {
     auto refused = [](std::string message) { return RipResult{0, std::move(message)}; };
-    const std::string drive = FindDvdDrive(platform);
-    if (drive.empty() || drive[0] == '-') {
+    const std::string &drive = job.discRoot;
+    if (drive.empty() || !HoldsDvdVideo(drive))
         return refused(kNoDvdDiscMessage);
-    }
-    // The output folder, with its separator. A folder that is gone would send the rip into the
-    // root folder: refuse instead.
-    if (!job.folderFound) {
-        return refused("ERROR:\r The output folder \"" + job.folderText + "\" does not exist.");
-    }
-    const std::string outputFolder = job.workFolder + "/";
-    if (!IsPlainFileName(name)) {
+    const std::string outputFolder = job.folder + "/";
+    if (!IsPlainFileName(name))
         return refused(kFileNameRefused);
-    }
 
-    const std::string &titleSet = job.chain.titleSet;
-    const std::string &chainNumber = job.chain.number;
     std::string discFolder = DiscFolder(platform, drive);
     if (discFolder.empty())
         discFolder = drive + "video_ts/";
-    const std::string prefix = "vts_" + titleSet + "_";
+    char prefixText[16];
+    std::snprintf(prefixText, sizeof prefixText, "vts_%02d_", job.chain.titleSet);
+    const std::string prefix = prefixText;
     const std::string ifo =
         FindOnDisc(discFolder, prefix + "0.ifo").value_or(pathInFolderCaseBlind(discFolder, prefix + "0.ifo"));
 
@@ -68,7 +62,7 @@ RipResult RipChain(Platform &platform, const ConversionJob &job, const std::stri
         f << list;
     }
 
-    Command rip = RipCommand(platform.appFolder(), vobList, ifo, outputFolder, name, chainNumber, job.audio.entry);
+    Command rip = RipCommand(platform.appFolder(), vobList, ifo, outputFolder, name, job.chain.number, job.audio);
     rip.errorsToOutput = static_cast<bool>(onLine);
     const CommandOutcome ended = platform.runCommand(rip, onLine);
     if (outcome)

@@ -18,10 +18,9 @@ struct RipResult {
     std::string message; // with 0: what the run tells the user ("" for a rip that was asked to stop)
 };
 
-// Rips the job's chain with its audio track into its output folder as
-// <name>_1.vob, <name>_2.vob, ... (the name used unchanged). 1 when <name>_1.vob exists
-// afterwards, else 0 with a message: no disc, an output folder that does not exist, a name
-// that is not a plain file name, or the rip error message. The source list exists only while
+// Rips the job's chain with its audio track from the job's disc into its output folder as
+// <name>_1.vob, <name>_2.vob, ... 1 when <name>_1.vob exists afterwards, else 0 with a message:
+// no disc, a name that is not a plain file name, or the rip error message. The source list exists only while
 // vStrip runs.
 // `onLine`, when given, receives every line vStrip prints (its progress, and its complaints from
 // standard error too); `failureNote`, when given, is asked for a text that follows the rip error

@@ -17,8 +17,8 @@ inline constexpr const char *kProgressCaption = "Progress";
 // The name of each step as its label shows it ("Step 2: Frame Serving with DVD2AVI").
 const char *RunStepCaption(RunStepKind step);
 
-// "Process Complete, Your new <kind> located in <W>/<note>" for the output type (Other names no
-// kind); lines separated by '\r'.
+// "Process Complete, Your new <kind> located in <W>/<note>" for the output type; lines separated
+// by '\r'.
 std::string CompletionMessage(OutputType outputType, const std::string &workFolder);
 
 // The completion message of a "DVD" run that authored a DVD-Video folder: where it is, whether

@@ -21,7 +21,7 @@ namespace tw {
 enum class RunStepKind { Rip, FrameServer, Audio, BatchList, Encode, Image };
 
 // The expected cost of each step, in seconds of work per second of film on a middling machine,
-// at the encoding quality given (Other counts as Normal).
+// at the encoding quality given.
 double RunStepWeight(RunStepKind kind, Quality quality = Quality::Normal);
 
 struct RunFigures {

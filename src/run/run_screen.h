@@ -34,9 +34,9 @@ public:
     virtual void unwatchEncoder() = 0;
     // Shows the state now (before a long wait, after a step).
     virtual void refresh() = 0;
-    // Labels, progress and title back as before the run, the choices usable again as the job's
-    // encoding type leaves them. Nothing is shown until the next refresh.
-    virtual void endOfRun(const ConversionJob &job) = 0;
+    // Labels, progress and title back as before the run, the choices usable again. Nothing is
+    // shown until the next refresh.
+    virtual void endOfRun() = 0;
 };
 
 } // namespace tw

@@ -22,16 +22,16 @@ using ToolLineHandler = std::function<void(const std::string &line)>;
 
 // The values of a run that the stages use.
 struct StageValues {
-    std::string appFolder;                   // A, without a trailing '/'
-    std::string workFolder;                  // W, without a trailing '/' ("" for the root folder)
-    std::string setFolder;                   // S, ending with '/'
-    std::string setName;                     // B ("riped", or the info file's stem)
-    std::vector<std::string> vobFiles;       // the set's VOB files that exist, in rising number (L)
-    int vobCount = 0;                        // V: the highest number found; 0 when there is none
-    std::string fileName;                    // N
-    std::optional<EncoderType> encodingType; // the job's encoding type
-    VideoFormat videoFormat = VideoFormat::Other;
-    AudioChoice audio; // the job's audio track
+    std::string appFolder;                       // A, without a trailing '/'
+    std::string workFolder;                      // W, without a trailing '/' ("" for the root folder)
+    std::string setFolder;                       // S, ending with '/'
+    std::string setName;                         // B ("riped", or the info file's stem)
+    std::vector<std::string> vobFiles;           // the set's VOB files that exist, in rising number (L)
+    int vobCount = 0;                            // V: the highest number found; 0 when there is none
+    std::string fileName;                        // N
+    EncoderType encodingType = EncoderType::VCD; // the job's encoding type
+    VideoFormat videoFormat = VideoFormat::PAL;
+    AudioStream audio; // the job's audio track
     ChainChoice chain; // the job's chain
 };
 
@@ -93,14 +93,24 @@ struct DvdStreamPlan {
 
 // <A>/vstrip.bat <S>Riped.lst -!do<S>Riped.m2v 0xE0 and <A>/ifoedit/ifoedit.bat <S>Riped.m2v <S>Riped.ac3
 std::vector<Command> DvdStreamCommands(const StageValues &v);
-// Looks at the files and works out what the preparation does; runs nothing. The set fits when
-// its VOB total (picture with the ripped sound and packs) and the AC3 file with its packs stay
-// within the VOB budget; otherwise the video bitrate fills the budget over the chain's whole
-// seconds: ((budget - navigation packs) / pack overhead - AC3 bytes) x 99 %, in kbit/s (1000 bits),
-// rounded down, at most kDvdMaxVideoKbits.
+
+// What the preparation decides by: the set's VOB bytes, the AC3 file's bytes and the chain's
+// seconds.
+struct DvdSizes {
+    long long vobBytes = 0;
+    long long ac3Bytes = 0;
+    double seconds = 0;
+};
+// Works out what the preparation does; runs nothing. The set fits when its VOB total (picture
+// with the ripped sound and packs) and the AC3 file with its packs stay within the VOB budget;
+// otherwise the video bitrate fills the budget over the chain's whole seconds: ((budget -
+// navigation packs) / pack overhead - AC3 bytes) x 99 %, in kbit/s (1000 bits), rounded down,
+// at most kDvdMaxVideoKbits.
+DvdStreamPlan PlanDvdStreams(const DvdSizes &sizes, long long discBytes);
+// The same from the set's files (the AC3 file and the VOB files 1 to V) on the disc of
+// DvdDiscBytes(); not ok, with the reason, when one is missing. A set that fits gets the two
+// commands.
 DvdStreamPlan PlanDvdStreams(const StageValues &v);
-// The same for a disc of `discBytes`.
-DvdStreamPlan PlanDvdStreams(const StageValues &v, long long discBytes);
 // The video stream the DVD folder is authored from: <S>Riped.m2v (pulled out of the set when
 // the film fits, made by the encoder when it is re-encoded).
 std::string DvdVideoStream(const StageValues &v);
@@ -110,14 +120,6 @@ std::string DvdImagePath(const StageValues &v);
 Command DvdImageCommand(const StageValues &v);
 // The bytes of the regular files in a folder and below it (0 when it does not exist).
 long long FolderBytes(const std::string &folder);
-
-// --- step 4: encoder settings ---------------------------------------------------------------------
-struct EncoderSettings {
-    std::string aspectRatio;  // the encoder's aspect ratio number, or "" for an unknown text
-    std::string motionSearch; // MPEGVideoEncoder_MotionSearchSpeed_..., or ""
-};
-// From the texts of Combo2 and Combo3 (each trimmed).
-EncoderSettings ChooseEncoderSettings(const std::string &aspectText, const std::string &qualityText);
 
 // --- step 5: encoder ------------------------------------------------------------------------------
 // <A>/TMPGEnc/TMPGEnc /Batch /Close

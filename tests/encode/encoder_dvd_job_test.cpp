@@ -5,13 +5,11 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-#include "app/main_form.h"
-#include "app/window_job.h"
-#include "app/window_writers.h"
 #include "encode/encoder_dvd_job.h"
 #include "platform/fake_platform.h"
 #include "run/job_writers.h"
 #include "support/test_env.h"
+#include "support/test_job.h"
 
 namespace fs = std::filesystem;
 using namespace tw;
@@ -58,17 +56,16 @@ std::string valueOf(const std::vector<std::string> &lines, const std::string &ke
 TEST(DvdEncoderJob, WholeFileAsExpected)
 {
     FakePlatform platform;
-    MainForm form(platform);
-    form.xvcd_video_bitrate.text = "5403";
-    const auto r = WriteDvdEncoderBatch(platform, form.xvcd_video_bitrate.text, VideoFormat::PAL, "PAL",
-                                        kDir + "/riped.d2v", kDir + "/riped.ac3", kDir + "/Riped.m2v", "3",
-                                        "MPEGVideoEncoder_MotionSearchSpeed_Normal");
+    ConversionJob job = testjob::job(kDir);
+    job.aspect = AspectRatio::Wide625;
+    job.quality = Quality::Normal;
+    const auto r =
+        WriteDvdEncoderBatch(platform, job, 5403, kDir + "/riped.d2v", kDir + "/riped.ac3", kDir + "/Riped.m2v");
     ASSERT_TRUE(r.written) << r.error;
     ASSERT_TRUE(r.parts.has_value());
     EXPECT_EQ(*r.parts, 1);
     EXPECT_EQ(r.path, platform.scratchValue + "/CurrentBatch.tbe");
     EXPECT_EQ(readFile(r.path), expectedBatch("dvd_pal_wide"));
-    EXPECT_EQ(form.xvcd_video_bitrate.text, "5403");
 }
 
 TEST(DvdEncoderJob, FormatAndAspectPickTheirValues)
@@ -103,16 +100,16 @@ TEST(DvdEncoderJob, FormatAndAspectPickTheirValues)
 TEST(DvdEncoderJob, InvalidValuesWriteNothing)
 {
     struct C {
-        const char *format, *bitrate;
+        VideoFormat format;
+        long long kbits;
     };
-    for (const C c : {C{"SECAM", "5000"}, C{"PAL", ""}, C{"PAL", "0"}, C{"NTSC", "-5"}, C{"NTSC", "12x"}}) {
+    for (const C c : {C{VideoFormat::Other, 5000}, C{VideoFormat::PAL, 0}, C{VideoFormat::NTSC, -5}}) {
         FakePlatform platform;
-        MainForm form(platform);
-        form.xvcd_video_bitrate.text = c.bitrate;
+        ConversionJob job = testjob::job(kDir);
+        job.format = c.format;
         const auto r =
-            WriteDvdEncoderBatch(platform, form.xvcd_video_bitrate.text, ParseVideoFormat(c.format), c.format,
-                                 kDir + "/riped.d2v", kDir + "/riped.ac3", kDir + "/Riped.m2v", "8", "");
-        EXPECT_FALSE(r.written) << c.format << " " << c.bitrate;
+            WriteDvdEncoderBatch(platform, job, c.kbits, kDir + "/riped.d2v", kDir + "/riped.ac3", kDir + "/Riped.m2v");
+        EXPECT_FALSE(r.written) << c.kbits;
         EXPECT_FALSE(r.error.empty());
         EXPECT_FALSE(fs::exists(r.path));
     }

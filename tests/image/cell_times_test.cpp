@@ -7,12 +7,8 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-#include "app/main_form.h"
-#include "app/window_job.h"
-#include "app/window_writers.h"
 #include "image/cell_times.h"
 #include "platform/fake_platform.h"
-#include "run/job_writers.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -46,19 +42,10 @@ TEST(CellTimes, WhatIsKeptOfTheToolOutput)
         EXPECT_EQ(cellTimesText(c.output), c.expected) << c.what;
 }
 
-// The chapter points read as the run reads them: a missing disc is shown as a message.
-CellTimesResult readCellTimesAsTheRun(MainForm &form)
-{
-    CellTimesResult r = ReadCellTimes(form.platform, BuildWindowJob(form).job);
-    if (r.noDisc)
-        form.desktop.messageBox(r.error);
-    return r;
-}
-
-// A window whose input is the disc in a drive folder, with the work folder to write into.
+// A disc in a drive folder, the chain 1 of title set 2, and the work folder to write into.
 struct Disc {
     FakePlatform platform;
-    MainForm form{platform};
+    CellTimesInput in;
     fs::path root, work;
     std::string toolOutput; // what the stand-in chapter tool writes; none when null
     bool toolWrites = true;
@@ -69,10 +56,11 @@ struct Disc {
         fs::create_directories(root / "VIDEO_TS");
         std::ofstream(root / "VIDEO_TS" / "VTS_02_1.VOB") << "";
         work = testenv::freshDir(name + "-work");
-        platform.driveList = {Drive{root.string() + "/", true}};
-        form.Text3.text = "DVD-ROM DRIVE";
-        form.Chain.text = "VTS(02) PRG(1) 01:32:10.04 {5530.04}";
-        form.Text2.text = work.string() + "/";
+        in.appFolder = platform.appFolder();
+        in.driveRoot = root.string() + "/";
+        in.titleSet = 2;
+        in.chainNumber = 1;
+        in.workFolder = work.string();
         platform.onProgram("ChapterXtractor", [this](const Command &cmd) {
             if (toolWrites && cmd.args.size() >= 2)
                 std::ofstream(cmd.args[1], std::ios::binary) << toolOutput;
@@ -84,13 +72,14 @@ struct Disc {
         fs::remove_all(root);
         fs::remove_all(work);
     }
+    CellTimesResult read() { return readCellTimes(platform, in); }
 };
 
 TEST(CellTimes, RunsTheChapterToolAndKeepsItsChapters)
 {
     Disc d("cells");
     d.toolOutput = "0\r\n12500\r\n\r\n37025\r\n";
-    const auto r = readCellTimesAsTheRun(d.form);
+    const auto r = d.read();
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(d.platform.commands.size(), 1u);
     EXPECT_EQ(d.platform.commands[0].text(), d.platform.appFolderValue + "/ChapterXtractor/ChapterXtractor " +
@@ -104,11 +93,10 @@ TEST(CellTimes, RunsTheChapterToolAndKeepsItsChapters)
 
 TEST(CellTimes, ChainNumberPlusOne)
 {
-    for (auto [entry, option] :
-         {std::pair{"VTS(01) PRG(0) 00:00:10.00 {10}", "-t1"}, std::pair{"VTS(10) PRG(12) 00:00:10.00 {10}", "-t13"}}) {
+    for (auto [chain, option] : {std::pair{0, "-t1"}, std::pair{12, "-t13"}}) {
         Disc d("cells-chain");
-        d.form.Chain.text = entry;
-        ASSERT_TRUE(readCellTimesAsTheRun(d.form).ok);
+        d.in.chainNumber = chain;
+        ASSERT_TRUE(d.read().ok);
         ASSERT_EQ(d.platform.commands.size(), 1u);
         EXPECT_EQ(d.platform.commands[0].args.back(), option);
         EXPECT_EQ(d.platform.commands[0].args[2], "-p1");
@@ -120,35 +108,18 @@ TEST(CellTimes, NoToolOutputLeavesAnEmptyFileAndReplacesAnOldOne)
     Disc d("cells-none");
     std::ofstream(d.work / "celltimes.txt") << "999\r\n"; // an earlier run's file, other case
     d.toolWrites = false;
-    const auto r = readCellTimesAsTheRun(d.form);
+    const auto r = d.read();
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.path, d.work.string() + "/celltimes.txt");
     EXPECT_EQ(readFile(r.path), "");
     EXPECT_EQ(std::distance(fs::directory_iterator(d.work), fs::directory_iterator()), 1);
 }
 
-TEST(CellTimes, NoDiscWritesNothing)
-{
-    Disc d("cells-nodisc");
-    d.platform.driveList.clear();
-    const auto r = readCellTimesAsTheRun(d.form);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(d.platform.messages, std::vector<std::string>{"could not find a DVD disc"});
-    EXPECT_TRUE(d.platform.commands.empty());
-    EXPECT_TRUE(fs::is_empty(d.work));
-}
-
-TEST(CellTimes, MissingWorkFolderOrBrokenEntryWritesNothing)
+TEST(CellTimes, MissingWorkFolderWritesNothing)
 {
     Disc d("cells-bad");
-    d.form.Text2.text = (d.work / "gone").string();
-    auto r = readCellTimesAsTheRun(d.form);
-    EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.error.empty());
-
-    d.form.Text2.text = d.work.string();
-    d.form.Chain.text = "No DVD/VOB";
-    r = readCellTimesAsTheRun(d.form);
+    d.in.workFolder = (d.work / "gone").string();
+    const auto r = d.read();
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.empty());
     EXPECT_TRUE(d.platform.commands.empty());
@@ -173,11 +144,13 @@ TEST(CellTimes, RealChapterToolOnAGeneratedDisc)
         return std::string();
     });
     const fs::path work = testenv::freshDir("cells-real");
-    MainForm form(platform);
-    form.Text3.text = "DVD-ROM DRIVE";
-    form.Chain.text = "VTS(01) PRG(1) 00:00:20.00 {20}";
-    form.Text2.text = work.string();
-    const auto r = readCellTimesAsTheRun(form);
+    CellTimesInput in;
+    in.appFolder = platform.appFolder();
+    in.driveRoot = testenv::disc("pal169").string() + "/";
+    in.titleSet = 1;
+    in.chainNumber = 1;
+    in.workFolder = work.string();
+    const auto r = readCellTimes(platform, in);
     ASSERT_TRUE(r.ok) << r.error;
     std::istringstream lines(readFile(r.path));
     std::vector<long> frames;

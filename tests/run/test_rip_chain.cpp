@@ -7,14 +7,13 @@
 #include <sstream>
 
 #include "app/about.h"
-#include "app/main_form.h"
-#include "app/window_job.h"
 #include "platform/fake_platform.h"
 #include "platform/linux_platform.h"
 #include "run/rip_chain.h"
 #include "run/rip_controller.h"
 #include "support/real_platform.h"
 #include "support/test_env.h"
+#include "support/test_job.h"
 
 namespace fs = std::filesystem;
 using namespace tw;
@@ -42,7 +41,7 @@ struct RipFixture {
     fs::path discRoot = root / "disc";
     fs::path work = root / "work";
     FakePlatform p;
-    MainForm form{p};
+    ConversionJob job = testjob::job(work.string(), discRoot.string() + "/");
     std::string listSeen;
     bool writeOutput = true;
 
@@ -51,10 +50,7 @@ struct RipFixture {
         for (const auto &f : discFiles)
             touch(discRoot / "video_ts" / f);
         fs::create_directories(work);
-        p.driveList = {{discRoot.string() + "/", true}};
-        form.Text2.text = work.string() + "/";
-        form.Chain.text = "VTS(01) PRG(1) 00:10:05.12 {605.12}";
-        form.Combo4.text = "1. 0xBD 0x80 AC3 2ch 48kHz en";
+        job.chain = {1, 1, 60512, 0};
         p.onProgram("vStrip", [this](const Command &c) {
             listSeen = slurp(c.args.at(0).substr(1));
             std::string out = c.args.at(2).substr(2); // -o<folder><name>.vob
@@ -70,11 +66,11 @@ struct RipFixture {
 };
 
 // The rip as the run does it: its message, if any, is shown.
-int ripAsTheRun(MainForm &form, const std::string &name)
+int ripAsTheRun(FakePlatform &p, const ConversionJob &job, const std::string &name)
 {
-    const RipResult r = RipChain(form.platform, BuildWindowJob(form).job, name);
+    const RipResult r = RipChain(p, job, name);
     if (!r.message.empty())
-        form.desktop.messageBox(r.message);
+        p.messageBox(r.message);
     return r.result;
 }
 
@@ -83,7 +79,7 @@ int ripAsTheRun(MainForm &form, const std::string &name)
 TEST(RipChain, CommandLineSourceListAndSuccess)
 {
     RipFixture f({"vts_01_0.ifo", "vts_01_1.vob", "vts_01_2.vob", "vts_02_1.vob"});
-    EXPECT_EQ(ripAsTheRun(f.form, "riped"), 1);
+    EXPECT_EQ(ripAsTheRun(f.p, f.job, "riped"), 1);
     ASSERT_EQ(f.p.commands.size(), 1u);
     EXPECT_EQ(f.p.commands[0].text(), f.p.appFolder() + "/vStrip @" + f.vobList() + " -i" + f.disc() +
                                           "vts_01_0.ifo -o" + f.work.string() +
@@ -100,8 +96,8 @@ TEST(RipChain, TitleSet12Chain3WithAGapAndTenVobFiles)
         if (i != 2)
             files.push_back("VTS_12_" + std::to_string(i) + ".VOB");
     RipFixture f(files);
-    f.form.Chain.text = "  VTS(12) PRG(3) 00:01:00.00 {60}  ";
-    EXPECT_EQ(ripAsTheRun(f.form, "riped"), 1);
+    f.job.chain = {12, 3, 6000, 0};
+    EXPECT_EQ(ripAsTheRun(f.p, f.job, "riped"), 1);
     const Command &c = f.p.commands.at(0);
     // The disc's own spelling of its files is kept.
     EXPECT_EQ(c.args.at(1), "-i" + f.disc() + "VTS_12_0.IFO");
@@ -115,8 +111,8 @@ TEST(RipChain, TitleSet12Chain3WithAGapAndTenVobFiles)
 TEST(RipChain, AudioWithoutPrivateStreamHasNoPrefix)
 {
     RipFixture f({"vts_01_0.ifo", "vts_01_1.vob"});
-    f.form.Combo4.text = "2. 0xC0 MPEG 2ch 48kHz de";
-    ripAsTheRun(f.form, "riped");
+    f.job.audio = *AudioFromEntry("2. 0xC0 MPEG 2ch 48kHz de");
+    ripAsTheRun(f.p, f.job, "riped");
     const std::string t = f.p.commands.at(0).text();
     EXPECT_EQ(t.substr(t.size() - 16), " -2!p1 0xE0 0xC0");
     EXPECT_EQ(f.p.commands.at(0).args.size(), 7u);
@@ -125,8 +121,8 @@ TEST(RipChain, AudioWithoutPrivateStreamHasNoPrefix)
 TEST(RipChain, OutputFolderAtTheRoot)
 {
     RipFixture f({"vts_01_0.ifo", "vts_01_1.vob"});
-    f.form.Text2.text = "/";
-    EXPECT_EQ(ripAsTheRun(f.form, "riped"),
+    f.job.folder = "";
+    EXPECT_EQ(ripAsTheRun(f.p, f.job, "riped"),
               0); // the stand-in writes nothing there
     EXPECT_EQ(f.p.commands.at(0).args.at(2), "-o/riped.vob");
     EXPECT_EQ(f.p.messages, std::vector<std::string>{RipErrorMessage(f.p)});
@@ -136,7 +132,7 @@ TEST(RipChain, FailedRipShowsTheRipErrorAndRemovesTheList)
 {
     RipFixture f({"vts_01_0.ifo", "vts_01_1.vob"});
     f.writeOutput = false;
-    EXPECT_EQ(ripAsTheRun(f.form, "riped"), 0);
+    EXPECT_EQ(ripAsTheRun(f.p, f.job, "riped"), 0);
     EXPECT_FALSE(fs::exists(f.vobList()));
     ASSERT_EQ(f.p.messages.size(), 1u);
     EXPECT_EQ(f.p.messages[0], "ERROR:\r There was a problem ripping the DVD.\r"
@@ -150,28 +146,25 @@ TEST(RipChain, FailedRipShowsTheRipErrorAndRemovesTheList)
 TEST(RipChain, NoDiscWritesNothing)
 {
     RipFixture f({"vts_01_0.ifo"}); // no VOB file: not a DVD-Video
-    EXPECT_EQ(ripAsTheRun(f.form, "riped"), 0);
+    EXPECT_EQ(ripAsTheRun(f.p, f.job, "riped"), 0);
     EXPECT_EQ(f.p.messages, std::vector<std::string>{"Could Not Find A DVD Disc"});
     EXPECT_TRUE(f.p.commands.empty());
     EXPECT_FALSE(fs::exists(f.vobList()));
 }
 
-TEST(RipChain, MissingOutputFolderOrPathAsNameIsRefusedBeforeTheRip)
+TEST(RipChain, PathAsNameIsRefusedBeforeTheRip)
 {
     RipFixture f({"vts_01_0.ifo", "vts_01_1.vob"});
-    f.form.Text2.text = (f.root / "gone").string();
-    EXPECT_EQ(ripAsTheRun(f.form, "riped"), 0);
-    f.form.Text2.text = f.work.string();
-    EXPECT_EQ(ripAsTheRun(f.form, "../escape"), 0);
+    EXPECT_EQ(ripAsTheRun(f.p, f.job, "../escape"), 0);
     EXPECT_TRUE(f.p.commands.empty());
-    EXPECT_EQ(f.p.messages.size(), 2u);
+    EXPECT_EQ(f.p.messages.size(), 1u);
 }
 
 TEST(RipChain, NameWithBlanksAndShellCharactersIsOneArgument)
 {
     RipFixture f({"vts_01_0.ifo", "vts_01_1.vob"});
     const std::string name = "My Film; touch pwned $(id) & 'x' \"y\" *";
-    EXPECT_EQ(ripAsTheRun(f.form, name), 1);
+    EXPECT_EQ(ripAsTheRun(f.p, f.job, name), 1);
     EXPECT_EQ(f.p.commands.at(0).args.at(2), "-o" + f.work.string() + "/" + name + ".vob");
     EXPECT_EQ(f.p.commands.at(0).args.size(), 8u);
 }
@@ -190,18 +183,15 @@ TEST(RipChainReal, GeneratedDiscIntoANameWithShellCharacters)
     fs::create_directories(root / "scratch");
     RealPlatform p;
     p.scratch = (root / "scratch").string();
-    p.discs = {{testenv::disc("pal169").string() + "/", true}};
-    MainForm form(p);
-    form.Text2.text = work.string();
-    form.Chain.text = "VTS(01) PRG(1) 00:00:20.00 {20}";
-    form.Combo4.text = "1. 0xBD 0x80 AC3 2ch 48kHz en";
+    const ConversionJob job = testjob::job(work.string(), testenv::disc("pal169").string() + "/");
     const std::string name = "My Film; touch pwned & 'x' *";
     const auto cwd = fs::current_path();
     fs::current_path(root);
-    const int result = ripAsTheRun(form, name);
+    const RipResult ripped = RipChain(p, job, name);
+    const int result = ripped.result;
     fs::current_path(cwd);
     EXPECT_EQ(result, 1);
-    EXPECT_TRUE(p.shown.empty()) << p.shown.at(0);
+    EXPECT_TRUE(ripped.message.empty()) << ripped.message;
     EXPECT_GT(fs::file_size(work / (name + "_1.vob")), 100000u);
     EXPECT_TRUE(fs::exists(work / (name + ".d2v")));
     EXPECT_FALSE(fs::exists(root / "pwned"));

@@ -137,21 +137,22 @@ struct InfoRun {
 
 TEST(RunDriverTexts, CompletionMessages)
 {
-    EXPECT_EQ(CompletionMessage(ParseOutputType("Make MPEG Files"), "/w"),
+    EXPECT_EQ(CompletionMessage(OutputType::MpegFiles, "/w"),
               "Process Complete, Your new Mpeg File(s) are located in /w/\r\rNOTE:\r"
               "To burn to CD-R you will need to use a (S)VCD Template in your CD Burning Software.\r"
               "Usually your burning software asks you what kind of CD you want to make,\r"
               "eg Audio, Data CD, so just choose VCD or SVCD (depending on what you made)\r"
               "and then drag your MPEG File across.");
-    EXPECT_EQ(CompletionMessage(ParseOutputType("Make Bin/Cue Image"), ""),
+    EXPECT_EQ(CompletionMessage(OutputType::BinCueImage, ""),
               "Process Complete, Your new Bin/Cue Image(s) are located in /\r\rNOTE:\r"
               "To burn to CD-R you will need to select 'Burn From Image' or 'Open File'\r"
               "or something like that from the (usually) File menu in your CD Burning software\r"
               "and load in the CUE file. Then burn to CD-R.\r"
               "Make sure you burn as 'DISK-AT-ONCE (DAO)' and NOT 'TRACK-AT-ONCE (TAO)'.");
-    EXPECT_EQ(CompletionMessage(ParseOutputType("Only Rip Vob's"), "/a b"),
+    EXPECT_EQ(CompletionMessage(OutputType::RipOnly, "/a b"),
               "Process Complete, Your new Vob File(s) are located in /a b/");
-    EXPECT_EQ(CompletionMessage(ParseOutputType("only rip vob's"), "/w"), "Process Complete, Your new  located in /w/");
+    // Any other text is no output type: RIP IT refuses it before the run (test_conversion_job).
+    EXPECT_FALSE(ChoiceOf(OutputTypeChoices(), "only rip vob's"));
 }
 
 TEST(RunDriverTexts, ProgressLines)
@@ -275,7 +276,7 @@ TEST(RunDriver, InfoFileInputRunsStepsTwoToFiveOnItsSet)
                                                 "step3 DONE", "step4", "step4 DONE", "step5", "step5 DONE"}));
     // Only Quit stays usable: during a run it asks whether to stop it.
     EXPECT_EQ(frozenAtEncoder, (std::vector<std::string>{"Command4"}));
-    EXPECT_EQ(run.p.messages, (std::vector<std::string>{CompletionMessage(ParseOutputType("Make MPEG Files"), d)}));
+    EXPECT_EQ(run.p.messages, (std::vector<std::string>{CompletionMessage(OutputType::MpegFiles, d)}));
     EXPECT_FALSE(run.f.Timer1.enabled);
     EXPECT_EQ(run.f.lastfilepath, "");
     EXPECT_EQ(run.p.powerOffRequests, 0);
@@ -305,16 +306,16 @@ TEST(RunDriver, AnEncoderThatLeavesAnEmptyFileStopsAtStepFive)
     EXPECT_TRUE(run.f.Command1.enabled);
 }
 
-TEST(RunDriver, AnUnknownVideoFormatStopsAtStepFourBeforeTheEncoder)
+TEST(RunDriver, AnUnknownVideoFormatIsRefusedBeforeAnyTool)
 {
     InfoRun run;
     run.f.Combo1.text = "pal";
     const RunResult r = RunConversion(run.f);
-    EXPECT_EQ(r.outcome, RunOutcome::Failed);
-    ASSERT_EQ(run.p.messages.size(), 1u);
-    EXPECT_EQ(run.p.messages[0].rfind("ERROR: Step 4: Create a TMPGEnc .tbe File stopped.\r", 0), 0u)
-        << run.p.messages[0];
-    EXPECT_EQ(run.p.commands.size(), 2u); // dvd2avi and BeSweet, no encoder
+    EXPECT_EQ(r.outcome, RunOutcome::Refused);
+    EXPECT_EQ(run.p.messages,
+              std::vector<std::string>{"ERROR:\rVideo Format \"pal\" is not one of its choices: PAL or NTSC."});
+    EXPECT_TRUE(run.p.commands.empty());
+    EXPECT_FALSE(fs::exists(run.dir / "Riped.lst"));
 }
 
 TEST(RunDriver, DvdThatFitsIsAuthoredOneThatDoesNotIsReencodedAndNoneIsLeftTooBig)
@@ -467,8 +468,7 @@ TEST(RunDriver, QuitDuringARunAsksAndYesStopsIt)
             EXPECT_EQ(run.p.powerOffRequests, 0);
         } else {
             EXPECT_EQ(r.outcome, RunOutcome::Completed);
-            EXPECT_EQ(run.p.messages,
-                      (std::vector<std::string>{CompletionMessage(ParseOutputType("Make MPEG Files"), run.d)}));
+            EXPECT_EQ(run.p.messages, (std::vector<std::string>{CompletionMessage(OutputType::MpegFiles, run.d)}));
             EXPECT_EQ(run.p.powerOffRequests, 1);
         }
         // The window as at the end of any run.
@@ -537,7 +537,7 @@ struct RecordingScreen : RunScreen {
     void watchEncoder(const std::string &file) override { seen.push_back("watch " + file); }
     void unwatchEncoder() override { seen.push_back("unwatch"); }
     void refresh() override {}
-    void endOfRun(const ConversionJob &) override { seen.push_back("end"); }
+    void endOfRun() override { seen.push_back("end"); }
 };
 
 } // namespace
@@ -573,7 +573,7 @@ TEST(RunDriver, AJobRunsOnAScreenOfItsOwnWithoutTheWindow)
 }
 
 // The rip's own messages (no disc, or a rip that left nothing) are the run's to show: they reach
-// the user on the run's screen, and the run stops at the rip.
+// the user on the run's screen, and the run stops at the rip (without a disc: before it).
 TEST(RunDriver, TheRipsMessagesAreShownOnTheRunsScreen)
 {
     for (const bool discFound : {true, false}) {
@@ -591,18 +591,22 @@ TEST(RunDriver, TheRipsMessagesAreShownOnTheRunsScreen)
         f.Text2.text = (dir / "work").string();
         f.Chain.text = "VTS(01) PRG(1) 00:00:20.00 {20}";
         f.Combo4.text = "1. 0xBD 0x80 AC3 2ch 48kHz en";
+        f.Combo1.text = "PAL";
+        f.Combo2.text = "4:3 625 line (PAL)";
         p.onProgram("vStrip", [](const Command &) { return std::string("vStrip: cannot read the disc\n"); });
         FakePlatform shown; // the screen's desktop
         RecordingScreen screen(shown);
         const RunResult r = RunJob(p, screen, BuildWindowJob(f));
-        EXPECT_EQ(r.outcome, RunOutcome::Failed);
+        EXPECT_EQ(r.outcome, discFound ? RunOutcome::Failed : RunOutcome::Refused);
         ASSERT_EQ(shown.messages.size(), 1u);
         if (discFound)
             EXPECT_EQ(shown.messages[0].rfind(RipErrorMessage(p) + "\r\r", 0), 0u) << shown.messages[0];
         else
             EXPECT_EQ(shown.messages[0], "Could Not Find A DVD Disc");
         EXPECT_TRUE(p.messages.empty());
-        EXPECT_EQ(screen.seen, (std::vector<std::string>{"freeze", "step 0", "end"}));
+        // Without a disc the job is refused before the run starts; a rip that fails stops at step 1.
+        EXPECT_EQ(screen.seen,
+                  discFound ? (std::vector<std::string>{"freeze", "step 0", "end"}) : std::vector<std::string>{"end"});
         fs::remove_all(dir);
     }
 }

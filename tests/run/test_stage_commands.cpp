@@ -6,8 +6,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/main_form.h"
-#include "app/window_writers.h"
 #include "platform/fake_platform.h"
 #include "run/stage_commands.h"
 #include "support/test_env.h"
@@ -32,10 +30,10 @@ StageValues values(int vobs = 2)
         v.vobFiles.push_back("/work/riped_" + std::to_string(i) + ".vob");
     v.vobCount = vobs;
     v.fileName = "Movie";
-    v.encodingType = ParseEncoderType("VCD");
-    v.videoFormat = ParseVideoFormat("PAL");
-    v.audio = ParseAudioChoice(kAc3);
-    v.chain = ParseChainChoice("VTS(01) PRG(1) 00:10:05.12 {605.12}");
+    v.encodingType = EncoderType::VCD;
+    v.videoFormat = VideoFormat::PAL;
+    v.audio = *AudioFromEntry(kAc3);
+    v.chain = {1, 1, 60512, 0};
     return v;
 }
 
@@ -70,7 +68,7 @@ TEST(FrameServer, FieldOptionOnlyForNtscSvcdTypes)
     };
     for (const auto &c : cases) {
         auto v = values();
-        v.encodingType = ParseEncoderType(c.type);
+        v.encodingType = *ParseEncoderType(c.type);
         v.videoFormat = ParseVideoFormat(c.format);
         EXPECT_EQ(FrameServerCommand(v).args[1], c.fo) << c.type << " " << c.format;
     }
@@ -104,7 +102,7 @@ TEST(ConvertAudio, Ac3TrackConvertsTheSetListDirectly)
 TEST(ConvertAudio, LpcmAndMpegJoinFirstOnlyWithSeveralVobFiles)
 {
     auto v = values(3);
-    v.audio = ParseAudioChoice(kLpcm);
+    v.audio = *AudioFromEntry(kLpcm);
     EXPECT_EQ(texts(ConvertAudioCommands(v)),
               (std::vector<std::string>{
                   "/opt/app/vStrip /work/Riped.lst -!o/work/Riped_audio.vob 0xBD 0xA0",
@@ -113,7 +111,7 @@ TEST(ConvertAudio, LpcmAndMpegJoinFirstOnlyWithSeveralVobFiles)
     EXPECT_EQ(ConvertAudioCommands(v)[0].args,
               (std::vector<std::string>{"/work/Riped.lst", "-!o/work/Riped_audio.vob", "0xBD", "0xA0"}));
 
-    v.audio = ParseAudioChoice(kMpeg);
+    v.audio = *AudioFromEntry(kMpeg);
     v.vobCount = 2;
     const auto mpeg = texts(ConvertAudioCommands(v));
     ASSERT_EQ(mpeg.size(), 2u);
@@ -121,7 +119,7 @@ TEST(ConvertAudio, LpcmAndMpegJoinFirstOnlyWithSeveralVobFiles)
     EXPECT_NE(mpeg[1].find("-input \"/work/Riped_audio.vob\" -substream 0xC0 "), std::string::npos);
 
     for (const char *entry : {kLpcm, kMpeg}) {
-        v.audio = ParseAudioChoice(entry);
+        v.audio = *AudioFromEntry(entry);
         v.vobCount = 1;
         const auto one = ConvertAudioCommands(v);
         ASSERT_EQ(one.size(), 1u) << entry;
@@ -134,13 +132,13 @@ TEST(ConvertAudio, LpcmAndMpegJoinFirstOnlyWithSeveralVobFiles)
 TEST(ConvertAudio, KindWordsCountWithTheirLetterCase)
 {
     auto v = values(3);
-    v.audio = ParseAudioChoice("2. 0xC0 mpeg 2ch 48kHz de");
+    v.audio = *AudioFromEntry("2. 0xC0 mpeg 2ch 48kHz de");
     const auto cmds = ConvertAudioCommands(v);
     ASSERT_EQ(cmds.size(), 1u);
     EXPECT_EQ(cmds[0].args[2], "/work/Riped.lst");
     EXPECT_EQ(cmds[0].args[4], "0xC0");
     // Without 0xBD and with no VOB file at all: the other kind still runs on the list.
-    v.audio = ParseAudioChoice(kAc3);
+    v.audio = *AudioFromEntry(kAc3);
     v.vobCount = 0;
     EXPECT_EQ(ConvertAudioCommands(v).size(), 1u);
 }
@@ -148,7 +146,7 @@ TEST(ConvertAudio, KindWordsCountWithTheirLetterCase)
 TEST(ConvertAudio, DvdWritesAc3WithTheAc3Options)
 {
     auto v = values(2);
-    v.encodingType = ParseEncoderType("DVD");
+    v.encodingType = EncoderType::DVD;
     const auto cmds = ConvertAudioCommands(v);
     ASSERT_EQ(cmds.size(), 1u);
     EXPECT_EQ(cmds[0].text(), "/opt/app/BeSweet/besweet -core( -input \"/work/Riped.lst\" -substream 0x80 "
@@ -160,7 +158,7 @@ TEST(ConvertAudio, RunsItsCommandsInOrder)
 {
     FakePlatform p;
     auto v = values(2);
-    v.audio = ParseAudioChoice(kLpcm);
+    v.audio = *AudioFromEntry(kLpcm);
     for (const auto &c : ConvertAudioCommands(v))
         p.runCommand(c);
     ASSERT_EQ(p.commands.size(), 2u);
@@ -207,8 +205,10 @@ TEST(EncoderSettings, BothTables)
         {"16:9 display", ""},
         {"", ""},
     };
-    for (const auto &[text, number] : aspects)
-        EXPECT_EQ(ChooseEncoderSettings(text, "Normal").aspectRatio, number) << text;
+    for (const auto &[text, number] : aspects) {
+        const auto aspect = ChoiceOf(AspectRatioChoices(), text);
+        EXPECT_EQ(aspect ? AspectRatioNumber(*aspect) : "", number) << text;
+    }
     const std::pair<const char *, const char *> speeds[] = {
         {"Lowest Quality (Very Fast)", "MPEGVideoEncoder_MotionSearchSpeed_Fast"},
         {"Low Quality (fast)", "MPEGVideoEncoder_MotionSearchSpeed_FastWide"},
@@ -219,11 +219,10 @@ TEST(EncoderSettings, BothTables)
         {"normal", ""},
         {"Best", ""},
     };
-    for (const auto &[text, speed] : speeds)
-        EXPECT_EQ(ChooseEncoderSettings("4:3 Display", text).motionSearch, speed) << text;
-    const auto padded = ChooseEncoderSettings("  16:9 Display ", " Normal  ");
-    EXPECT_EQ(padded.aspectRatio, "14");
-    EXPECT_EQ(padded.motionSearch, "MPEGVideoEncoder_MotionSearchSpeed_Normal");
+    for (const auto &[text, speed] : speeds) {
+        const auto quality = ChoiceOf(QualityChoices(), text);
+        EXPECT_EQ(quality ? MotionSearchSpeed(*quality) : "", speed) << text;
+    }
 }
 
 // ---- "DVD" stream preparation over real (sparse) files --------------------------------------
@@ -259,7 +258,7 @@ TEST(PrepareDvdStreams, SetThatFitsIsDemultiplexedAndAuthored)
     f.file("riped_1.vob", 4696854272ull - 2624 - 1000);
     f.file("riped_2.vob", 1000);
     f.v.vobCount = 2;
-    const DvdStreamPlan plan = PlanDvdStreams(f.v, kDvdDiscBytes);
+    const DvdStreamPlan plan = PlanDvdStreams(f.v);
     ASSERT_TRUE(plan.ok) << plan.error;
     EXPECT_EQ(plan.ac3Kb, 2); // 2.5 kB: the half goes to the even 2
     EXPECT_EQ(plan.vobBytes, 4696854272ll - 2624);
@@ -270,61 +269,37 @@ TEST(PrepareDvdStreams, SetThatFitsIsDemultiplexedAndAuthored)
               (std::vector<std::string>{"/opt/app/vstrip.bat " + s + "Riped.lst -!do" + s + "Riped.m2v 0xE0",
                                         "/opt/app/ifoedit/ifoedit.bat " + s + "Riped.m2v " + s + "Riped.ac3"}));
 
-    FakePlatform p;
-    MainForm form(p);
-    form.xvcd_video_bitrate.text = "unchanged";
-    PrepareDvdStreams(form, f.v);
-    EXPECT_EQ(p.commands.size(), 2u);
-    EXPECT_EQ(form.xvcd_video_bitrate.text, "unchanged");
-
     // One byte more and the folder would not fit on the disc.
     f.file("riped_2.vob", 1001);
-    EXPECT_TRUE(PlanDvdStreams(f.v, kDvdDiscBytes).reencode);
+    EXPECT_TRUE(PlanDvdStreams(f.v).reencode);
+    EXPECT_TRUE(PlanDvdStreams(f.v).commands.empty());
 }
 
 TEST(PrepareDvdStreams, SetTooBigForADvdGetsAVideoBitrateThatFillsTheDisc)
 {
     // video = ((budget - 8192 x s) / 1.025 - AC3) x 0.99, in kbit/s rounded down, at most 9000.
     struct Case {
-        uintmax_t ac3Bytes;
-        const char *chain;
+        long long ac3Bytes;
+        double seconds;
         long long disc;
         const char *bitrate;
         bool capped;
     } cases[] = {
-        {303360000, "VTS(01) PRG(1) 01:45:20.00 {6320}", kDvdDiscBytes, "5298", false}, // 384 kbit/s AC3
-        {259200000, "VTS(01) PRG(1) 01:30:00.00 {5400}", kDvdDiscBytes, "6277", false},
-        {691200000, "VTS(01) PRG(1) 04:00:00.00 {14400}", kDvdDiscBytes, "2076", false},
-        {144000000, "VTS(01) PRG(1) 00:50:00.00 {3000}", kDvdDiscBytes, "9000", true}, // 11808 held at the peak
-        {960000, "VTS(01) PRG(1) 00:00:19.50 {19.5}", 14000000, "3749", false},        // 20 s (even) on a small disc
-        {960000, "VTS(01) PRG(1) 00:00:20.50 {20.5}", 14000000, "3749", false},        // 20 s again
+        {303360000, 6320, kDvdDiscBytes, "5298", false}, // 384 kbit/s AC3
+        {259200000, 5400, kDvdDiscBytes, "6277", false}, {691200000, 14400, kDvdDiscBytes, "2076", false},
+        {144000000, 3000, kDvdDiscBytes, "9000", true}, // 11808 held at the peak
+        {960000, 19.5, 14000000, "3749", false},        // 20 s (even) on a small disc
+        {960000, 20.5, 14000000, "3749", false},        // 20 s again
     };
     for (const auto &c : cases) {
-        DvdFolder f;
-        f.file("riped.ac3", c.ac3Bytes);
-        f.file("riped_1.vob", uintmax_t(c.disc));
-        f.v.vobCount = 1;
-        f.v.chain = ParseChainChoice(c.chain);
-        const DvdStreamPlan plan = PlanDvdStreams(f.v, c.disc);
+        const DvdStreamPlan plan = PlanDvdStreams(DvdSizes{c.disc, c.ac3Bytes, c.seconds}, c.disc);
         ASSERT_TRUE(plan.ok) << plan.error;
-        EXPECT_TRUE(plan.reencode) << c.chain;
-        ASSERT_TRUE(plan.videoKbits.has_value()) << c.chain << " " << plan.error;
-        EXPECT_EQ(std::to_string(*plan.videoKbits), c.bitrate) << c.chain;
-        EXPECT_EQ(plan.videoCapped, c.capped) << c.chain;
+        EXPECT_TRUE(plan.reencode) << c.seconds;
+        ASSERT_TRUE(plan.videoKbits.has_value()) << c.seconds << " " << plan.error;
+        EXPECT_EQ(std::to_string(*plan.videoKbits), c.bitrate) << c.seconds;
+        EXPECT_EQ(plan.videoCapped, c.capped) << c.seconds;
         EXPECT_TRUE(plan.commands.empty());
     }
-    // The bitrate goes into the video bitrate label.
-    DvdFolder f;
-    f.file("riped.ac3", 303360000);
-    f.file("riped_1.vob", 5000000000ull);
-    f.v.vobCount = 1;
-    f.v.chain = ParseChainChoice("VTS(01) PRG(1) 01:45:20.00 {6320}");
-    FakePlatform p;
-    MainForm form(p);
-    const DvdStreamPlan plan = PrepareDvdStreams(form, f.v);
-    EXPECT_TRUE(plan.reencode);
-    EXPECT_EQ(form.xvcd_video_bitrate.text, "5298");
-    EXPECT_TRUE(p.commands.empty());
 }
 
 TEST(PrepareDvdStreams, EveryLengthThatIsReencodedFitsTheDisc)
@@ -332,13 +307,8 @@ TEST(PrepareDvdStreams, EveryLengthThatIsReencodedFitsTheDisc)
     // From a film just too big to a ten-hour one: the streams at the planned rates, with their
     // packs and navigation packs, stay within the VOB budget.
     for (long long seconds : {3000LL, 3731LL, 5400LL, 7200LL, 10800LL, 14400LL, 36000LL}) {
-        DvdFolder f;
         const long long ac3 = 48000 * seconds; // 384 kbit/s
-        f.file("riped.ac3", uintmax_t(ac3));
-        f.file("riped_1.vob", 4800000000ull);
-        f.v.vobCount = 1;
-        f.v.chain = ParseChainChoice("VTS(01) PRG(1) 00:00:00.00 {" + std::to_string(seconds) + "}");
-        const DvdStreamPlan plan = PlanDvdStreams(f.v, kDvdDiscBytes);
+        const DvdStreamPlan plan = PlanDvdStreams(DvdSizes{4800000000LL, ac3, double(seconds)}, kDvdDiscBytes);
         ASSERT_TRUE(plan.videoKbits.has_value()) << seconds << " " << plan.error;
         const long long video = *plan.videoKbits * 1000 * seconds / 8;
         const long long vob = (video + ac3) * kDvdPackPerMille / 1000 + kDvdNavBytesPerSecond * seconds;
@@ -349,12 +319,7 @@ TEST(PrepareDvdStreams, EveryLengthThatIsReencodedFitsTheDisc)
         }
     }
     // A film too long for any rate is refused with a reason.
-    DvdFolder f;
-    f.file("riped.ac3", 48000ull * 90000);
-    f.file("riped_1.vob", 4800000000ull);
-    f.v.vobCount = 1;
-    f.v.chain = ParseChainChoice("VTS(01) PRG(1) 25:00:00.00 {90000}");
-    const DvdStreamPlan plan = PlanDvdStreams(f.v, kDvdDiscBytes);
+    const DvdStreamPlan plan = PlanDvdStreams(DvdSizes{4800000000LL, 48000LL * 90000, 90000}, kDvdDiscBytes);
     EXPECT_FALSE(plan.videoKbits.has_value());
     EXPECT_NE(plan.error.find("too long for one single-layer DVD"), std::string::npos) << plan.error;
 }
@@ -393,13 +358,9 @@ TEST(PrepareDvdStreams, MissingFilesOrNoLengthComputeNothing)
     f.v.vobCount = 2;
     EXPECT_FALSE(PlanDvdStreams(f.v).ok) << "riped_2.vob missing";
     f.v.vobCount = 1;
-    f.v.chain = ParseChainChoice("VTS(01) PRG(1) 00:00:00.00 {0}");
-    FakePlatform p;
-    MainForm form(p);
-    form.xvcd_video_bitrate.text = "unchanged";
-    const DvdStreamPlan plan = PrepareDvdStreams(form, f.v);
+    f.v.chain = {1, 1, 0, 0};
+    const DvdStreamPlan plan = PlanDvdStreams(f.v);
     EXPECT_TRUE(plan.reencode);
     EXPECT_FALSE(plan.videoKbits.has_value());
-    EXPECT_EQ(form.xvcd_video_bitrate.text, "unchanged");
-    EXPECT_TRUE(p.commands.empty());
+    EXPECT_TRUE(plan.commands.empty());
 }

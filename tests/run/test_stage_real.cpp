@@ -8,9 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/main_form.h"
-#include "app/window_job.h"
-#include "app/window_writers.h"
 #include "image/vcd_imager_xml.h"
 #include "platform/linux_platform.h"
 #include "run/job_writers.h"
@@ -19,6 +16,7 @@
 #include "run/stage_commands.h"
 #include "support/real_platform.h"
 #include "support/test_env.h"
+#include "support/test_job.h"
 
 namespace fs = std::filesystem;
 using namespace tw;
@@ -56,14 +54,12 @@ TEST(StagesReal, RipFrameServerAndJoinedLpcmAudio)
     fs::create_directories(root / "scratch");
     RealPlatform p;
     p.scratch = (root / "scratch").string();
-    p.discs = {{testenv::disc("ntsc43").string() + "/", true}};
-    MainForm form(p);
-    form.Text2.text = work.string();
-    form.Chain.text = "VTS(01) PRG(1) 00:00:12.01 {12.01}";
-    form.Combo4.text = "2. 0xBD 0xA0 LPCM 2ch 48kHz es";
+    ConversionJob job = testjob::job(work.string(), testenv::disc("ntsc43").string() + "/");
+    job.chain = {1, 1, 1201, 0};
+    job.audio = *AudioFromEntry("2. 0xBD 0xA0 LPCM 2ch 48kHz es");
     const auto cwd = fs::current_path();
     fs::current_path(root);
-    ASSERT_EQ(RipChain(form.platform, BuildWindowJob(form).job, "riped").result, 1);
+    ASSERT_EQ(RipChain(p, job, "riped").result, 1);
 
     // The frame server's own project replaces the rip's: take that one away to see it made.
     fs::remove(work / "riped.d2v");
@@ -77,10 +73,10 @@ TEST(StagesReal, RipFrameServerAndJoinedLpcmAudio)
     v.vobFiles = {(work / "riped_1.vob").string(), (work / "riped_2.vob").string()};
     v.vobCount = 2;
     v.fileName = "Movie";
-    v.encodingType = ParseEncoderType("SVCD");
-    v.videoFormat = ParseVideoFormat("NTSC");
-    v.audio = ParseAudioChoice(form.Combo4.text);
-    v.chain = ParseChainChoice(form.Chain.text);
+    v.encodingType = EncoderType::SVCD;
+    v.videoFormat = VideoFormat::NTSC;
+    v.audio = job.audio;
+    v.chain = job.chain;
     {
         std::ofstream list(work / "Riped.lst", std::ios::binary);
         for (const auto &f : v.vobFiles)
@@ -120,12 +116,10 @@ TEST(StagesReal, VcdxbuildTakesThePathsBare)
 
     RealPlatform p;
     p.scratch = root.string();
-    MainForm form(p);
-    form.Combo1.text = "NTSC";
-    form.encodeing_type.text = "VCD";
-    form.Chain.text = "VTS(01) PRG(1) 00:00:02.00 {2}";
-    const VcdXmlResult xml =
-        WriteVcdImagerXml(form.platform, BuildWindowJob(form).job, mpeg.string(), (work / "CellTimes.txt").string(), 1);
+    ConversionJob job = testjob::job(work.string());
+    job.format = VideoFormat::NTSC;
+    job.chain = {1, 1, 200, 0};
+    const VcdXmlResult xml = WriteVcdImagerXml(p, job, mpeg.string(), (work / "CellTimes.txt").string(), 1);
     ASSERT_EQ(xml.result, 1) << xml.error;
 
     StageValues v;
@@ -152,12 +146,8 @@ TEST(StagesReal, DvdStreamPreparationOfASetThatFits)
     fs::create_directories(work);
     RealPlatform p;
     p.scratch = root.string();
-    p.discs = {{testenv::disc("pal169").string() + "/", true}};
-    MainForm form(p);
-    form.Text2.text = work.string();
-    form.Chain.text = "VTS(01) PRG(1) 00:00:20.00 {20}";
-    form.Combo4.text = "1. 0xBD 0x80 AC3 2ch 48kHz en";
-    ASSERT_EQ(RipChain(form.platform, BuildWindowJob(form).job, "riped").result, 1);
+    const ConversionJob job = testjob::job(work.string(), testenv::disc("pal169").string() + "/");
+    ASSERT_EQ(RipChain(p, job, "riped").result, 1);
     StageValues v;
     v.appFolder = testenv::appDir().string();
     v.workFolder = work.string();
@@ -165,21 +155,21 @@ TEST(StagesReal, DvdStreamPreparationOfASetThatFits)
     v.setName = "riped";
     v.vobFiles = {(work / "riped_1.vob").string()};
     v.vobCount = 1;
-    v.encodingType = ParseEncoderType("DVD");
-    v.videoFormat = ParseVideoFormat("PAL");
-    v.audio = ParseAudioChoice(form.Combo4.text);
-    v.chain = ParseChainChoice(form.Chain.text);
+    v.encodingType = EncoderType::DVD;
+    v.videoFormat = VideoFormat::PAL;
+    v.audio = job.audio;
+    v.chain = job.chain;
     {
         std::ofstream(work / "Riped.lst", std::ios::binary) << v.vobFiles[0] << "\r\n";
     }
     for (const auto &c : ConvertAudioCommands(v))
         p.runCommand(c, {});
     ASSERT_TRUE(fs::exists(work / "riped.ac3"));
-    form.xvcd_video_bitrate.text = "unchanged";
-    const DvdStreamPlan plan = PrepareDvdStreams(form, v);
+    const DvdStreamPlan plan = PlanDvdStreams(v);
     EXPECT_TRUE(plan.ok) << plan.error;
     EXPECT_FALSE(plan.reencode);
-    EXPECT_EQ(form.xvcd_video_bitrate.text, "unchanged");
+    for (const auto &c : plan.commands)
+        p.runCommand(c, {});
     EXPECT_GT(fs::file_size(work / "Riped.m2v"), 0u);
     EXPECT_TRUE(fs::exists(work / "VIDEO_TS" / "VTS_01_1.VOB"));
     fs::remove_all(root);
