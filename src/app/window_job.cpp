@@ -5,7 +5,6 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "run/file_name.h"
-#include "run/rip_chain.h"
 #include "run/run_messages.h"
 #include "scan/chosen_discs.h"
 #include "scan/drive_detect.h"

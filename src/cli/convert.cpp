@@ -19,6 +19,7 @@
 #include "run/conversion_run.h"
 #include "run/encoder_watch.h"
 #include "run/file_name.h"
+#include "run/run_plan.h"
 #include "run/run_screen.h"
 
 namespace tw::cli {
@@ -65,7 +66,12 @@ const char *kConvertHelp =
     "  --keep-temp        keep the intermediate files (Delete Temp Files unchecked)\n"
     "  --overwrite        replace output files that exist already (without it the run refuses\n"
     "                     to start and lists them)\n"
-    "  --verbose          also print every line the tools print\n"
+    "  --dry-run          print the run's plan and run nothing: every step with the command line\n"
+    "                     it would start and the files it would write, the files it would write\n"
+    "                     under their final names and those of them that exist now (it would\n"
+    "                     replace them), and its work files\n"
+    "  --verbose          also print every command line the run starts and every line the tools\n"
+    "                     print\n"
     "  --quiet            print only the final message and errors\n"
     "\n"
     "With --type DVD the result is a DVD-Video folder (VIDEO_TS, beside AUDIO_TS) for a single-layer\n"
@@ -156,6 +162,13 @@ RunEvents RunPrinter::events()
             figures(stepText, runText, percent);
     };
     events.replaceExisting = [this](const std::vector<std::string> &existing) { return replaceExisting(existing); };
+    events.toolStarted = [this](const std::string &, const std::string &commandLine) {
+        if (!options_.verbose)
+            return;
+        endLine();
+        std::printf("    runs %s\n", commandLine.c_str());
+        std::fflush(stdout);
+    };
     events.toolLine = [this](const std::string &tool, const std::string &line) {
         if (!options_.verbose)
             return;
@@ -212,9 +225,8 @@ public:
         });
     }
     Desktop &desktop() override { return desktop_; }
-    std::string stepName(RunStepKind step) const override { return RunStepCaption(step); }
     void freeze() override {}
-    void showStep(RunStepKind) override {}
+    void showStep(RunStepKind, const std::string &) override {}
     void showDone(RunStepKind) override {}
     void showStatus(const std::string &) override {}
     void beginRunProgress() override {}
@@ -302,6 +314,22 @@ bool readInput(Platform &platform, Desktop &desktop, const ConvertOptions &o, co
     return true;
 }
 
+// --dry-run: the plan on standard output; nothing runs. A refused job or plan gives its message.
+int dryRun(Platform &platform, Desktop &desktop, const JobBuild &job, const DiscScan &scan)
+{
+    if (!job.ok()) {
+        desktop.messageBox(job.refusal);
+        return 1;
+    }
+    const RunPlan plan = BuildRunPlan(platform, job.job, scan);
+    if (!plan.ok()) {
+        desktop.messageBox(plan.refusal);
+        return 1;
+    }
+    std::fputs(RunPlanText(plan).c_str(), stdout);
+    return 0;
+}
+
 int runConvert(const std::vector<std::string> &args)
 {
     ConvertOptions o;
@@ -346,10 +374,12 @@ int runConvert(const std::vector<std::string> &args)
         return 2;
     }
     const JobBuild &job = cliJob.build;
+    if (o.dryRun)
+        return dryRun(platform, desktop, job, input.scan);
 
     RunPrinter printer(o, desktop);
     CliRunScreen screen(platform, desktop);
-    const RunResult result = RunJob(platform, screen, job, printer.events());
+    const RunResult result = RunJob(platform, screen, job, input.scan, printer.events());
     printer.endLine();
     std::fflush(stdout);
     if (result.outcome == RunOutcome::Stopped && StopSignal())

@@ -3,7 +3,6 @@
 #include "base/text.h"
 #include "encode/bitrates.h"
 #include "run/file_name.h"
-#include "run/rip_chain.h"
 #include "run/run_messages.h"
 #include "scan/drive_detect.h"
 #include "scan/entries.h"

@@ -1,13 +1,6 @@
 #include "image/cell_times.h"
 
-#include <cstdio>
-#include <filesystem>
-
-#include "base/case_blind.h"
-#include "base/numbers.h"
 #include "base/text.h"
-#include "base/whole_file.h"
-#include "scan/drive_detect.h"
 
 namespace tw {
 
@@ -58,45 +51,13 @@ std::string cellTimesText(const std::string &toolOutput)
     return out;
 }
 
-Command chapterToolCommand(Platform &platform, const std::string &appFolder, const std::string &ifoPath,
-                           const std::string &toolOutputPath, long long chainNumber)
+Command chapterToolCommand(const std::string &appFolder, const std::string &ifoPath, const std::string &toolOutputPath,
+                           long long chainNumber)
 {
     Command cmd;
-    cmd.program = withoutTrailingSlash(platform.shortPath(appFolder)) + "/ChapterXtractor/ChapterXtractor";
+    cmd.program = withoutTrailingSlash(appFolder) + "/ChapterXtractor/ChapterXtractor";
     cmd.args = {ifoPath, toolOutputPath, "-p1", "-t" + std::to_string(chainNumber + 1)};
     return cmd;
-}
-
-CellTimesResult readCellTimes(Platform &platform, const CellTimesInput &in)
-{
-    CellTimesResult result;
-    const std::string folder = in.workFolder.empty() ? "/" : in.workFolder;
-    if (platform.shortPath(folder).empty()) {
-        result.error = "The output folder \"" + folder + "\" does not exist; no cell times were read.";
-        return result;
-    }
-    char ifoName[32];
-    std::snprintf(ifoName, sizeof ifoName, "video_ts/VTS_%02d_0.IFO", in.titleSet);
-    const std::string ifo = platform.shortPath(in.driveRoot) + ifoName;
-    const std::string toolOutput = in.workFolder + "/CellTimes.tmp";
-
-    platform.runCommand(chapterToolCommand(platform, in.appFolder, ifo, toolOutput, in.chainNumber));
-
-    std::string bytes;
-    const std::string found = pathCaseBlind(toolOutput);
-    readWholeFile(found, bytes); // no file: no chapters
-    std::error_code ec;
-    std::filesystem::remove(found, ec);
-
-    const std::string path = pathInFolderCaseBlind(folder, "CellTimes.txt");
-    std::string error;
-    if (!writeWholeFile(path, cellTimesText(bytes), error)) {
-        result.error = error;
-        return result;
-    }
-    result.ok = true;
-    result.path = path;
-    return result;
 }
 
 } // namespace tw

@@ -1,7 +1,8 @@
 // Step 2: the frame-serving project of the set's VOB files.
 #include "run/stage_commands.h"
 
-#include "platform/platform.h"
+#include "run/run_plan.h"
+#include "run/work_names.h"
 
 namespace tw {
 
@@ -16,19 +17,19 @@ std::string BracketedList(const std::vector<std::string> &vobFiles)
     return l + "]";
 }
 
-Command FrameServerCommand(const StageValues &v)
+Command FrameServerCommand(const ConversionJob &job, const RunPlan &plan)
 {
-    const bool field = (v.encodingType == EncoderType::SVCD || v.encodingType == EncoderType::XSVCD) &&
-                       v.videoFormat == VideoFormat::NTSC;
+    const bool field =
+        (job.encoding == EncoderType::SVCD || job.encoding == EncoderType::XSVCD) && job.format == VideoFormat::NTSC;
     Command cmd;
-    cmd.program = v.appFolder + "/dvd2avi/dvd2avi";
+    cmd.program = plan.appFolder + "/dvd2avi/dvd2avi";
     cmd.args = {"-ia=1",
                 std::string("-fo=") + (field ? "1" : "0"),
                 "-cs=2",
                 "-yr=2",
                 "-tn=0",
-                "-if=" + BracketedList(v.vobFiles),
-                "-of=[" + v.setFolder + "Riped]",
+                "-if=" + BracketedList(plan.vobFiles),
+                "-of=[" + plan.setFolder + work::kProjectStem + "]",
                 "-exit"};
     return cmd;
 }

@@ -1,44 +1,25 @@
-// "DVD" only, after the audio: a set that does not fit on a DVD gets a video bitrate worked out
-// and shown; a set that fits has its video stream pulled out and authored with the AC3 audio.
+// "DVD" only: a set that does not fit on a DVD gets a video bitrate worked out; a set that fits
+// has its video stream pulled out and authored with the AC3 audio.
 #include "run/stage_commands.h"
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 
-#include "base/case_blind.h"
 #include "base/numbers.h"
-#include "scan/entries.h"
-
-namespace fs = std::filesystem;
+#include "run/run_plan.h"
+#include "run/work_names.h"
 
 namespace tw {
 
-namespace {
-
-// The size of the file at `path` (its name found without regard to case), or none.
-std::optional<long long> fileSize(const std::string &path)
+std::vector<Command> DvdStreamCommands(const RunPlan &plan)
 {
-    std::error_code ec;
-    const std::string real = pathCaseBlind(path);
-    if (!fs::is_regular_file(real, ec))
-        return std::nullopt;
-    const auto n = fs::file_size(real, ec);
-    if (ec)
-        return std::nullopt;
-    return static_cast<long long>(n);
-}
-
-} // namespace
-
-std::vector<Command> DvdStreamCommands(const StageValues &v)
-{
+    const std::string &s = plan.setFolder;
     Command demux;
-    demux.program = v.appFolder + "/vstrip.bat";
-    demux.args = {v.setFolder + "Riped.lst", "-!do" + v.setFolder + "Riped.m2v", "0xE0"};
+    demux.program = plan.appFolder + "/vstrip.bat";
+    demux.args = {s + work::kSetList, "-!do" + s + work::kVideoStream, "0xE0"};
     Command author;
-    author.program = v.appFolder + "/ifoedit/ifoedit.bat";
-    author.args = {v.setFolder + "Riped.m2v", v.setFolder + "Riped.ac3"};
+    author.program = plan.appFolder + "/ifoedit/ifoedit.bat";
+    author.args = {s + work::kVideoStream, s + work::kAc3Authored};
     return {demux, author};
 }
 
@@ -60,7 +41,6 @@ long long DvdVobBudget(long long discBytes)
 DvdStreamPlan PlanDvdStreams(const DvdSizes &sizes, long long discBytes)
 {
     DvdStreamPlan plan;
-    plan.ok = true;
     plan.discBytes = discBytes;
     plan.vobBudget = DvdVobBudget(discBytes);
     plan.ac3Kb = divRoundHalfEven(sizes.ac3Bytes, 1024);
@@ -91,34 +71,6 @@ DvdStreamPlan PlanDvdStreams(const DvdSizes &sizes, long long discBytes)
         return plan;
     }
     plan.videoKbits = kbits;
-    return plan;
-}
-
-DvdStreamPlan PlanDvdStreams(const StageValues &v)
-{
-    DvdStreamPlan missing;
-    const auto ac3 = fileSize(v.setFolder + "Riped.ac3");
-    if (!ac3) {
-        missing.error = "The audio file " + v.setFolder + "Riped.ac3 is missing.";
-        return missing;
-    }
-    if (v.vobCount <= 0) {
-        missing.error = "The set has no VOB files.";
-        return missing;
-    }
-    DvdSizes sizes{0, *ac3, v.chain.seconds()};
-    for (int i = 1; i <= v.vobCount; ++i) {
-        const std::string vob = v.setFolder + v.setName + "_" + std::to_string(i) + ".vob";
-        const auto n = fileSize(vob);
-        if (!n) {
-            missing.error = "The VOB file " + vob + " is missing.";
-            return missing;
-        }
-        sizes.vobBytes += *n;
-    }
-    DvdStreamPlan plan = PlanDvdStreams(sizes, DvdDiscBytes());
-    if (!plan.reencode)
-        plan.commands = DvdStreamCommands(v);
     return plan;
 }
 

@@ -22,6 +22,8 @@ double RunStepWeight(RunStepKind kind, Quality quality)
         return 0.0;
     case RunStepKind::Image:
         return 0.008;
+    case RunStepKind::Authoring: // the DVD's video stream pulled out, or the folder authored
+        return 0.01;
     case RunStepKind::Encode:
         break;
     }

@@ -16,11 +16,10 @@ public:
     virtual ~RunScreen() = default;
     // The run's messages and its one question (whether to replace files).
     virtual Desktop &desktop() = 0;
-    // The step's name as its label shows it ("Step 2: Frame Serving with DVD2AVI").
-    virtual std::string stepName(RunStepKind step) const = 0;
     // The choices cannot be changed while the run goes on; Quit stays usable.
     virtual void freeze() = 0;
-    virtual void showStep(RunStepKind step) = 0; // the step's label appears
+    // The step's label appears, with its caption ("Step 2: Frame Serving with DVD2AVI").
+    virtual void showStep(RunStepKind step, const std::string &caption) = 0;
     virtual void showDone(RunStepKind step) = 0; // its DONE mark appears
     // The line under the steps: "Progress", or the running tool's figures.
     virtual void showStatus(const std::string &text) = 0;

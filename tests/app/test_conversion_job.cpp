@@ -13,7 +13,6 @@
 #include "app/window_job.h"
 #include "platform/fake_platform.h"
 #include "run/file_name.h"
-#include "run/rip_chain.h"
 #include "run/run_messages.h"
 #include "support/test_env.h"
 

@@ -6,10 +6,7 @@
 #include <sstream>
 
 #include "encode/encoder_dvd_job.h"
-#include "platform/fake_platform.h"
-#include "run/job_writers.h"
 #include "support/test_env.h"
-#include "support/test_job.h"
 
 namespace fs = std::filesystem;
 using namespace tw;
@@ -55,17 +52,23 @@ std::string valueOf(const std::vector<std::string> &lines, const std::string &ke
 
 TEST(DvdEncoderJob, WholeFileAsExpected)
 {
-    FakePlatform platform;
-    ConversionJob job = testjob::job(kDir);
-    job.aspect = AspectRatio::Wide625;
-    job.quality = Quality::Normal;
-    const auto r =
-        WriteDvdEncoderBatch(platform, job, 5403, kDir + "/riped.d2v", kDir + "/riped.ac3", kDir + "/Riped.m2v");
+    const fs::path dir = testenv::freshDir("dvd-batch");
+    DvdJobValues v;
+    v.ntsc = false;
+    v.aspectRatio = "3";
+    v.wide = IsWideAspectNumber(v.aspectRatio);
+    v.videoBitrate = 5403000;
+    v.motionSearchSpeed = "MPEGVideoEncoder_MotionSearchSpeed_Normal";
+    v.videoSource = kDir + "/riped.d2v";
+    v.audioSource = kDir + "/riped.ac3";
+    v.outputFile = kDir + "/Riped.m2v";
+    const auto r = writeDvdEncoderBatchFile(v, (dir / "CurrentBatch.tbe").string());
     ASSERT_TRUE(r.written) << r.error;
     ASSERT_TRUE(r.parts.has_value());
     EXPECT_EQ(*r.parts, 1);
-    EXPECT_EQ(r.path, platform.scratchValue + "/CurrentBatch.tbe");
     EXPECT_EQ(readFile(r.path), expectedBatch("dvd_pal_wide"));
+    EXPECT_EQ(dvdBatchText(v), expectedBatch("dvd_pal_wide"));
+    fs::remove_all(dir);
 }
 
 TEST(DvdEncoderJob, FormatAndAspectPickTheirValues)
@@ -99,18 +102,16 @@ TEST(DvdEncoderJob, FormatAndAspectPickTheirValues)
 
 TEST(DvdEncoderJob, InvalidValuesWriteNothing)
 {
-    struct C {
-        VideoFormat format;
-        long long kbits;
-    };
-    for (const C c : {C{VideoFormat::Other, 5000}, C{VideoFormat::PAL, 0}, C{VideoFormat::NTSC, -5}}) {
-        FakePlatform platform;
-        ConversionJob job = testjob::job(kDir);
-        job.format = c.format;
-        const auto r =
-            WriteDvdEncoderBatch(platform, job, c.kbits, kDir + "/riped.d2v", kDir + "/riped.ac3", kDir + "/Riped.m2v");
-        EXPECT_FALSE(r.written) << c.kbits;
-        EXPECT_FALSE(r.error.empty());
-        EXPECT_FALSE(fs::exists(r.path));
-    }
+    DvdJobValues v;
+    v.videoBitrate = 5000000;
+    const fs::path dir = testenv::freshDir("dvd-batch-nofolder");
+    const auto r = writeDvdEncoderBatchFile(v, (dir / "gone" / "CurrentBatch.tbe").string());
+    EXPECT_FALSE(r.written);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_FALSE(fs::exists(dir / "gone"));
+    // Nor one without a bitrate.
+    v.videoBitrate = 0;
+    EXPECT_FALSE(writeDvdEncoderBatchFile(v, (dir / "CurrentBatch.tbe").string()).written);
+    EXPECT_FALSE(fs::exists(dir / "CurrentBatch.tbe"));
+    fs::remove_all(dir);
 }

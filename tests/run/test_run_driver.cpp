@@ -14,11 +14,11 @@
 #include "app/window_job.h"
 #include "platform/fake_platform.h"
 #include "platform/stop_request.h"
-#include "run/rip_controller.h"
 #include "run/run_messages.h"
 #include "run/run_progress.h"
 #include "run/run_screen.h"
 #include "run/stage_commands.h"
+#include "support/recording_screen.h"
 #include "support/test_env.h"
 
 using namespace tw;
@@ -382,7 +382,7 @@ TEST(RunDriver, DvdThatFitsIsAuthoredOneThatDoesNotIsReencodedAndNoneIsLeftTooBi
         EXPECT_EQ(shown, (std::vector<std::string>{
                              "Step 2: Frame Serving with DVD2AVI", "Step 3: Normalise and SRC with BeSweet",
                              "Step 4: Create a TMPGEnc .tbe File", "Step 5: Encodeing Video With TMPGEnc",
-                             "Step 6: Creating Bin/Cue Files"}));
+                             "Step 6: Creating the DVD Image File"}));
         EXPECT_EQ(run.p.messages,
                   (std::vector<std::string>{DvdCompletionMessage(run.d + "/VIDEO_TS", 9000, run.d + "/Film.iso")}));
     }
@@ -518,30 +518,6 @@ TEST(RunDriver, ExistingOutputsAreAskedAboutOnce)
     EXPECT_TRUE(run.f.Command1.enabled);
 }
 
-namespace {
-
-// A screen that is no window: it writes down what the run shows.
-struct RecordingScreen : RunScreen {
-    explicit RecordingScreen(Desktop &d) : d(d) {}
-    Desktop &d;
-    std::vector<std::string> seen;
-    Desktop &desktop() override { return d; }
-    std::string stepName(RunStepKind step) const override { return "step " + std::to_string(static_cast<int>(step)); }
-    void freeze() override { seen.push_back("freeze"); }
-    void showStep(RunStepKind step) override { seen.push_back(stepName(step)); }
-    void showDone(RunStepKind step) override { seen.push_back(stepName(step) + " DONE"); }
-    void showStatus(const std::string &) override {}
-    void beginRunProgress() override {}
-    void showRunProgress(int, const std::string &) override {}
-    void showVideoBitrate(const std::string &kbits) override { seen.push_back("bitrate " + kbits); }
-    void watchEncoder(const std::string &file) override { seen.push_back("watch " + file); }
-    void unwatchEncoder() override { seen.push_back("unwatch"); }
-    void refresh() override {}
-    void endOfRun() override { seen.push_back("end"); }
-};
-
-} // namespace
-
 // The run takes every choice from the job and shows itself only on its screen: the window the
 // job was read from is left as it was, and the same job gives the same commands and message.
 TEST(RunDriver, AJobRunsOnAScreenOfItsOwnWithoutTheWindow)
@@ -555,14 +531,16 @@ TEST(RunDriver, AJobRunsOnAScreenOfItsOwnWithoutTheWindow)
     run.f.Text2.text = "/nowhere";
     const std::string captionBefore = run.f.caption;
 
-    RecordingScreen screen(run.p);
-    const RunResult r = RunJob(run.p, screen, build);
+    testenv::RecordingScreen screen(run.p);
+    const RunResult r = RunJob(run.p, screen, build, DiscScan{});
     ASSERT_EQ(r.outcome, RunOutcome::Completed) << (run.p.messages.empty() ? "" : run.p.messages[0]);
     const std::string &d = run.d;
     EXPECT_EQ(run.p.commandTexts(), run.stepsTwoToFiveCommands());
-    EXPECT_EQ(screen.seen, (std::vector<std::string>{"freeze", "step 1", "step 1 DONE", "step 2", "step 2 DONE",
-                                                     "step 3", "step 3 DONE", "step 4", "watch " + d + "/Film.mpg",
-                                                     "unwatch", "step 4 DONE", "end"}));
+    EXPECT_EQ(screen.seen, (std::vector<std::string>{"freeze", "Step 2: Frame Serving with DVD2AVI", "DONE 1",
+                                                     "Step 3: Normalise and SRC with BeSweet", "DONE 2",
+                                                     "Step 4: Create a TMPGEnc .tbe File", "DONE 3",
+                                                     "Step 5: Encodeing Video With TMPGEnc", "watch " + d + "/Film.mpg",
+                                                     "unwatch", "DONE 4", "end"}));
     EXPECT_EQ(run.p.messages, (std::vector<std::string>{CompletionMessage(OutputType::MpegFiles, d)}));
     EXPECT_TRUE(fs::exists(run.dir / "Film.mpg"));
     // Nothing of the window moved.
@@ -595,8 +573,8 @@ TEST(RunDriver, TheRipsMessagesAreShownOnTheRunsScreen)
         f.Combo2.text = "4:3 625 line (PAL)";
         p.onProgram("vStrip", [](const Command &) { return std::string("vStrip: cannot read the disc\n"); });
         FakePlatform shown; // the screen's desktop
-        RecordingScreen screen(shown);
-        const RunResult r = RunJob(p, screen, BuildWindowJob(f));
+        testenv::RecordingScreen screen(shown);
+        const RunResult r = RunJob(p, screen, BuildWindowJob(f), DiscScan{});
         EXPECT_EQ(r.outcome, discFound ? RunOutcome::Failed : RunOutcome::Refused);
         ASSERT_EQ(shown.messages.size(), 1u);
         if (discFound)
@@ -605,8 +583,9 @@ TEST(RunDriver, TheRipsMessagesAreShownOnTheRunsScreen)
             EXPECT_EQ(shown.messages[0], "Could Not Find A DVD Disc");
         EXPECT_TRUE(p.messages.empty());
         // Without a disc the job is refused before the run starts; a rip that fails stops at step 1.
-        EXPECT_EQ(screen.seen,
-                  discFound ? (std::vector<std::string>{"freeze", "step 0", "end"}) : std::vector<std::string>{"end"});
+        EXPECT_EQ(screen.seen, discFound
+                                   ? (std::vector<std::string>{"freeze", "Step 1: Ripping Files With vStrip", "end"})
+                                   : std::vector<std::string>{"end"});
         fs::remove_all(dir);
     }
 }

@@ -1,5 +1,5 @@
-// The stage commands: every command line against its documented form, and what each tool
-// receives as its argument vector.
+// The stage commands of a run's plan: every command line against its documented form, and what
+// each tool receives as its argument vector.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,8 +7,10 @@
 #include <fstream>
 
 #include "platform/fake_platform.h"
+#include "run/run_plan.h"
 #include "run/stage_commands.h"
 #include "support/test_env.h"
+#include "support/test_job.h"
 
 namespace fs = std::filesystem;
 using namespace tw;
@@ -19,22 +21,33 @@ const char *const kAc3 = "1. 0xBD 0x80 AC3 2ch 48kHz en";
 const char *const kMpeg = "2. 0xC0 MPEG 2ch 48kHz de";
 const char *const kLpcm = "3. 0xBD 0xA0 LPCM 2ch 48kHz fr";
 
-StageValues values(int vobs = 2)
+// A disc's VCD run into /work whose rip made `vobs` pieces, with the tools in /opt/app.
+struct Stages {
+    ConversionJob job = testjob::job("/work", "/disc/");
+    RunPlan plan;
+    explicit Stages(int vobs)
+    {
+        job.chain = {1, 1, 60512, 0};
+        plan.appFolder = "/opt/app";
+        plan.scratchFolder = "/scratch";
+        plan.setFolder = "/work/";
+        plan.setName = "riped";
+        plan.vobNumbers = numbers(vobs);
+        for (int i : plan.vobNumbers)
+            plan.vobFiles.push_back("/work/riped_" + std::to_string(i) + ".vob");
+    }
+    static std::vector<int> numbers(int vobs)
+    {
+        std::vector<int> n;
+        for (int i = 1; i <= vobs; ++i)
+            n.push_back(i);
+        return n;
+    }
+};
+
+Stages values(int vobs = 2)
 {
-    StageValues v;
-    v.appFolder = "/opt/app";
-    v.workFolder = "/work";
-    v.setFolder = "/work/";
-    v.setName = "riped";
-    for (int i = 1; i <= vobs; ++i)
-        v.vobFiles.push_back("/work/riped_" + std::to_string(i) + ".vob");
-    v.vobCount = vobs;
-    v.fileName = "Movie";
-    v.encodingType = EncoderType::VCD;
-    v.videoFormat = VideoFormat::PAL;
-    v.audio = *AudioFromEntry(kAc3);
-    v.chain = {1, 1, 60512, 0};
-    return v;
+    return Stages(vobs);
 }
 
 std::vector<std::string> texts(const std::vector<Command> &cmds)
@@ -50,7 +63,7 @@ std::vector<std::string> texts(const std::vector<Command> &cmds)
 
 TEST(FrameServer, CommandLineOfTwoVobFiles)
 {
-    const Command c = FrameServerCommand(values());
+    const Command c = FrameServerCommand(values().job, values().plan);
     EXPECT_EQ(c.text(), "/opt/app/dvd2avi/dvd2avi -ia=1 -fo=0 -cs=2 -yr=2 -tn=0 "
                         "-if=[/work/riped_1.vob,/work/riped_2.vob] -of=[/work/Riped] -exit");
     EXPECT_EQ(c.program, "/opt/app/dvd2avi/dvd2avi");
@@ -68,26 +81,26 @@ TEST(FrameServer, FieldOptionOnlyForNtscSvcdTypes)
     };
     for (const auto &c : cases) {
         auto v = values();
-        v.encodingType = *ParseEncoderType(c.type);
-        v.videoFormat = ParseVideoFormat(c.format);
-        EXPECT_EQ(FrameServerCommand(v).args[1], c.fo) << c.type << " " << c.format;
+        v.job.encoding = *ParseEncoderType(c.type);
+        v.job.format = ParseVideoFormat(c.format);
+        EXPECT_EQ(FrameServerCommand(v.job, v.plan).args[1], c.fo) << c.type << " " << c.format;
     }
 }
 
 TEST(FrameServer, NoVobFileGivesAnEmptyListAndBlanksStayInOneArgument)
 {
     auto v = values(0);
-    EXPECT_EQ(FrameServerCommand(v).args[5], "-if=[]");
-    v.setFolder = "/my rips/";
-    v.vobFiles = {"/my rips/Film 1_1.vob"};
-    const Command c = FrameServerCommand(v);
+    EXPECT_EQ(FrameServerCommand(v.job, v.plan).args[5], "-if=[]");
+    v.plan.setFolder = "/my rips/";
+    v.plan.vobFiles = {"/my rips/Film 1_1.vob"};
+    const Command c = FrameServerCommand(v.job, v.plan);
     EXPECT_EQ(c.args[5], "-if=[/my rips/Film 1_1.vob]");
     EXPECT_EQ(c.args[6], "-of=[/my rips/Riped]");
 }
 
 TEST(ConvertAudio, Ac3TrackConvertsTheSetListDirectly)
 {
-    const auto cmds = ConvertAudioCommands(values(3));
+    const auto cmds = ConvertAudioCommands(values(3).job, values(3).plan);
     ASSERT_EQ(cmds.size(), 1u);
     EXPECT_EQ(cmds[0].text(), "/opt/app/BeSweet/besweet -core( -input \"/work/Riped.lst\" -substream 0x80 "
                               "-output \"/work/riped.wav\" -2ch ) -ssrc( --rate 44100 --normalize ) -ota( -d auto )");
@@ -102,64 +115,64 @@ TEST(ConvertAudio, Ac3TrackConvertsTheSetListDirectly)
 TEST(ConvertAudio, LpcmAndMpegJoinFirstOnlyWithSeveralVobFiles)
 {
     auto v = values(3);
-    v.audio = *AudioFromEntry(kLpcm);
-    EXPECT_EQ(texts(ConvertAudioCommands(v)),
+    v.job.audio = *AudioFromEntry(kLpcm);
+    EXPECT_EQ(texts(ConvertAudioCommands(v.job, v.plan)),
               (std::vector<std::string>{
                   "/opt/app/vStrip /work/Riped.lst -!o/work/Riped_audio.vob 0xBD 0xA0",
                   "/opt/app/BeSweet/besweet -core( -input \"/work/Riped_audio.vob\" -substream 0xA0 -output "
                   "\"/work/riped.wav\" -2ch ) -ssrc( --rate 44100 --normalize ) -ota( -d auto )"}));
-    EXPECT_EQ(ConvertAudioCommands(v)[0].args,
+    EXPECT_EQ(ConvertAudioCommands(v.job, v.plan)[0].args,
               (std::vector<std::string>{"/work/Riped.lst", "-!o/work/Riped_audio.vob", "0xBD", "0xA0"}));
 
-    v.audio = *AudioFromEntry(kMpeg);
-    v.vobCount = 2;
-    const auto mpeg = texts(ConvertAudioCommands(v));
+    v.job.audio = *AudioFromEntry(kMpeg);
+    v.plan.vobNumbers = Stages::numbers(2);
+    const auto mpeg = texts(ConvertAudioCommands(v.job, v.plan));
     ASSERT_EQ(mpeg.size(), 2u);
     EXPECT_EQ(mpeg[0], "/opt/app/vStrip /work/Riped.lst -!o/work/Riped_audio.vob 0xC0");
     EXPECT_NE(mpeg[1].find("-input \"/work/Riped_audio.vob\" -substream 0xC0 "), std::string::npos);
 
     for (const char *entry : {kLpcm, kMpeg}) {
-        v.audio = *AudioFromEntry(entry);
-        v.vobCount = 1;
-        const auto one = ConvertAudioCommands(v);
+        v.job.audio = *AudioFromEntry(entry);
+        v.plan.vobNumbers = Stages::numbers(1);
+        const auto one = ConvertAudioCommands(v.job, v.plan);
         ASSERT_EQ(one.size(), 1u) << entry;
         EXPECT_EQ(one[0].args[2], "/work/Riped.lst") << entry;
-        v.vobCount = 0;
-        EXPECT_TRUE(ConvertAudioCommands(v).empty()) << entry;
+        v.plan.vobNumbers = Stages::numbers(0);
+        EXPECT_TRUE(ConvertAudioCommands(v.job, v.plan).empty()) << entry;
     }
 }
 
 TEST(ConvertAudio, KindWordsCountWithTheirLetterCase)
 {
     auto v = values(3);
-    v.audio = *AudioFromEntry("2. 0xC0 mpeg 2ch 48kHz de");
-    const auto cmds = ConvertAudioCommands(v);
+    v.job.audio = *AudioFromEntry("2. 0xC0 mpeg 2ch 48kHz de");
+    const auto cmds = ConvertAudioCommands(v.job, v.plan);
     ASSERT_EQ(cmds.size(), 1u);
     EXPECT_EQ(cmds[0].args[2], "/work/Riped.lst");
     EXPECT_EQ(cmds[0].args[4], "0xC0");
     // Without 0xBD and with no VOB file at all: the other kind still runs on the list.
-    v.audio = *AudioFromEntry(kAc3);
-    v.vobCount = 0;
-    EXPECT_EQ(ConvertAudioCommands(v).size(), 1u);
+    v.job.audio = *AudioFromEntry(kAc3);
+    v.plan.vobNumbers = Stages::numbers(0);
+    EXPECT_EQ(ConvertAudioCommands(v.job, v.plan).size(), 1u);
 }
 
 TEST(ConvertAudio, DvdWritesAc3WithTheAc3Options)
 {
     auto v = values(2);
-    v.encodingType = EncoderType::DVD;
-    const auto cmds = ConvertAudioCommands(v);
+    v.job.encoding = EncoderType::DVD;
+    const auto cmds = ConvertAudioCommands(v.job, v.plan);
     ASSERT_EQ(cmds.size(), 1u);
     EXPECT_EQ(cmds[0].text(), "/opt/app/BeSweet/besweet -core( -input \"/work/Riped.lst\" -substream 0x80 "
                               "-output \"/work/riped.ac3\" ) -ac3enc( -b 384 ) -ota( -d auto )");
-    EXPECT_EQ(AudioOutputFile(v), "/work/riped.ac3");
+    EXPECT_EQ(AudioOutputFile(v.job, v.plan), "/work/riped.ac3");
 }
 
 TEST(ConvertAudio, RunsItsCommandsInOrder)
 {
     FakePlatform p;
     auto v = values(2);
-    v.audio = *AudioFromEntry(kLpcm);
-    for (const auto &c : ConvertAudioCommands(v))
+    v.job.audio = *AudioFromEntry(kLpcm);
+    for (const auto &c : ConvertAudioCommands(v.job, v.plan))
         p.runCommand(c);
     ASSERT_EQ(p.commands.size(), 2u);
     EXPECT_EQ(p.commands[0].program, "/opt/app/vStrip");
@@ -177,16 +190,16 @@ TEST(Encoder, CommandLine)
 TEST(DiscImage, CommandLinesForOneAndSeveralVolumes)
 {
     auto v = values();
-    const Command two = DiscImageCommand(v, 2, 2);
+    const Command two = DiscImageCommand(v.job, "/opt/app", 2, 2);
     EXPECT_EQ(two.text(), "/opt/app/vcdimager/vcdxbuild '/work/Movie_2.xml' -c'/work/Movie_Disc_2.cue' "
                           "-b'/work/Movie_Disc_2.bin' -p");
     EXPECT_EQ(two.args, (std::vector<std::string>{"/work/Movie_2.xml", "-c/work/Movie_Disc_2.cue",
                                                   "-b/work/Movie_Disc_2.bin", "-p"}));
-    EXPECT_EQ(DiscImageCommand(v, 1, 1).text(),
+    EXPECT_EQ(DiscImageCommand(v.job, "/opt/app", 1, 1).text(),
               "/opt/app/vcdimager/vcdxbuild '/work/Movie.xml' -c'/work/Movie.cue' -b'/work/Movie.bin' -p");
     // The output folder at the root: W is empty, the paths have a single separator.
-    v.workFolder = "";
-    EXPECT_EQ(DiscImageCommand(v, 1, 1).text(),
+    v.job.folder = "";
+    EXPECT_EQ(DiscImageCommand(v.job, "/opt/app", 1, 1).text(),
               "/opt/app/vcdimager/vcdxbuild '/Movie.xml' -c'/Movie.cue' -b'/Movie.bin' -p");
 }
 
@@ -225,54 +238,25 @@ TEST(EncoderSettings, BothTables)
     }
 }
 
-// ---- "DVD" stream preparation over real (sparse) files --------------------------------------
-
-namespace {
-
-struct DvdFolder {
-    fs::path dir = testenv::freshDir("dvdprep");
-    StageValues v = values(0);
-    DvdFolder()
-    {
-        v.setFolder = dir.string() + "/";
-        v.workFolder = dir.string();
-    }
-    ~DvdFolder() { fs::remove_all(dir); }
-    void file(const std::string &name, uintmax_t size)
-    {
-        {
-            std::ofstream(dir / name);
-        }
-        fs::resize_file(dir / name, size);
-    }
-};
-
-} // namespace
+// ---- "DVD" stream preparation -----------------------------------------------------------------
 
 TEST(PrepareDvdStreams, SetThatFitsIsDemultiplexedAndAuthored)
 {
     // 4.7e9 bytes less 3 MiB for the file system and the IFO files: 4,696,854,272 for the VOB
     // files; the AC3 file's 2560 bytes take 2624 with their packs.
-    DvdFolder f;
-    f.file("RIPED.AC3", 2560);
-    f.file("riped_1.vob", 4696854272ull - 2624 - 1000);
-    f.file("riped_2.vob", 1000);
-    f.v.vobCount = 2;
-    const DvdStreamPlan plan = PlanDvdStreams(f.v);
-    ASSERT_TRUE(plan.ok) << plan.error;
+    const DvdStreamPlan plan = PlanDvdStreams(DvdSizes{4696854272LL - 2624, 2560, 20}, kDvdDiscBytes);
+    EXPECT_TRUE(plan.error.empty()) << plan.error;
     EXPECT_EQ(plan.ac3Kb, 2); // 2.5 kB: the half goes to the even 2
-    EXPECT_EQ(plan.vobBytes, 4696854272ll - 2624);
-    EXPECT_EQ(plan.vobBudget, 4696854272ll);
+    EXPECT_EQ(plan.vobBytes, 4696854272LL - 2624);
+    EXPECT_EQ(plan.vobBudget, 4696854272LL);
     EXPECT_FALSE(plan.reencode);
-    const std::string s = f.v.setFolder;
-    EXPECT_EQ(texts(plan.commands),
-              (std::vector<std::string>{"/opt/app/vstrip.bat " + s + "Riped.lst -!do" + s + "Riped.m2v 0xE0",
-                                        "/opt/app/ifoedit/ifoedit.bat " + s + "Riped.m2v " + s + "Riped.ac3"}));
+    const Stages v(2);
+    EXPECT_EQ(texts(DvdStreamCommands(v.plan)),
+              (std::vector<std::string>{"/opt/app/vstrip.bat /work/Riped.lst -!do/work/Riped.m2v 0xE0",
+                                        "/opt/app/ifoedit/ifoedit.bat /work/Riped.m2v /work/Riped.ac3"}));
 
     // One byte more and the folder would not fit on the disc.
-    f.file("riped_2.vob", 1001);
-    EXPECT_TRUE(PlanDvdStreams(f.v).reencode);
-    EXPECT_TRUE(PlanDvdStreams(f.v).commands.empty());
+    EXPECT_TRUE(PlanDvdStreams(DvdSizes{4696854272LL - 2624 + 1, 2560, 20}, kDvdDiscBytes).reencode);
 }
 
 TEST(PrepareDvdStreams, SetTooBigForADvdGetsAVideoBitrateThatFillsTheDisc)
@@ -293,12 +277,11 @@ TEST(PrepareDvdStreams, SetTooBigForADvdGetsAVideoBitrateThatFillsTheDisc)
     };
     for (const auto &c : cases) {
         const DvdStreamPlan plan = PlanDvdStreams(DvdSizes{c.disc, c.ac3Bytes, c.seconds}, c.disc);
-        ASSERT_TRUE(plan.ok) << plan.error;
+        ASSERT_TRUE(plan.error.empty()) << plan.error;
         EXPECT_TRUE(plan.reencode) << c.seconds;
         ASSERT_TRUE(plan.videoKbits.has_value()) << c.seconds << " " << plan.error;
         EXPECT_EQ(std::to_string(*plan.videoKbits), c.bitrate) << c.seconds;
         EXPECT_EQ(plan.videoCapped, c.capped) << c.seconds;
-        EXPECT_TRUE(plan.commands.empty());
     }
 }
 
@@ -348,19 +331,10 @@ TEST(PrepareDvdStreams, DiscSizeCanBeMadeSmallForTests)
         ::unsetenv("TARNWICK_DVD_CAPACITY");
 }
 
-TEST(PrepareDvdStreams, MissingFilesOrNoLengthComputeNothing)
+TEST(PrepareDvdStreams, NoLengthComputesNoBitrate)
 {
-    DvdFolder f;
-    f.file("riped_1.vob", 4875878ull * 1024 + 1);
-    f.v.vobCount = 1;
-    EXPECT_FALSE(PlanDvdStreams(f.v).ok) << "no AC3 file";
-    f.file("riped.ac3", 4096);
-    f.v.vobCount = 2;
-    EXPECT_FALSE(PlanDvdStreams(f.v).ok) << "riped_2.vob missing";
-    f.v.vobCount = 1;
-    f.v.chain = {1, 1, 0, 0};
-    const DvdStreamPlan plan = PlanDvdStreams(f.v);
+    const DvdStreamPlan plan = PlanDvdStreams(DvdSizes{4875878LL * 1024 + 1, 4096, 0}, kDvdDiscBytes);
     EXPECT_TRUE(plan.reencode);
     EXPECT_FALSE(plan.videoKbits.has_value());
-    EXPECT_TRUE(plan.commands.empty());
+    EXPECT_FALSE(plan.error.empty());
 }

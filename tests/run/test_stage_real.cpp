@@ -11,8 +11,7 @@
 #include "image/vcd_imager_xml.h"
 #include "platform/linux_platform.h"
 #include "run/job_writers.h"
-#include "run/rip_chain.h"
-#include "run/rip_controller.h"
+#include "run/run_plan.h"
 #include "run/stage_commands.h"
 #include "support/real_platform.h"
 #include "support/test_env.h"
@@ -42,6 +41,16 @@ bool haveTools()
     return fs::exists(testenv::disc("ntsc43"));
 }
 
+// The rip of the job's plan: its source list written, then vStrip. True when it made its first piece.
+bool rip(RealPlatform &p, const ConversionJob &job)
+{
+    const RunPlan plan = BuildRunPlan(job, DiscScan{}, testenv::appDir().string(), p.scratch);
+    const PlannedStep &rip = plan.steps.at(0);
+    std::ofstream(rip.writes, std::ios::binary) << rip.content;
+    p.runCommand(*rip.command, {});
+    return fs::exists(job.folder + "/riped_1.vob");
+}
+
 } // namespace
 
 TEST(StagesReal, RipFrameServerAndJoinedLpcmAudio)
@@ -57,33 +66,24 @@ TEST(StagesReal, RipFrameServerAndJoinedLpcmAudio)
     ConversionJob job = testjob::job(work.string(), testenv::disc("ntsc43").string() + "/");
     job.chain = {1, 1, 1201, 0};
     job.audio = *AudioFromEntry("2. 0xBD 0xA0 LPCM 2ch 48kHz es");
+    job.encoding = EncoderType::SVCD;
+    job.format = VideoFormat::NTSC;
     const auto cwd = fs::current_path();
     fs::current_path(root);
-    ASSERT_EQ(RipChain(p, job, "riped").result, 1);
+    ASSERT_TRUE(rip(p, job));
 
     // The frame server's own project replaces the rip's: take that one away to see it made.
     fs::remove(work / "riped.d2v");
     // Two VOB files in the set, so that LPCM audio is joined by vStrip first.
     fs::copy_file(work / "riped_1.vob", work / "riped_2.vob");
-    StageValues v;
-    v.appFolder = testenv::appDir().string();
-    v.workFolder = work.string();
-    v.setFolder = work.string() + "/";
-    v.setName = "riped";
-    v.vobFiles = {(work / "riped_1.vob").string(), (work / "riped_2.vob").string()};
-    v.vobCount = 2;
-    v.fileName = "Movie";
-    v.encodingType = EncoderType::SVCD;
-    v.videoFormat = VideoFormat::NTSC;
-    v.audio = job.audio;
-    v.chain = job.chain;
+    const RunPlan plan = BuildRunPlan(job, DiscScan{}, testenv::appDir().string(), p.scratch, {1, 2});
     {
         std::ofstream list(work / "Riped.lst", std::ios::binary);
-        for (const auto &f : v.vobFiles)
+        for (const auto &f : plan.vobFiles)
             list << f << "\r\n";
     }
-    p.runCommand(FrameServerCommand(v), {});
-    for (const auto &c : ConvertAudioCommands(v))
+    p.runCommand(FrameServerCommand(job, plan), {});
+    for (const auto &c : ConvertAudioCommands(job, plan))
         p.runCommand(c, {});
     fs::current_path(cwd);
 
@@ -122,13 +122,11 @@ TEST(StagesReal, VcdxbuildTakesThePathsBare)
     const VcdXmlResult xml = WriteVcdImagerXml(p, job, mpeg.string(), (work / "CellTimes.txt").string(), 1);
     ASSERT_EQ(xml.result, 1) << xml.error;
 
-    StageValues v;
-    v.appFolder = testenv::appDir().string();
-    v.workFolder = work.string();
-    v.fileName = name;
-    ASSERT_EQ(DiscImageDescription(v, 1, 1), (work / (name + ".xml")).string());
+    job.name = name;
+    ASSERT_EQ(DiscImageDescription(job, 1, 1), (work / (name + ".xml")).string());
     std::vector<std::string> lines;
-    p.runCommand(DiscImageCommand(v, 1, 1), [&](const std::string &l) { lines.push_back(l); });
+    p.runCommand(DiscImageCommand(job, testenv::appDir().string(), 1, 1),
+                 [&](const std::string &l) { lines.push_back(l); });
     EXPECT_GT(fs::file_size(work / (name + ".bin")), 0u);
     EXPECT_GT(fs::file_size(work / (name + ".cue")), 0u);
     EXPECT_FALSE(fs::exists(work / "pwned"));
@@ -146,29 +144,19 @@ TEST(StagesReal, DvdStreamPreparationOfASetThatFits)
     fs::create_directories(work);
     RealPlatform p;
     p.scratch = root.string();
-    const ConversionJob job = testjob::job(work.string(), testenv::disc("pal169").string() + "/");
-    ASSERT_EQ(RipChain(p, job, "riped").result, 1);
-    StageValues v;
-    v.appFolder = testenv::appDir().string();
-    v.workFolder = work.string();
-    v.setFolder = work.string() + "/";
-    v.setName = "riped";
-    v.vobFiles = {(work / "riped_1.vob").string()};
-    v.vobCount = 1;
-    v.encodingType = EncoderType::DVD;
-    v.videoFormat = VideoFormat::PAL;
-    v.audio = job.audio;
-    v.chain = job.chain;
+    ConversionJob job = testjob::job(work.string(), testenv::disc("pal169").string() + "/");
+    job.encoding = EncoderType::DVD;
+    ASSERT_TRUE(rip(p, job));
+    const RunPlan plan = BuildRunPlan(job, DiscScan{}, testenv::appDir().string(), p.scratch, {1});
+    ASSERT_TRUE(plan.ok()) << plan.refusal;
+    EXPECT_FALSE(plan.dvd->reencode);
     {
-        std::ofstream(work / "Riped.lst", std::ios::binary) << v.vobFiles[0] << "\r\n";
+        std::ofstream(work / "Riped.lst", std::ios::binary) << plan.vobFiles[0] << "\r\n";
     }
-    for (const auto &c : ConvertAudioCommands(v))
+    for (const auto &c : ConvertAudioCommands(job, plan))
         p.runCommand(c, {});
     ASSERT_TRUE(fs::exists(work / "riped.ac3"));
-    const DvdStreamPlan plan = PlanDvdStreams(v);
-    EXPECT_TRUE(plan.ok) << plan.error;
-    EXPECT_FALSE(plan.reencode);
-    for (const auto &c : plan.commands)
+    for (const auto &c : DvdStreamCommands(plan))
         p.runCommand(c, {});
     EXPECT_GT(fs::file_size(work / "Riped.m2v"), 0u);
     EXPECT_TRUE(fs::exists(work / "VIDEO_TS" / "VTS_01_1.VOB"));

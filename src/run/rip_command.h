@@ -1,5 +1,5 @@
-// The rip: the chosen program chain of the disc copied into the work folder as numbered VOB
-// files by vStrip, which reads the title set's VOB files named in a source list.
+// The rip's command: vStrip copies the chosen program chain of the disc into the work folder as
+// numbered VOB files, reading the title set's VOB files named in a source list.
 #pragma once
 #include <string>
 #include <vector>
@@ -8,8 +8,6 @@
 #include "scan/disc_scan.h"
 
 namespace tw {
-
-inline constexpr const char *kNoDvdDiscMessage = "Could Not Find A DVD Disc";
 
 // The name of the source list in the scratch folder.
 inline constexpr const char *kVobListName = "vob.lst";

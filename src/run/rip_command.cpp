@@ -1,4 +1,4 @@
-#include "run/rip_chain.h"
+#include "run/rip_command.h"
 
 #include <cstdio>
 
