@@ -8,6 +8,8 @@
 #   OUTDIR default ${TARNWICK_BENCH_CACHE:-/tmp/tarnwick-bench}. Made there:
 #     natural-pal/VIDEO_TS   PAL 4:3, 120 s (12 shots of 10.5 s, pairs crossfaded, pairs cut), AC3
 #     natural-ntsc/VIDEO_TS  NTSC 4:3, 60 s (the first 6 shots), AC3
+#     natural-wide/VIDEO_TS  PAL 16:9, 180 s (18 shots: the 12 photographs, then the first 6 again
+#                            with other motions), AC3; the film the "DVD" benchmarks shrink
 # Cached: nothing is done when OUTDIR/.natural-stamp matches this script's checksum.
 # Installs mate-backgrounds (Debian) when its photographs are missing.
 set -euo pipefail
@@ -35,14 +37,27 @@ fade=1
 list=(Garden Aqua Dune TwoWings Storm GreenMeadow LadyBird RainDrops Wood FreshFlower YellowFlower Blinds)
 
 # Stills, scaled once to a working size (square pixels, 768x576 frame): 1.3 x the frame height
-# so that pans and zooms have room.
+# so that pans and zooms have room; for the wide film (1024x576) 1.42 x, so that the narrowest
+# photograph still covers the frame's width.
 for n in "${list[@]}"; do
   ff -i "$photos/$n.jpg" -vf "scale=-2:750:flags=lanczos,crop='min(iw,1200)':750" "$work/$n.png"
+  ff -i "$photos/$n.jpg" -vf "scale=-2:820:flags=lanczos,crop='min(iw,1400)':820" "$work/$n-wide.png"
 done
 
-# motion INDEX: the filter chain that turns a looped still into a moving 768x576 shot
+# motion INDEX [wide]: the filter chain that turns a looped still into a moving 768x576 shot
+# (1024x576 when wide)
 motion() {
   local d=$shot
+  if [ -n "${2:-}" ]; then
+    case $(($1 % 5)) in
+      0) echo "crop=1024:576:x='(iw-1024)*t/$d':y='(ih-576)/2'" ;;
+      1) echo "scale=w='trunc(1024*(1+0.25*t/$d)/2)*2':h=-2:eval=frame,crop=1024:576" ;;
+      2) echo "crop=1024:576:x='(iw-1024)/2':y='(ih-576)*(1-t/$d)'" ;;
+      3) echo "scale=w='trunc(1024*(1.25-0.25*t/$d)/2)*2':h=-2:eval=frame,crop=1024:576" ;;
+      4) echo "crop=1024:576:x='(iw-1024)*(1-t/$d)':y='(ih-576)*t/$d'" ;;
+    esac
+    return
+  fi
   case $(($1 % 5)) in
     0) echo "crop=768:576:x='(iw-768)*t/$d':y='(ih-576)/2'" ;;                      # pan to the right
     1) echo "scale=w=-2:h='trunc(576*(1+0.25*t/$d)/2)*2':eval=frame,crop=768:576" ;;  # slow zoom in
@@ -52,13 +67,16 @@ motion() {
   esac
 }
 
-# film NAME SHOTS STD: pairs of shots crossfaded, the pairs joined by hard cuts
+# film NAME SHOTS STD [ASPECT]: pairs of shots crossfaded, the pairs joined by hard cuts; past the
+# twelfth shot the photographs come round again (with the motion of their new place)
 film() {
-  local name=$1 count=$2 std=$3
-  local inputs=() graph="" pairs="" i
+  local name=$1 count=$2 std=$3 aspect=${4:-4:3}
+  local inputs=() graph="" pairs="" i wide="" still
+  [ "$aspect" = 16:9 ] && wide=-wide
   for ((i = 0; i < count; i++)); do
-    inputs+=(-loop 1 -framerate 25 -t "$shot" -i "$work/${list[$i]}.png")
-    graph+="[$i:v]format=yuv420p,$(motion "$i"),setsar=1,fps=25[s$i];"
+    still=${list[$((i % ${#list[@]}))]}
+    inputs+=(-loop 1 -framerate 25 -t "$shot" -i "$work/$still$wide.png")
+    graph+="[$i:v]format=yuv420p,$(motion "$i" $wide),setsar=1,fps=25[s$i];"
   done
   for ((i = 0; i < count; i += 2)); do
     graph+="[s$i][s$((i + 1))]xfade=transition=fade:duration=$fade:offset=$(echo "$shot - $fade" | bc)[p$i];"
@@ -75,14 +93,14 @@ film() {
      -f lavfi -i "aevalsrc='($tone)*(0.7+0.3*sin(2*PI*0.25*t))|($tone)*(0.7+0.3*cos(2*PI*0.25*t))':s=48000:d=$secs" \
      -f lavfi -i "anoisesrc=color=pink:amplitude=0.03:sample_rate=48000:duration=$secs" \
      -filter_complex "$graph;[$count:a][$((count + 1)):a]amix=inputs=2:normalize=0,aformat=channel_layouts=stereo[a]" \
-     -map '[v]' -map '[a]' -target "$target" -aspect 4:3 -b:v 6000k -maxrate 8000k -c:a ac3 -b:a 192k \
+     -map '[v]' -map '[a]' -target "$target" -aspect "$aspect" -b:v 6000k -maxrate 8000k -c:a ac3 -b:a 192k \
      -t "$secs" "$work/$name.mpg"
   local fmt=PAL; [ "$std" = ntsc ] && fmt=NTSC
   rm -rf "${out:?}/$name"
   cat > "$work/$name.xml" <<XML
 <dvdauthor dest="$out/$name">
   <vmgm/>
-  <titleset><titles><video format="$std" aspect="4:3"/><audio lang="en"/>
+  <titleset><titles><video format="$std" aspect="$aspect"/><audio lang="en"/>
     <pgc><vob file="$name.mpg" chapters="0,0:20,0:40"/></pgc></titles></titleset>
 </dvdauthor>
 XML
@@ -92,4 +110,5 @@ XML
 
 film natural-pal 12 pal
 film natural-ntsc 6 ntsc
+film natural-wide 18 pal 16:9
 echo "$sum" > "$out/.natural-stamp"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Draws the program's pictures (banner, icon, donation button, link pointer) with ImageMagick.
+# Draws the program's pictures (banner, donation button, link pointer) with ImageMagick.
 # The PNG files are kept in the repository; run this only to change them.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -12,12 +12,7 @@ convert -size 609x65 gradient:'#0b2447'-'#19376d' \
   -font DejaVu-Sans -pointsize 13 -fill '#a5d7e8' -annotate +262+38 'DVD-Video to Video CD, SVCD and bin/cue' \
   banner.png
 
-# Icon: a disc with a "T".
-convert -size 64x64 xc:none \
-  -fill '#19376d' -draw "circle 32,32 32,1" -fill '#a5d7e8' -draw "circle 32,32 32,6" \
-  -fill '#19376d' -draw "circle 32,32 32,26" -fill white -draw "circle 32,32 32,29" \
-  -font DejaVu-Sans-Bold -pointsize 34 -fill '#0b2447' -gravity center -annotate +0+1 'T' \
-  icon.png
+# The icon (icon.png) is rendered from the desktop icon's SVG by desktop/make-icons.sh.
 
 # Donation picture: 65 x 33 px (975 x 495 twips), no border.
 convert -size 65x33 xc:'#ffc439' -fill '#0b2447' -font DejaVu-Sans-Bold -pointsize 12 \

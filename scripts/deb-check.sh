@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Debian package from end to end, as a user would meet it: builds it with CPack,
-# installs it with apt-get, checks the desktop entry, the metainfo and the manual pages of the
+# checks it with lintian (an error fails; its warnings are shown), checks its programs are
+# stripped, installs it with apt-get, checks the desktop entry, the metainfo and the manual pages of the
 # installed copy, converts an ISO image of the sample disc to a bin/cue image with the installed
 # tarnwick-cli as the unprivileged user `nobody`, then removes the package with dpkg -r and
 # checks that none of its files is left. Needs root (apt-get, dpkg); never reaches the network
@@ -23,6 +24,26 @@ rm -f build/tarnwick_*.deb
 deb=$(ls build/tarnwick_*.deb)
 echo "package: $deb"
 dpkg-deb -f "$deb" Depends
+dpkg-deb -f "$deb" Depends | grep -qw genisoimage || fail "genisoimage is not among the dependencies"
+
+# Debian's own checker: errors fail, warnings and the rest are listed.
+command -v lintian >/dev/null || scripts/install-deps.sh --test
+lintian_status=0
+lintian --tag-display-limit 0 --fail-on error "$deb" > "$root/build/lintian.txt" 2>&1 || lintian_status=$?
+grep -v 'running with root privileges is not recommended' "$root/build/lintian.txt" || true
+[ $lintian_status -eq 0 ] || fail "lintian finds errors in the package (above)"
+
+# The programs are stripped: no ELF file of the package keeps a symbol table or debugging data.
+unpacked=$(mktemp -d /tmp/tarnwick-deb-unpacked-XXXXXX)
+dpkg-deb -x "$deb" "$unpacked"
+while IFS= read -r -d '' f; do
+  head -c 4 "$f" | grep -q $'\x7fELF' || continue
+  if readelf -S "$f" | grep -qE '\.(symtab|debug_info)'; then
+    rm -rf "$unpacked"
+    fail "not stripped: ${f#"$unpacked"}"
+  fi
+done < <(find "$unpacked" -type f -print0)
+rm -rf "$unpacked"
 
 if dpkg-query -W -f='${Status}' tarnwick 2>/dev/null | grep -q 'install ok installed'; then
   dpkg -r tarnwick >/dev/null
@@ -35,13 +56,22 @@ trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 
 # The installed copy as the desktop and the manual see it.
-desktop-file-validate /usr/share/applications/org.tarnwick.Tarnwick.desktop
-appstreamcli validate --no-net /usr/share/metainfo/org.tarnwick.Tarnwick.metainfo.xml >/dev/null
+desktop-file-validate /usr/share/applications/org.tarnwick.tarnwick.desktop
+appstreamcli validate --no-net --pedantic /usr/share/metainfo/org.tarnwick.tarnwick.metainfo.xml >/dev/null
 for page in tarnwick tarnwick-cli; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$(man -w "$page")" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man $page warns: $warnings"
 done
-[ -f /usr/share/icons/hicolor/64x64/apps/org.tarnwick.Tarnwick.png ] || fail "no icon in the hicolor theme"
+for size in 16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256 512x512; do
+  [ -f /usr/share/icons/hicolor/$size/apps/org.tarnwick.tarnwick.png ] || fail "no $size icon in the hicolor theme"
+done
+[ -f /usr/share/icons/hicolor/scalable/apps/org.tarnwick.tarnwick.svg ] || fail "no scalable icon"
+[ -f /usr/share/doc/tarnwick/copyright ] || fail "no /usr/share/doc/tarnwick/copyright"
+for page in tarnwick tarnwick-cli; do
+  [ -f /usr/share/man/man1/$page.1.gz ] || fail "the manual page $page(1) is not installed compressed"
+done
+[ "$(tarnwick --version)" = "tarnwick $(dpkg-query -W -f='${Version}' tarnwick)" ] || fail "tarnwick --version"
+tarnwick --help | grep -q '^Usage: tarnwick \[INPUT\]' || fail "tarnwick --help"
 
 # An ISO image of the sample disc, converted by the installed program as `nobody`.
 disc=$(scripts/sample-disc.sh build/sample-disc)

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if ! command -v clang-format >/dev/null 2>&1; then
-  scripts/install-deps.sh
+  scripts/install-deps.sh --test
 fi
 bad=()
 while IFS= read -r f; do

@@ -7,7 +7,7 @@
 # Usage: scripts/sanitize.sh [ctest arguments, for example -R VStrip]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --test
 export TARNWICK_NO_POWEROFF=1
 
 launcher=()

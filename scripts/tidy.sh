@@ -6,12 +6,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if ! command -v run-clang-tidy >/dev/null 2>&1; then
-  scripts/install-deps.sh
+  scripts/install-deps.sh --test
 fi
 cmake -S . -B build -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 # Qt's generated sources (moc) first, so that every include they provide exists; nothing else
 # needs building.
-mapfile -t autogen < <(cmake --build build --target help | sed -n 's/^\.\.\. \(.*_autogen\)$/\1/p')
+if grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' build/CMakeCache.txt; then
+  mapfile -t autogen < <(ninja -C build -t targets all | sed -n 's/^\([^/:]*_autogen\): phony$/\1/p')
+else
+  mapfile -t autogen < <(cmake --build build --target help | sed -n 's/^\.\.\. \(.*_autogen\)$/\1/p')
+fi
 cmake --build build -j"$(nproc)" --target "${autogen[@]}" >/dev/null
 roots=("$@")
 if [ ${#roots[@]} -eq 0 ]; then roots=(src tools tests); fi

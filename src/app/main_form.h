@@ -90,6 +90,7 @@ public:
     std::string caption = kCaption;
     int width = 9105, height = 5865; // twips
     bool visible = true;             // false once the window has been asked to close
+    std::string startInput;          // what the program was started on (app/start_input.h), or ""
 
     // Input frame
     Control Input_Frame;

@@ -2,6 +2,7 @@
 
 #include "app/rules.h"
 #include "app/scan_controller.h"
+#include "app/start_input.h"
 #include "base/text.h"
 #include "scan/chain_scan.h"
 
@@ -77,6 +78,12 @@ void StartUp(MainForm &form)
     CheckInstallFolder(form);
     RegisterPlugins(form);
     RestoreSettings(form);
+    // An info file the program was started on is the input: there is no disc to look for.
+    if (TakeStartInput(form)) {
+        ApplyOutputTypeRule(form);
+        form.Refresh();
+        return;
+    }
     for (auto member : kLockedDuringScan)
         (form.*member).enabled = false;
     form.Refresh();

@@ -19,8 +19,9 @@ struct RememberedKey {
 };
 extern const RememberedKey kRememberedKeys[7];
 
-// Load handler: install-folder test, plug-ins, remembered settings, first scan with the
-// choices locked, then the output-type rule.
+// Load handler: install-folder test, plug-ins, remembered settings, the input the program was
+// started on (app/start_input.h), first scan with the choices locked (none when that input is
+// an info file), then the output-type rule.
 void StartUp(MainForm &form);
 // Unload handler: saves the seven keys, closes the About, Scan and main windows.
 void ShutDown(MainForm &form);

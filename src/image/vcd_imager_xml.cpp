@@ -8,58 +8,13 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "base/whole_file.h"
+#include "image/vcd_xml_pieces.h"
 #include "platform/platform.h"
 #include "scan/entries.h"
 
 namespace tw {
 
-namespace {
-
-// n with leading zeros to at least `width` digits.
-std::string padded(long long n, int width)
-{
-    std::string s = std::to_string(n);
-    if (int(s.size()) < width)
-        s.insert(0, size_t(width) - s.size(), '0');
-    return s;
-}
-
-// Milliseconds as seconds with a decimal point, without trailing zeros (1200, 754.12, 12.5).
-std::string secondsText(long long ms)
-{
-    std::string sign;
-    if (ms < 0) {
-        sign = "-";
-        ms = -ms;
-    }
-    std::string s = sign + std::to_string(ms / 1000);
-    long long frac = ms % 1000;
-    if (frac != 0) {
-        std::string f = padded(frac, 3);
-        while (f.back() == '0')
-            f.pop_back();
-        s += "." + f;
-    }
-    return s;
-}
-
-bool splitLines(const std::string &text, std::vector<std::string> &lines)
-{
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-        pos = end + 1;
-    }
-    return true;
-}
-
-} // namespace
+using namespace vcdxml;
 
 std::string xmlEscaped(const std::string &text)
 {
@@ -87,89 +42,23 @@ std::string xmlEscaped(const std::string &text)
 
 namespace {
 
-// Chapter times in milliseconds from the cell times file's frame numbers: frames / frame rate,
-// rounded to three decimals. False, with the message in `error`, at a line that is no frame number.
-bool chapterTimes(const std::string &cellTimes, bool ntsc, std::vector<long long> &chapters, std::string &error)
-{
-    std::vector<std::string> lines;
-    splitLines(cellTimes, lines);
-    for (const std::string &raw : lines) {
-        const std::string t = trimBlanks(raw);
-        if (t.empty())
-            continue;
-        long long frames = 0;
-        bool digits = t.size() <= 12;
-        for (char c : t) {
-            if (c < '0' || c > '9')
-                digits = false;
-            else
-                frames = frames * 10 + (c - '0');
-        }
-        if (!digits) {
-            error = "The cell times file holds \"" + t +
-                    "\", which is not a frame number; no disc description was written.";
-            return false;
-        }
-        chapters.push_back(ntsc ? divRoundHalfEven(frames * 100000, 2997) : frames * 40);
-    }
-    return true;
-}
-
-// Appends a line with the description's CR LF line end.
-void addLine(std::string &x, const std::string &l)
-{
-    x += l;
-    x += "\r\n";
-}
-
 // The playback control: one selection per entry of the volume (the start and `entries`
 // chapters), each leading to the next.
 void addPlaybackControl(std::string &x, long long entries)
 {
     addLine(x, "<pbc>");
     for (long long k = 0; k <= entries; ++k) {
-        addLine(x, "    <selection id=\"Selection-" + padded(k, 3) + "\">");
-        addLine(x, "      <prev ref=\"Selection-" + (k == 0 ? std::string("end") : padded(k - 1, 3)) + "\"/>");
-        addLine(x, "      <next ref=\"Selection-" + (k == entries ? std::string("end") : padded(k + 1, 3)) + "\"/>");
-        addLine(x, "      <return ref=\"Selection-end\"/>");
-        addLine(x, "      <timeout ref=\"Selection-end\"/>");
-        addLine(x, "      <wait>0</wait>");
-        addLine(x, "      <loop jump-timing=\"immediate\">1</loop>");
-        addLine(x, "      <play-item ref=\"Chapter-0001-" + padded(k + 1, 2) + "\"/>");
-        addLine(x, "    </selection>");
+        SelectionList s;
+        s.id = "Selection-" + padded(k, 3);
+        s.prev = "Selection-" + (k == 0 ? std::string("end") : padded(k - 1, 3));
+        s.next = "Selection-" + (k == entries ? std::string("end") : padded(k + 1, 3));
+        s.ret = "Selection-end";
+        s.timeout = "Selection-end";
+        s.playItem = "Chapter-0001-" + padded(k + 1, 2);
+        addSelection(x, s);
     }
     addLine(x, "    <endlist id=\"Selection-end\" rejected=\"true\"/>");
     addLine(x, "  </pbc>");
-}
-
-// What every volume's description opens with, up to its sequence items.
-void addHead(std::string &x, bool vcd, long long volume, long long count)
-{
-    addLine(x, "<?xml version=\"1.0\"?>");
-    addLine(x, std::string("<!DOCTYPE videocd PUBLIC \"-//GNU//DTD VideoCD//EN\" \"") + kVcdDtdSystemId + "\">");
-    addLine(x, "<!-- Made by Tarnwick v1.15a -->");
-    addLine(x, "<!-- The XML structure is documented with VCDImager: http://www.gnu.org/software/vcdimager/ -->");
-    addLine(x, std::string("<videocd xmlns=\"") + kVcdNamespace +
-                   (vcd ? "\" class=\"vcd\" version=\"2.0\">" : "\" class=\"svcd\" version=\"1.0\">"));
-    addLine(x, "  <option name=\"relaxed aps\" value=\"false\"/>");
-    addLine(x, "  <info>");
-    addLine(x, "    <album-id></album-id>");
-    addLine(x, "    <volume-count>" + std::to_string(count) + "</volume-count>");
-    addLine(x, "    <volume-number>" + std::to_string(volume) + "</volume-number>");
-    addLine(x, "    <restriction>0</restriction>");
-    addLine(x, "  </info>");
-    addLine(x, "  <pvd>");
-    addLine(x, std::string("    <volume-id>") + kVcdVolumeLabel + "</volume-id>");
-    addLine(x, "    <system-id>CD-RTOS CD-BRIDGE</system-id>");
-    if (vcd)
-        addLine(x, "    <application-id>CDI/CDI_VCD.APP;1</application-id>");
-    addLine(x, "    <publisher-id>Tarnwick</publisher-id>");
-    addLine(x, "  </pvd>");
-    addLine(x, "  <filesystem>");
-    addLine(x, "    <folder>");
-    addLine(x, "      <name>SEGMENT</name>");
-    addLine(x, "    </folder>");
-    addLine(x, "  </filesystem>");
 }
 
 } // namespace
@@ -203,7 +92,7 @@ VcdXmlTexts vcdImagerXmlTexts(const VcdXmlInput &in)
     size_t next = 0;
     for (long long i = 1; i <= count; ++i) {
         std::string x;
-        addHead(x, vcd, i, count);
+        addHead(x, vcd, i, count, true);
         addLine(x, "  <sequence-items>");
         addLine(x,
                 "    <sequence-item src=\"" + xmlEscaped(in.mpegFiles[size_t(i - 1)]) + "\" id=\"Chapter-0001-01\">");
@@ -224,27 +113,6 @@ VcdXmlTexts vcdImagerXmlTexts(const VcdXmlInput &in)
     out.ok = true;
     return out;
 }
-
-namespace {
-
-bool isAscii(const std::string &s)
-{
-    for (unsigned char c : s)
-        if (c >= 0x80)
-            return false;
-    return true;
-}
-
-void removeAll(std::vector<std::string> &paths)
-{
-    for (const auto &p : paths) {
-        std::error_code ec;
-        std::filesystem::remove(p, ec);
-    }
-    paths.clear();
-}
-
-} // namespace
 
 VcdXmlResult writeVcdImagerXml(Platform &platform, const VcdXmlFiles &files)
 {
@@ -294,21 +162,10 @@ VcdXmlResult writeVcdImagerXml(Platform &platform, const VcdXmlFiles &files)
                 "The MPEG file \"" + stem + number + ".mpg\" does not exist; no disc description was written.";
             return result;
         }
-        std::string src = mpeg;
-        if (!isAscii(mpeg)) {
-            const std::filesystem::path target(mpeg);
-            const std::filesystem::path link = target.parent_path() / (".tarnwick-vcd-" + std::to_string(i) + ".mpg");
-            std::error_code ec;
-            std::filesystem::remove(link, ec);
-            std::filesystem::create_symlink(target.filename(), link, ec);
-            if (ec) {
-                removeAll(result.links);
-                result.error = "The link " + link.string() + " for vcdxbuild cannot be made: " + ec.message() +
-                               "; no disc description was written.";
-                return result;
-            }
-            result.links.push_back(link.string());
-            src = link.filename().string();
+        std::string src;
+        if (!asciiSource(mpeg, ".tarnwick-vcd-" + std::to_string(i) + ".mpg", src, result.links, result.error)) {
+            removeAll(result.links);
+            return result;
         }
         in.mpegFiles.push_back(src);
         xmlPaths.push_back(pathCaseBlind(stem + number + ".xml"));

@@ -82,7 +82,7 @@ bool LinuxPlatform::isInstalled() const
     // An installed copy under another prefix (a package's, or a staging DESTDIR): the program in
     // <prefix>/lib/tarnwick beside the prefix's desktop entry.
     if (app.filename() == "tarnwick" && app.parent_path().filename() == "lib" &&
-        fs::exists(app.parent_path().parent_path() / "share/applications/org.tarnwick.Tarnwick.desktop", ec))
+        fs::exists(app.parent_path().parent_path() / "share/applications" / (TARNWICK_APP_ID ".desktop"), ec))
         return true;
     // The build tree's application folder: "app" beside the build's CMakeCache.txt.
     return app.filename() == "app" && fs::exists(app.parent_path() / "CMakeCache.txt", ec);

@@ -1,8 +1,8 @@
 // Everything the program's logic needs from the operating system (folders, drives, processes,
 // top-level windows, power, the settings store), behind one interface. LinuxPlatform
-// (linux_platform.h) is the real one; FakePlatform (fake_platform.h) serves tests: it records
-// commands and answers with canned results. What the desktop shows (message boxes, dialogs,
-// opening a page) is the other seam, Desktop (desktop.h).
+// (linux_platform.h) is the real one; FakePlatform (tests/support/fake_platform.h, linked by the
+// tests only) serves tests: it records commands and answers with canned results. What the desktop shows (message boxes,
+// dialogs, opening a page) is the other seam, Desktop (desktop.h).
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -19,8 +19,10 @@ std::string BracketedList(const std::vector<std::string> &vobFiles)
 
 Command FrameServerCommand(const ConversionJob &job, const RunPlan &plan)
 {
-    const bool field =
-        (job.encoding == EncoderType::SVCD || job.encoding == EncoderType::XSVCD) && job.format == VideoFormat::NTSC;
+    // NTSC film is served as its own 23.976 pictures to every Video CD type (the encoder marks
+    // them for 3:2 pulldown on SVCD, codes them at the Video CD's film rate on VCD); the DVD type
+    // keeps the stream as a player shows it.
+    const bool field = job.format == VideoFormat::NTSC && job.encoding != EncoderType::DVD;
     Command cmd;
     cmd.program = plan.appFolder + "/dvd2avi/dvd2avi";
     cmd.args = {"-ia=1",

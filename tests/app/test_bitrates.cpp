@@ -5,7 +5,7 @@
 #include "app/rules.h"
 #include "base/numbers.h"
 #include "encode/bitrates.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 
 using namespace tw;
 
@@ -84,34 +84,24 @@ TEST(UpdateBitrates, SetsBothLabelsFromTheWindow)
     FakePlatform p;
     MainForm f(p);
     f.Chain.text = "VTS(01) PRG(1) 01:45:23.12 {6323.12}";
-    f.encodeing_type.text = "XVCD";
-    f.xvcd_cd_type.text = "80min 700MB CD-R";
-    f.xvcd_cd_ammount.text = "2";
-    UpdateBitrates(f);
-    EXPECT_EQ(f.xvcd_video_bitrate.text, "1810");
-    EXPECT_EQ(f.xvcd_audio_bitrate.text, "224");
-
-    // the type is compared without trimming: " XVCD" is "any other text"
-    f.encodeing_type.text = " XVCD";
-    UpdateBitrates(f);
-    EXPECT_EQ(f.xvcd_video_bitrate.text, "1810"); // 2034 - 224
-    EXPECT_EQ(f.xvcd_audio_bitrate.text, "224");
-
-    // One 74 min CD gives 965 in all: XVCD takes the audio step (128) and VCD its fixed rates,
-    // while a blank around the type makes it "any other text", 965 - 224 without a ceiling.
-    f.xvcd_cd_type.text = "74min 650MB CD-R";
-    f.xvcd_cd_ammount.text = "1";
+    // Two 80 min CDs for this film give XVCD 2034 in all, 224 of it audio. One 74 min CD gives
+    // 965 in all: XVCD takes the audio step (128) and VCD its fixed rates, while a blank around
+    // the type makes it "any other text", 965 - 224 without a ceiling.
     const struct {
-        const char *type, *video, *audio;
+        const char *cdType, *amount, *type, *video, *audio;
     } cases[] = {
-        {"XVCD", "837", "128"}, {" XVCD", "741", "224"}, {"XVCD ", "741", "224"},
-        {"VCD", "1150", "224"}, {" VCD", "741", "224"},  {"DVD ", "741", "224"},
+        {"80min 700MB CD-R", "2", "XVCD", "1810", "224"}, {"74min 650MB CD-R", "1", "XVCD", "837", "128"},
+        {"74min 650MB CD-R", "1", " XVCD", "741", "224"}, {"74min 650MB CD-R", "1", "XVCD ", "741", "224"},
+        {"74min 650MB CD-R", "1", "VCD", "1150", "224"},  {"74min 650MB CD-R", "1", " VCD", "741", "224"},
+        {"74min 650MB CD-R", "1", "DVD ", "741", "224"},
     };
     for (const auto &c : cases) {
+        f.xvcd_cd_type.text = c.cdType;
+        f.xvcd_cd_ammount.text = c.amount;
         f.encodeing_type.text = c.type;
         UpdateBitrates(f);
-        EXPECT_EQ(f.xvcd_video_bitrate.text, c.video) << "'" << c.type << "'";
-        EXPECT_EQ(f.xvcd_audio_bitrate.text, c.audio) << "'" << c.type << "'";
+        EXPECT_EQ(f.xvcd_video_bitrate.text, c.video) << "'" << c.type << "' " << c.cdType << " x" << c.amount;
+        EXPECT_EQ(f.xvcd_audio_bitrate.text, c.audio) << "'" << c.type << "' " << c.cdType << " x" << c.amount;
     }
 }
 

@@ -11,9 +11,9 @@
 #include "app/main_form.h"
 #include "app/run_conversion.h"
 #include "app/window_job.h"
-#include "platform/fake_platform.h"
 #include "run/file_name.h"
 #include "run/run_messages.h"
+#include "support/fake_platform.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include "app/handlers.h"
 #include "app/info_file.h"
 #include "app/main_form.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 #include "run/info_file_writer.h"
 #include "support/test_env.h"
 

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "app/main_form.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 
 using namespace tw;
 

@@ -8,7 +8,7 @@
 #include "app/handlers.h"
 #include "app/main_form.h"
 #include "app/rules.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -185,15 +185,35 @@ TEST_F(FileNameCheck, FolderWithoutTrailingSeparator)
 
 TEST_F(FileNameCheck, RefusesNamesThatAreNotPlainNames)
 {
-    for (const std::string &typed :
-         std::vector<std::string>{"../escape", "a/b", "sub/Movie.mpg", "a\\b", "..", "x..y", "tab\there", "new\nline",
-                                  "bell\x07", "   ", ".mpg", ".", ".MPG", std::string(239, 'n')}) {
+    const std::string refused = "That File Name Can Not Be Used\r"
+                                "A file name may not contain \"/\", \"\\\", \"..\" or control characters, may not be "
+                                "\".\", and may have at most 238 bytes.\r"
+                                "The previous name has been kept.";
+    const std::string empty = "Please Enter A File Name\rThe previous name has been kept.";
+    const struct {
+        std::string typed, message;
+    } cases[] = {
+        {"../escape", refused},
+        {"a/b", refused},
+        {"sub/Movie.mpg", refused},
+        {"a\\b", refused},
+        {"..", refused},
+        {"x..y", refused},
+        {"tab\there", refused},
+        {"new\nline", refused},
+        {"bell\x07", refused},
+        {".", refused},
+        {std::string(239, 'n'), refused},
+        {"   ", empty}, // blanks, and names that are only the ending, leave nothing
+        {".mpg", empty},
+        {".MPG", empty},
+    };
+    for (const auto &c : cases) {
         p.messages.clear();
-        form.Text1.text = typed;
+        form.Text1.text = c.typed;
         Text1_Validate(form, "Before");
-        EXPECT_EQ(form.Text1.text, "Before") << typed;
-        ASSERT_EQ(p.messages.size(), 1u) << typed;
-        EXPECT_NE(p.messages[0], "File Already Exists");
+        EXPECT_EQ(form.Text1.text, "Before") << c.typed;
+        EXPECT_EQ(p.messages, std::vector<std::string>{c.message}) << c.typed;
     }
     EXPECT_TRUE(fs::is_empty(dir));
     // The longest name every derived file name allows is taken.

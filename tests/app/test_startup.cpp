@@ -9,8 +9,8 @@
 #include "app/handlers.h"
 #include "app/main_form.h"
 #include "app/startup.h"
-#include "platform/fake_platform.h"
 #include "platform/linux_platform.h"
+#include "support/fake_platform.h"
 #include "support/quiet_desktop.h"
 #include "support/test_env.h"
 

@@ -11,7 +11,7 @@
 #include "app/main_form.h"
 #include "app/window_job.h"
 #include "cli/convert_job.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;

@@ -7,6 +7,9 @@
 # Each copy is OUTDIR/<case>/VIDEO_TS:
 #   split      VTS_01_1.VOB cut at pack boundaries into VTS_01_1..3.VOB (a title over several files)
 #   vobgap     split, without VTS_01_2.VOB
+#   smallgap   VTS_01_1.VOB cut into VTS_01_1..3.VOB at sectors 600 and 700, without VTS_01_2.VOB:
+#              only 100 sectors missing at a VOB boundary, the files after it still long enough
+#              for the first chain
 #   inserted   1000 bytes inserted inside a pack of the first chain
 #   lost       1000 bytes cut out of a pack of the first chain
 #   shredded   100 bytes inserted at 40 places through the first chain
@@ -65,16 +68,17 @@ put() {
   done
 }
 
-# split DIR: VTS_01_1.VOB into three files at sectors 600 and 1200
+# split DIR [SECOND]: VTS_01_1.VOB into three files at sectors 600 and SECOND (1200)
 split_vob() {
-  local d=$1
-  dd if="$d/$vob" of="$d/VIDEO_TS/VTS_01_2.VOB" bs=$pack skip=600 count=600 status=none
-  dd if="$d/$vob" of="$d/VIDEO_TS/VTS_01_3.VOB" bs=$pack skip=1200 status=none
+  local d=$1 second=${2:-1200}
+  dd if="$d/$vob" of="$d/VIDEO_TS/VTS_01_2.VOB" bs=$pack skip=600 count=$((second - 600)) status=none
+  dd if="$d/$vob" of="$d/VIDEO_TS/VTS_01_3.VOB" bs=$pack skip="$second" status=none
   truncate -s $((600 * pack)) "$d/$vob"
 }
 
 d=$(copy split); split_vob "$d"
 d=$(copy vobgap); split_vob "$d"; rm -- "$d/VIDEO_TS/VTS_01_2.VOB"
+d=$(copy smallgap); split_vob "$d" 700; rm -- "$d/VIDEO_TS/VTS_01_2.VOB"
 d=$(copy inserted); insert "$d/$vob" $((500 * pack + 777)) 1000
 d=$(copy lost); cut_out "$d/$vob" $((500 * pack + 777)) 1000
 d=$(copy shredded)

@@ -27,6 +27,19 @@
 #   dense    PAL 16:9, one 20 s chain of noisy moving picture at 8 Mbit/s (AC3 en, chapters
 #            0/5/10/15 s): a film that does not fit a small disc and is hard enough to encode
 #            that a re-encode spends the whole bitrate it is given.
+#   fields   PAL 4:3, three 4 s chains (AC3 en) that differ only in how their pictures are coded:
+#            chain 1 interlaced, top field first; chain 2 interlaced, bottom field first; chain 3
+#            progressive frames in a sequence that is not progressive, shown top field first
+#            (mjpegtools' mpeg2enc -I 0, as most film DVDs are coded). The other PAL discs are
+#            progressive sequences (ffmpeg's own).
+#   subs     PAL 16:9 with two subtitle streams (spumux): chain 1 16 s of grey (AC3 en, MPEG fr;
+#            chapters 0/6/12 s, so cells change at 6 and 12 s), VTS_01_1.VOB cut at 5 s into a
+#            second file. Each unit draws one filled rectangle of its own colour in its own place
+#            (the table below); "en" draws on rows 40 and 320, "fr" on rows 180 and 460, so a
+#            picture shows which stream and which unit it carries. Units marked * are forced.
+#   subsfilm NTSC 4:3 film coded at 23.976 with 3:2 repeat-field flags (like film) with the same
+#            two streams at the same times, rows scaled to 480 lines (32/136 and 240/344 ... see
+#            below); chain 1 16 s (AC3 en, chapters 0/6/12 s).
 #   long     PAL 4:3, one 150 s chain (AC3 en), chapters every 30 s: for benchmarks only
 #            (made when MAKE_LONG_DISC=1).
 set -euo pipefail
@@ -240,6 +253,93 @@ author dense PAL '
   <titleset><titles>
     <video format="pal" aspect="16:9" widescreen="nopanscan"/><audio lang="en"/>
     <pgc><vob file="d_a.mpg" chapters="0,0:05,0:10,0:15"/></pgc></titles></titleset>'
+
+# --- fields: interlaced top field first, bottom field first, progressive frames ---
+# field_clip NAME TOP(1|0): a 4 s PAL clip coded interlaced with that field first.
+field_clip() {
+  ff -f lavfi -i "testsrc=size=720x576:rate=25:duration=4" -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=4" \
+     -target pal-dvd -flags +ildct+ilme -top "$2" -aspect 4:3 -b:v 3000k -maxrate 6000k \
+     -c:a ac3 -b:a 192k -ac 2 -ar 48000 "$work/$1.mpg"
+}
+field_clip i_t 1
+field_clip i_b 0
+ff -f lavfi -i "testsrc=size=720x576:rate=25:duration=4" -f yuv4mpegpipe -pix_fmt yuv420p - |
+  mpeg2enc -v 0 -f 8 -I 0 -a 2 -b 3000 -o "$work/i_p.m2v" >"$work/mpeg2enc.log" 2>&1 ||
+  { cat "$work/mpeg2enc.log" >&2; exit 1; }
+ff -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=4" -c:a ac3 -b:a 192k -ac 2 "$work/i_p.ac3"
+mplex -v 0 -f 8 -o "$work/i_p.mpg" "$work/i_p.m2v" "$work/i_p.ac3" >/dev/null 2>&1
+author fields PAL '
+  <titleset><titles><video format="pal" aspect="4:3"/><audio lang="en"/>
+    <pgc><vob file="i_t.mpg"/></pgc>
+    <pgc><vob file="i_b.mpg"/></pgc>
+    <pgc><vob file="i_p.mpg"/></pgc></titles></titleset>'
+# --- subs and subsfilm: subtitle streams drawing known shapes at known times ---
+# Units: stream time-from time-to forced colour x y width height. Rows are given for 576 lines;
+# on the NTSC disc y and the height are taken x 480/576. The "en" unit from 4 s is a picture of
+# 2-pixel stripes (green and dark green) whose run-length code spans many packs and whose
+# display crosses the cell change at 6 s and the VOB file cut at 5 s.
+sub_units='
+en 1.00 3.00 no  0xFF0000 40 40 160 80
+en 4.00 7.00 yes stripes  280 40 400 96
+en 9.00 10.00 no 0xFFFF00 40 320 160 80
+en 12.00 14.00 yes 0xFFFFFF 520 320 160 80
+fr 2.00 5.00 yes 0x0000FF 40 180 160 80
+fr 8.00 11.00 no 0xFF00FF 280 460 160 80
+fr 13.00 15.00 no 0x00FFFF 520 180 160 80'
+# subs_mux IN OUT LINES: adds the two streams (0x20 en, 0x21 fr) to the program stream IN.
+subs_mux() {
+  local in=$1 result=$2 lines=$3 n=0 lang from to forced colour x y w h
+  for lang in en fr; do
+    printf '<subpictures><stream>\n' > "$work/subs_$lang.xml"
+  done
+  while read -r lang from to forced colour x y w h; do
+    [ -n "$lang" ] || continue
+    n=$((n + 1)); y=$((y * lines / 576)); h=$((h * lines / 576))
+    if [ "$colour" = stripes ]; then
+      ff -f lavfi -i "color=c=black:s=${w}x${h},format=gbrp,geq=r=0:g='if(mod(floor(X/2)\,2)\,255\,96)':b=0" -frames:v 1 \
+         -pix_fmt rgb24 "$work/subs_$n.png"
+    else
+      ff -f lavfi -i "color=c=$colour:s=${w}x${h}" -frames:v 1 -pix_fmt rgb24 "$work/subs_$n.png"
+    fi
+    local force=""; [ "$forced" = yes ] && force=' force="yes"'
+    printf '<spu start="00:00:%05.2f" end="00:00:%05.2f" image="%s" xoffset="%d" yoffset="%d"%s/>\n' \
+      "$from" "$to" "$work/subs_$n.png" "$x" "$y" "$force" >> "$work/subs_$lang.xml"
+  done <<< "$sub_units"
+  local fmt=PAL; [ "$lines" = 480 ] && fmt=NTSC
+  for lang in en fr; do printf '</stream></subpictures>\n' >> "$work/subs_$lang.xml"; done
+  VIDEO_FORMAT=$fmt spumux -s0 "$work/subs_en.xml" < "$in" > "$work/subs_tmp.mpg" 2>"$work/spumux.log" &&
+    VIDEO_FORMAT=$fmt spumux -s1 "$work/subs_fr.xml" < "$work/subs_tmp.mpg" > "$result" 2>>"$work/spumux.log" ||
+    { cat "$work/spumux.log" >&2; exit 1; }
+}
+ff -f lavfi -i "color=c=gray:size=720x576:rate=25:duration=16" \
+   -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=16" \
+   -f lavfi -i "sine=frequency=660:sample_rate=48000:duration=16" -map 0:v -map 1:a -map 2:a \
+   -target pal-dvd -aspect 16:9 -b:v 1500k -maxrate 3000k -ar 48000 -c:a:0 ac3 -b:a:0 192k -ac:a:0 2 \
+   -c:a:1 mp2 -b:a:1 192k -ac:a:1 2 "$work/u_a.mpg"
+subs_mux "$work/u_a.mpg" "$work/u_as.mpg" 576
+author subs PAL '
+  <titleset><titles>
+    <video format="pal" aspect="16:9" widescreen="nopanscan"/>
+    <audio lang="en"/><audio lang="fr"/>
+    <subpicture lang="en"/><subpicture lang="fr"/>
+    <pgc><vob file="u_as.mpg" chapters="0,0:06,0:12"/></pgc>
+  </titles></titleset>'
+# The title's VOB data in two files, cut at 5 s (inside the striped unit's display).
+v1=$out/subs/VIDEO_TS/VTS_01_1.VOB
+cut=$(( $(stat -c %s "$v1") * 5 / 16 / 2048 * 2048 ))
+tail -c +$((cut + 1)) "$v1" > "$out/subs/VIDEO_TS/VTS_01_2.VOB"
+truncate -s $cut "$v1"
+# The film: a grey 23.976 picture sequence coded with the 3:2 flags, then the same units.
+ff -f lavfi -i "color=c=gray:size=720x480:rate=24000/1001:duration=16" -f yuv4mpegpipe -pix_fmt yuv420p - |
+  mpeg2enc -v 0 -f 8 -p -a 2 -b 3000 -4 4 -2 4 -o "$work/u_f.m2v" >"$work/mpeg2enc.log" 2>&1 ||
+  { cat "$work/mpeg2enc.log" >&2; exit 1; }
+ff -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=16" -c:a ac3 -b:a 192k -ac 2 "$work/u_f.ac3"
+mplex -v 0 -f 8 -o "$work/u_f.mpg" "$work/u_f.m2v" "$work/u_f.ac3" >/dev/null 2>&1
+subs_mux "$work/u_f.mpg" "$work/u_fs.mpg" 480
+author subsfilm NTSC '
+  <titleset><titles><video format="ntsc" aspect="4:3"/><audio lang="en"/>
+    <subpicture lang="en"/><subpicture lang="fr"/>
+    <pgc><vob file="u_fs.mpg" chapters="0,0:06,0:12"/></pgc></titles></titleset>'
 
 # --- long (benchmarks) ---
 if [ "${MAKE_LONG_DISC:-0}" = 1 ]; then

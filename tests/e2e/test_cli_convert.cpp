@@ -229,8 +229,9 @@ TEST(CliConvert, AToolThatLeavesNothingStopsTheRunAtItsStep)
 }
 
 // Steps judged by how their tool ended and by the length of what it wrote: each stand-in below
-// leaves an output of some kind and the run still stops at its step with its message; nothing
-// partial stays under a final name, and (with --keep-temp) what earlier steps made stays.
+// leaves an output of some kind (half a file, a whole good one, one too short) and the run still
+// stops at its step with its message and exit status 1; nothing the failed step wrote stays
+// under a final name, and (with --keep-temp) what earlier steps made stays.
 TEST(CliConvert, AStepIsJudgedByHowItsToolEndedAndWhatItWrote)
 {
     const std::string outputArg = "out=; prev=; for a in \"$@\"; do [ \"$prev\" = -output ] && out=$a; prev=$a; done\n";
@@ -253,6 +254,21 @@ TEST(CliConvert, AStepIsJudgedByHowItsToolEndedAndWhatItWrote)
          outputArg + "printf 'RIFF and a little' > \"$out\"\necho 'write error: No space left on device' >&2\nexit 1\n",
          "Step 3: Normalise and SRC with BeSweet",
          {"besweet ended with exit status 1.", "write error: No space left on device"},
+         {"riped.wav"},
+         {"Riped.d2v"}},
+        // the real tool writes a whole, good output and then ends badly: judged by how it ended
+        {"killed-after-a-whole-film",
+         "TMPGEnc/TMPGEnc",
+         "\"$0.real\" \"$@\" || exit $?\necho 'stand-in: the film is written'\nkill -9 $$\n",
+         "Step 5: Encodeing Video With TMPGEnc",
+         {"TMPGEnc was ended by signal 9 (Killed).", "stand-in: the film is written"},
+         {"F.mpg"},
+         {"Riped.d2v", "riped.wav"}},
+        {"exit-1-after-a-whole-wav",
+         "BeSweet/besweet",
+         "\"$0.real\" \"$@\" || exit $?\necho 'stand-in: the sound is written' >&2\nexit 1\n",
+         "Step 3: Normalise and SRC with BeSweet",
+         {"besweet ended with exit status 1.", "stand-in: the sound is written"},
          {"riped.wav"},
          {"Riped.d2v"}},
         {"short-mpeg",

@@ -41,6 +41,10 @@ TEST(DamagedDiscs, EachConvertsWholeOrStopsWithItsMessage)
         {"truncvob", "the chain's cells reach sector 1162 but the VOB files hold only 1000 sectors"},
         // a missing VOB number: the chain cannot be placed past it
         {"vobgap", "VTS_01_2.VOB is missing: chain 1 needs sectors"},
+        // only 100 sectors missing at a VOB boundary: the files after the gap would still hold
+        // enough sectors for the chain, but not its own
+        {"smallgap", "VTS_01_2.VOB is missing: chain 1 needs sectors up to 781 but the VOB files before it hold "
+                     "only 600"},
         // bytes inserted or lost: the rip resynchronises on the next pack header
         {"inserted", ""},
         {"lost", ""},

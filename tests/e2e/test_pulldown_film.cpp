@@ -1,9 +1,12 @@
 // An NTSC film disc coded at 23.976 with 3:2 repeat-field flags (the test disc "film", chain 1:
 // 20 s, chapters at 0, 5, 10 and 15 s, each picture's number burned in), converted to every
-// Video CD type: the film keeps its length, its sound and its pictures' places in time.
+// Video CD type: the film keeps its length, its sound and its pictures' places in time. VCD and
+// XVCD code the film's own pictures at 23.976 (the Video CD's film rate), SVCD and XSVCD mark
+// them for 3:2 pulldown.
 #include <gtest/gtest.h>
 
 #include "e2e_support.h"
+#include "support/mpeg_vbv.h"
 
 #include <cmath>
 #include <regex>
@@ -74,8 +77,8 @@ TEST(PulldownFilm, EveryTypeKeepsTheFilmsLengthSoundAndPictures)
         std::string video;
         bool pulldown;
     } cases[] = {
-        {"VCD", "mpeg1video,352,240,30000/1001", false},
-        {"XVCD", "mpeg1video,352,240,30000/1001", false},
+        {"VCD", "mpeg1video,352,240,24000/1001", false},
+        {"XVCD", "mpeg1video,352,240,24000/1001", false},
         {"SVCD", "mpeg2video,480,480,60000/1001", true},
         {"XSVCD", "mpeg2video,480,480,60000/1001", true},
     };
@@ -84,11 +87,22 @@ TEST(PulldownFilm, EveryTypeKeepsTheFilmsLengthSoundAndPictures)
         const fs::path out = base / c.type.toStdString();
         fs::create_directories(out);
         const auto r = cli(app(), {"convert", "--drive", q(testenv::disc("film")), "--chain", "1", "--type", c.type,
-                                   "--output", "image", "--folder", q(out), "--name", "Film"});
+                                   "--output", "image", "--folder", q(out), "--name", "Film", "--verbose"});
         ASSERT_EQ(r.status, 0) << r.out << r.err;
+        // vcdxbuild takes the stream as it is: its only warning is the one of every image (the
+        // publisher's name in lower case), none about the stream.
+        std::istringstream lines(r.out + r.err);
+        for (std::string line; std::getline(lines, line);) {
+            if (has(line, "vcdxbuild") && has(line, "WARN")) {
+                EXPECT_TRUE(has(line, "'Tarnwick' fails a-character constraint")) << line;
+            }
+        }
         const fs::path mpg = out / "Film.mpg";
         // ffprobe's r_frame_rate of a pulldown stream is its field rate
         EXPECT_EQ(videoOf(mpg), c.video);
+        // the players' buffer model, with the repeated fields' longer display counted
+        const bool mpeg2 = c.video.rfind("mpeg2video", 0) == 0;
+        EXPECT_EQ(vbv::CheckFile(mpg, mpeg2 ? vbv::kMainLevelBufferBits : vbv::kVideoCdBufferBits), "");
         EXPECT_NEAR(streamSeconds(mpg, "v"), 20.0, 0.3);
         EXPECT_NEAR(streamSeconds(mpg, "a"), 20.0, 0.3);
         // the disc's tone runs to the end
@@ -107,21 +121,20 @@ TEST(PulldownFilm, EveryTypeKeepsTheFilmsLengthSoundAndPictures)
         EXPECT_GT(same, 30.0);
         EXPECT_GT(same, psnr(got, before) + 5);
         EXPECT_GT(same, psnr(got, after) + 5);
-        if (c.pulldown) {
-            // 480 film pictures, every other one with its first field repeated
-            const std::string frames = run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                                       "frame=repeat_pict", "-of", "csv=p=0", q(mpg)});
-            int total = 0, repeated = 0;
-            std::istringstream in(frames);
-            for (std::string line; std::getline(in, line);) {
-                if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])))
-                    continue;
-                ++total;
-                repeated += line[0] == '1';
-            }
-            EXPECT_EQ(total, 480);
-            EXPECT_EQ(repeated, 240);
+        // 480 film pictures: with pulldown every other one with its first field repeated; on a
+        // Video CD each once, none woven from two
+        const std::string frames = run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                   "frame=repeat_pict", "-of", "csv=p=0", q(mpg)});
+        int total = 0, repeated = 0;
+        std::istringstream in(frames);
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])))
+                continue;
+            ++total;
+            repeated += line[0] == '1';
         }
+        EXPECT_EQ(total, 480);
+        EXPECT_EQ(repeated, c.pulldown ? 240 : 0);
     }
     fs::remove_all(base);
 }

@@ -288,7 +288,9 @@ TEST(WindowRun, AStopAskedDuringAStepLeavesNothingPartial)
         choose(w, "Combo5", "Make Bin/Cue Image");
         static_cast<QAbstractButton *>(w.widget("shutdownwhendone"))->click();
         win.platform.answers = {c.answer};
-        std::string stepsAtQuestion, titleAtQuestion, barAtQuestion;
+        std::string stepsAtQuestion, titleAtQuestion;
+        bool barShown = false;
+        int barAtQuestion = -1;
         bool asked = false;
         win.platform.onToolLine = [&](const Command &cmd, const std::string &line) {
             const std::string tool = fs::path(cmd.program).filename().string();
@@ -300,7 +302,8 @@ TEST(WindowRun, AStopAskedDuringAStepLeavesNothingPartial)
             stepsAtQuestion = shownSteps(w);
             titleAtQuestion = w.windowTitle().toStdString();
             auto *bar = static_cast<QProgressBar *>(w.widget("ProgressBar1"));
-            barAtQuestion = bar->isHidden() ? "hidden" : std::to_string(bar->value());
+            barShown = !bar->isHidden();
+            barAtQuestion = bar->value();
             ask(w, c.how);
         };
         click(w, "Command1");
@@ -308,8 +311,13 @@ TEST(WindowRun, AStopAskedDuringAStepLeavesNothingPartial)
         ASSERT_TRUE(asked) << (win.platform.messages.empty() ? std::string("no message") : win.platform.messages[0]);
         EXPECT_EQ(win.platform.questions, (std::vector<std::string>{"Stop the conversion?"}));
         EXPECT_EQ(stepsAtQuestion, c.steps);
-        EXPECT_NE(titleAtQuestion.find("% - Tarnwick v1.15a"), std::string::npos) << titleAtQuestion;
-        EXPECT_NE(barAtQuestion, "hidden");
+        // The bar shows the whole run's percent, as the title does: past the finished steps' share.
+        EXPECT_TRUE(barShown);
+        EXPECT_EQ(titleAtQuestion, std::to_string(barAtQuestion) + "% - Tarnwick v1.15a");
+        if (c.steps.find("1d") != std::string::npos) {
+            EXPECT_GT(barAtQuestion, 0);
+        }
+        EXPECT_LT(barAtQuestion, 100);
         ASSERT_EQ(win.platform.messages.size(), 1u);
         if (c.answer) {
             EXPECT_EQ(win.platform.messages[0].rfind("Conversion stopped\r", 0), 0u) << win.platform.messages[0];

@@ -7,7 +7,7 @@
 
 #include "encode/encoder_batch.h"
 #include "encode/encoder_blocks.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "image/vcd_imager_xml.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;

@@ -23,10 +23,15 @@ DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
 cli="$stage/usr/bin/tarnwick-cli"
 [ -x "$cli" ] || fail "no $cli"
 for f in lib/tarnwick/tarnwick lib/tarnwick/vStrip lib/tarnwick/TMPGEnc/TMPGEnc lib/tarnwick/vcdimager/vcdxbuild \
-         lib/tarnwick/help/help.html share/applications/org.tarnwick.Tarnwick.desktop \
-         share/metainfo/org.tarnwick.Tarnwick.metainfo.xml share/icons/hicolor/64x64/apps/org.tarnwick.Tarnwick.png \
-         share/man/man1/tarnwick.1 share/man/man1/tarnwick-cli.1; do
+         lib/tarnwick/help/help.html share/applications/org.tarnwick.tarnwick.desktop \
+         share/metainfo/org.tarnwick.tarnwick.metainfo.xml share/icons/hicolor/64x64/apps/org.tarnwick.tarnwick.png \
+         share/icons/hicolor/scalable/apps/org.tarnwick.tarnwick.svg share/doc/tarnwick/copyright \
+         share/man/man1/tarnwick.1.gz share/man/man1/tarnwick-cli.1.gz; do
   [ -e "$stage/usr/$f" ] || fail "not installed: /usr/$f"
+done
+# cmake --install strips the programs (no symbol table, no debugging data).
+for f in lib/tarnwick/tarnwick lib/tarnwick/tarnwick-cli lib/tarnwick/TMPGEnc/TMPGEnc; do
+  ! readelf -S "$stage/usr/$f" | grep -qE '\.(symtab|debug_info)' || fail "not stripped: /usr/$f"
 done
 chmod -R a-w "$stage"
 

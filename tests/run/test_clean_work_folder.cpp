@@ -6,9 +6,10 @@
 #include <fstream>
 #include <set>
 
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 #include "run/clean_work_folder.h"
 #include "run/work_folder_cleanup.h"
+#include "support/fake_platform.h"
 #include "support/test_env.h"
 #include "support/test_job.h"
 

@@ -18,9 +18,9 @@
 #include "app/encoder_watch_timer.h"
 #include "app/handlers.h"
 #include "app/main_form.h"
-#include "platform/fake_platform.h"
 #include "platform/linux_platform.h"
 #include "run/encoder_watch.h"
+#include "support/fake_platform.h"
 #include "support/quiet_desktop.h"
 #include "support/test_env.h"
 

@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#include "platform/fake_platform.h"
 #include "platform/linux_platform.h"
 #include "run/force_shutdown.h"
+#include "support/fake_platform.h"
 
 using namespace tw;
 

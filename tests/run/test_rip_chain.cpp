@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "app/about.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 #include "run/conversion_run.h"
 #include "run/file_name.h"
 #include "run/run_messages.h"

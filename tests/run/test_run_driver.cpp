@@ -12,13 +12,13 @@
 #include "app/main_form.h"
 #include "app/run_conversion.h"
 #include "app/window_job.h"
-#include "platform/fake_platform.h"
 #include "platform/stop_request.h"
 #include "run/run_messages.h"
 #include "run/run_progress.h"
 #include "run/run_screen.h"
 #include "run/stage_commands.h"
 #include "support/recording_screen.h"
+#include "support/fake_platform.h"
 #include "support/test_env.h"
 
 using namespace tw;

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "base/case_blind.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 #include "run/conversion_run.h"
 #include "run/run_plan.h"
 #include "run/run_progress.h"

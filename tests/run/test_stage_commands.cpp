@@ -6,9 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 #include "run/run_plan.h"
 #include "run/stage_commands.h"
+#include "support/fake_platform.h"
 #include "support/test_env.h"
 #include "support/test_job.h"
 
@@ -71,12 +72,12 @@ TEST(FrameServer, CommandLineOfTwoVobFiles)
     EXPECT_EQ(c.args[5], "-if=[/work/riped_1.vob,/work/riped_2.vob]");
 }
 
-TEST(FrameServer, FieldOptionOnlyForNtscSvcdTypes)
+TEST(FrameServer, FieldOptionForNtscVideoCdTypes)
 {
     struct Case {
         const char *type, *format, *fo;
     } cases[] = {
-        {"SVCD", "NTSC", "-fo=1"}, {"XSVCD", "NTSC", "-fo=1"}, {"VCD", "NTSC", "-fo=0"}, {"XVCD", "NTSC", "-fo=0"},
+        {"SVCD", "NTSC", "-fo=1"}, {"XSVCD", "NTSC", "-fo=1"}, {"VCD", "NTSC", "-fo=1"}, {"XVCD", "NTSC", "-fo=1"},
         {"SVCD", "PAL", "-fo=0"},  {"XSVCD", "PAL", "-fo=0"},  {"VCD", "PAL", "-fo=0"},  {"DVD", "NTSC", "-fo=0"},
     };
     for (const auto &c : cases) {

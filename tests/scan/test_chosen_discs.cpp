@@ -2,8 +2,8 @@
 // remembered discs.
 #include <gtest/gtest.h>
 
-#include "platform/fake_platform.h"
 #include "scan/chosen_discs.h"
+#include "support/fake_platform.h"
 
 using namespace tw;
 

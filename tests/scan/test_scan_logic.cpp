@@ -7,11 +7,11 @@
 #include "app/handlers.h"
 #include "app/main_form.h"
 #include "app/scan_controller.h"
-#include "platform/fake_platform.h"
 #include "scan/chain_details.h"
 #include "scan/chain_scan.h"
 #include "scan/disc_scan.h"
 #include "scan/drive_detect.h"
+#include "support/fake_platform.h"
 #include "support/test_env.h"
 
 namespace {

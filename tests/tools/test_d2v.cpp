@@ -28,6 +28,7 @@ Project sample()
     p.video.progressive = false;
     p.video.codedRateNum = 25;
     p.video.codedRateDen = 1;
+    p.video.progressiveFrames = 24;
     p.gops = {{0, 0, 0, 12, 45000, true, "222222222222"},
               {0, 34816, 12, 12, 109800, false, "222222222222"},
               {1, 2048, 24, 3, -1, false, "222"}};
@@ -42,7 +43,7 @@ const char *kSampleBytes =
     "/w/riped_2.vob\n"
     "Options ia=1 fo=0\n"
     "Video mpeg2 720x576 dar=16:9 rate=25/1 tff=1 progressive=0 frames=27 serve=display coded=25/1 pictures=27 "
-    "fields=54 film=0\n"
+    "fields=54 film=0 progframes=24\n"
     "Gops 3\n"
     "0 0 0 12 45000 c 222222222222\n"
     "0 34816 12 12 109800 o 222222222222\n"
@@ -77,6 +78,7 @@ TEST(D2v, WritesTheDocumentedBytesAndReadsThemBack)
     EXPECT_EQ(back.option("fo"), "0");
     EXPECT_EQ(back.video.darNum, 16);
     EXPECT_EQ(back.video.frames, 27);
+    EXPECT_EQ(back.video.progressiveFrames, 24);
     ASSERT_EQ(back.gops.size(), 3u);
     EXPECT_EQ(back.gops[1].offset, 34816u);
     EXPECT_FALSE(back.gops[1].closed);
@@ -179,6 +181,30 @@ TEST(D2v, ServesFramesAsTheFieldOperationAsks)
     }
 }
 
+TEST(D2v, ProgressiveFramesAreServedWholeUnlessFieldsAreWoven)
+{
+    struct Case {
+        std::string flags;
+        int fo;
+        bool progressiveSequence;
+        int64_t progressiveFrames;
+        bool whole;
+    } cases[] = {
+        {"22222222", 0, false, 8, true},  // progressive frames of an interlaced sequence
+        {"22222222", 0, false, 7, false}, // one interlaced picture
+        {"22222222", 0, true, 0, true},   // a progressive sequence
+        {"30123012", 0, false, 8, false}, // repeated fields woven into the next frame
+        {"30123012", 1, false, 8, true},  // film served picture for picture
+        {"30123012", 2, false, 8, true},
+    };
+    for (const auto &c : cases) {
+        Project p = flagged(c.flags, c.fo);
+        p.video.progressive = c.progressiveSequence;
+        p.video.progressiveFrames = c.progressiveFrames;
+        EXPECT_EQ(servesProgressiveFrames(p.video), c.whole) << c.flags << " fo=" << c.fo;
+    }
+}
+
 TEST(D2v, ReaderRefusesWhatItCannotRead)
 {
     const std::string good = kSampleBytes;
@@ -204,6 +230,7 @@ TEST(D2v, ReaderRefusesWhatItCannotRead)
         {replace("-1 o 222", "-1 o"), "bad GOP line"},
         {replace("serve=display", "serve=film"), "do not add up"},
         {replace("serve=display", "serve=sideways"), "bad serve"},
+        {replace("progframes=24", "progframes=-1"), "bad progframes"},
     };
     auto dir = testenv::freshDir("d2v-bad");
     for (const auto &c : cases) {

@@ -52,11 +52,12 @@ TEST(Dvd2avi, FieldOperationServesTheFilmsPlayingTime)
         tw::d2v::Serve serve;
         int64_t frames;
         int rateNum;
+        int64_t progressiveFrames; // the hybrid's 120 video pictures are interlaced
     } cases[] = {
-        {"film", 0, tw::d2v::Serve::Display, 960, 30000},
-        {"film", 1, tw::d2v::Serve::Film, 768, 24000},
-        {"film", 2, tw::d2v::Serve::Coded, 792, 30000},
-        {"ntsc43", 1, tw::d2v::Serve::Display, 360, 30000}, // video, not film: as it displays
+        {"film", 0, tw::d2v::Serve::Display, 960, 30000, 672},
+        {"film", 1, tw::d2v::Serve::Film, 768, 24000, 672},
+        {"film", 2, tw::d2v::Serve::Coded, 792, 30000, 672},
+        {"ntsc43", 1, tw::d2v::Serve::Display, 360, 30000, 360}, // video, not film: as it displays
     };
     for (const auto &c : cases) {
         const fs::path vob = testenv::disc(c.disc) / "VIDEO_TS/VTS_01_1.VOB";
@@ -72,6 +73,8 @@ TEST(Dvd2avi, FieldOperationServesTheFilmsPlayingTime)
         EXPECT_EQ(p.video.rateNum, c.rateNum) << c.disc << " fo=" << c.fo;
         EXPECT_EQ(p.video.rateDen, 1001);
         EXPECT_EQ(int64_t(p.servedFrames().size()), c.frames);
+        EXPECT_EQ(p.video.progressiveFrames, c.progressiveFrames) << c.disc << " fo=" << c.fo;
+        EXPECT_EQ(tw::d2v::servesProgressiveFrames(p.video), c.disc == "ntsc43") << c.disc << " fo=" << c.fo;
     }
     fs::remove_all(dir);
 }
@@ -101,6 +104,8 @@ TEST(Dvd2avi, HybridStreamKeepsItsTimeEitherWay)
         EXPECT_EQ(p.video.pictures, 312);
         EXPECT_EQ(p.video.fields, 720);
         EXPECT_EQ(p.video.filmPercent, 66);
+        EXPECT_EQ(p.video.progressiveFrames, 192);
+        EXPECT_FALSE(tw::d2v::servesProgressiveFrames(p.video)); // the video section is interlaced
         const auto frames = p.servedFrames();
         if (fo == 0) {
             EXPECT_EQ(p.video.serve, tw::d2v::Serve::Display);

@@ -47,3 +47,18 @@ TEST(Pulldown, SetsRateCodeProgressiveSequenceAndFieldFlags)
     std::vector<uint8_t> interlaced = picture(0x01);
     EXPECT_FALSE(setPulldownFlags(interlaced.data(), interlaced.size(), 0));
 }
+
+TEST(Pulldown, ProgressiveFramesTakeTheSourcesFieldOrder)
+{
+    using tmpgenc::setProgressiveFrameFlags;
+    for (const bool top : {true, false}) {
+        std::vector<uint8_t> p = picture(0x41);
+        ASSERT_TRUE(setProgressiveFrameFlags(p.data(), p.size(), top));
+        std::vector<uint8_t> want = picture(top ? 0xC1 : 0x41); // top_field_first, never repeated
+        want[17] = 0x82;                                        // progressive_sequence 0; the rate stays
+        EXPECT_EQ(p, want) << top;
+    }
+    // A picture coded with field DCT is no progressive frame: refused.
+    std::vector<uint8_t> interlaced = picture(0x01);
+    EXPECT_FALSE(setProgressiveFrameFlags(interlaced.data(), interlaced.size(), true));
+}

@@ -1,5 +1,6 @@
 // TMPGEnc on the generated discs: batch lists written by hand (the bytes the batch list writer
 // produces), encoded for real and checked with ffprobe, ffmpeg and vcdxbuild.
+#include "support/mpeg_vbv.h"
 #include "support/test_env.h"
 #include "tools/test_tmpgenc_proc.h"
 
@@ -14,6 +15,7 @@
 #include <map>
 #include <set>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -589,6 +591,38 @@ std::set<int> packMuxRates(const std::string &bytes)
     return rates;
 }
 
+// The output files a batch list names ('' in a name stands for one quote).
+std::vector<std::string> batchOutputs(const std::string &batch)
+{
+    std::vector<std::string> outputs;
+    const std::string key = "Job.OutputFileName = '";
+    for (size_t p = batch.find(key); p != std::string::npos; p = batch.find(key, p + 1)) {
+        std::string name;
+        for (size_t i = p + key.size(); i < batch.size(); ++i) {
+            if (batch[i] == '\'' && i + 1 < batch.size() && batch[i + 1] == '\'') {
+                name += '\'';
+                ++i;
+            } else if (batch[i] == '\'') {
+                break;
+            } else {
+                name += batch[i];
+            }
+        }
+        outputs.push_back(name);
+    }
+    return outputs;
+}
+
+// The stream keeps the buffer model of its players: Video CD's buffer for MPEG-1, Main Level's
+// for MPEG-2.
+void expectBufferModel(const fs::path &file)
+{
+    vbv::VideoStream s;
+    std::string error;
+    ASSERT_TRUE(vbv::ReadVideoStream(tooltest::slurp(file), s, error)) << file << ": " << error;
+    EXPECT_EQ(vbv::BufferProblem(s, s.mpeg2 ? vbv::kMainLevelBufferBits : vbv::kVideoCdBufferBits), "") << file;
+}
+
 class TmpgEnc : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -619,11 +653,17 @@ protected:
 
     static std::string path(const std::string &name) { return (dir_ / name).string(); }
 
-    // Writes the batch list beside the program and runs it.
+    // Writes the batch list beside the program and runs it. Every stream it makes is checked
+    // against the buffer model of its players.
     ToolRun encode(const std::string &batch)
     {
         tooltest::spit(dir_ / "app/CurrentBatch.tbe", batch);
-        return tooltest::run({(dir_ / "app/TMPGEnc").string(), "/Batch", "/Close"}, dir_);
+        ToolRun r = tooltest::run({(dir_ / "app/TMPGEnc").string(), "/Batch", "/Close"}, dir_);
+        if (r.status == 0) {
+            for (const auto &out : batchOutputs(batch))
+                expectBufferModel(out);
+        }
+        return r;
     }
 
     JobSpec job(const std::string &source, const std::string &output)
@@ -853,6 +893,40 @@ TEST_F(TmpgEnc, OutputBytesDoNotDependOnTheNumberOfWorkerThreads)
     }
 }
 
+// A zoom into a fractal: pictures full of fine detail that change all the time, which at the
+// Video CD's rate want more bits than the buffer holds. Each is coded coarser instead, so every
+// type's stream keeps the buffer model (encode() checks it on every stream it makes).
+TEST_F(TmpgEnc, DetailedPicturesStayWithinTheBuffer)
+{
+    ToolRun r =
+        tooltest::run({"/usr/bin/ffmpeg", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
+                       "mandelbrot=size=720x576:rate=25", "-t", "3", "-target", "pal-dvd", "-an", path("detail_1.vob")},
+                      dir_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = tooltest::run({(testenv::appDir() / "dvd2avi/dvd2avi").string(), "-ia=1", "-fo=0", "-cs=2", "-yr=2", "-tn=0",
+                       "-if=[" + path("detail_1.vob") + "]", "-of=[" + path("detail") + "]", "-exit"},
+                      dir_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct Case {
+        std::string type;
+        int videoRate, audioRate;
+    } cases[] = {
+        {"VCD", 1150000, 224000}, {"XVCD", 2500000, 224000}, {"SVCD", 2520000, 224000}, {"XSVCD", 2520000, 160000}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        JobSpec j = job("detail", "detail.mpg");
+        j.type = c.type;
+        j.videoRate = c.videoRate;
+        j.audioRate = c.audioRate;
+        j.channelMode = c.audioRate <= 160000 ? 1 : 0;
+        j.end = 2;
+        r = encode(batchText({j}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NEAR(std::stod(probe(j.output, "v:0", dir_)["duration"]), 2.0, 0.05);
+        fs::remove(j.output);
+    }
+}
+
 // The stream is written as <name>.part under an exclusive lock and takes its name only when it is
 // complete, while the lock is still held: the name never shows a cut-off stream.
 TEST_F(TmpgEnc, HoldsAnExclusiveLockUntilTheFileIsComplete)
@@ -908,6 +982,53 @@ TEST_F(TmpgEnc, HoldsAnExclusiveLockUntilTheFileIsComplete)
     ::close(fd);
     EXPECT_NEAR(std::stod(probe(j.output, "v:0", dir_)["duration"]), 28.0, 0.05);
     fs::remove(j.output);
+}
+
+// The stream takes its name only once its last bytes are written and the multiplexer's underflow
+// check has passed: the folder sees the name arrive with the whole stream and never written to,
+// and a stream the check refuses never has the name at all.
+TEST_F(TmpgEnc, TheNameComesOnlyWithTheFinishedCheckedStream)
+{
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir_.c_str(), IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    JobSpec j = job("short", "named.mpg");
+    j.end = 2;
+    ToolRun r = encode(batchText({j}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    // What happened under the final name, in order.
+    std::vector<std::string> events;
+    alignas(inotify_event) char buf[65536];
+    for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto *e = reinterpret_cast<const inotify_event *>(buf + at);
+            if (e->len > 0 && std::string(e->name) == "named.mpg")
+                events.push_back(e->mask & IN_MOVED_TO ? "renamed to"
+                                 : e->mask & IN_CREATE ? "created"
+                                 : e->mask & IN_MODIFY ? "written"
+                                                       : "closed");
+            at += ssize_t(sizeof(inotify_event) + e->len);
+        }
+    }
+    ::close(watch);
+    // The name arrives by a rename (or a link of the finished file), and is never written to.
+    ASSERT_FALSE(events.empty());
+    EXPECT_TRUE(events.front() == "renamed to" || events.front() == "created") << events.front();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "written"), 0) << "the stream was written after it was named";
+    EXPECT_NEAR(std::stod(probe(j.output, "v:0", dir_)["duration"]), 2.0, 0.05);
+    fs::remove(j.output);
+
+    // The Video CD's system stream carries 1411200 bit/s: a video stream of 2500000 bit/s in it
+    // underflows the multiplexer's buffers, and the job is refused.
+    JobSpec refused = job("short", "underflow.mpg");
+    refused.end = 2;
+    std::string batch = batchText({refused});
+    replaceAll(batch, "JOB.MPEG.Video.CBR_BitRate = 1150000", "JOB.MPEG.Video.CBR_BitRate = 2500000");
+    r = encode(batch);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("the multiplexer reported a buffer underflow"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(refused.output));
+    EXPECT_FALSE(fs::exists(refused.output + ".part"));
 }
 
 TEST_F(TmpgEnc, StoppedJobLeavesNoFile)

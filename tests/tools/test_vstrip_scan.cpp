@@ -91,6 +91,13 @@ Description describe(const std::string &ifo, int chain)
     return d;
 }
 
+// The text after its first line ("" when it has no line break).
+std::string afterFirstLine(const std::string &text)
+{
+    const size_t eol = text.find('\n');
+    return eol == std::string::npos ? std::string() : text.substr(eol + 1);
+}
+
 std::string upper(std::string s)
 {
     for (auto &c : s)
@@ -313,6 +320,7 @@ TEST(VStripScan, DamagedIfoIsReadFromItsBackupOrNamedWithIt)
     const auto good =
         run({vstrip(), (source / "VTS_01_0.IFO").string(), "-i" + (source / "VTS_01_0.IFO").string(), "-p1"});
     ASSERT_EQ(good.exitCode, 0) << good.err;
+    ASSERT_NE(afterFirstLine(good.out), "");
     const std::string env = "TARNWICK_SCRATCH=" + scratch.string();
     for (const auto &d : damages) {
         SCOPED_TRACE(d.name);
@@ -328,7 +336,7 @@ TEST(VStripScan, DamagedIfoIsReadFromItsBackupOrNamedWithIt)
         fs::copy_file(source / "VTS_01_0.BUP", disc / "VTS_01_0.BUP");
         auto r = run({vstrip(), ifo, "-i" + ifo, "-p1"}, {env});
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.out.substr(r.out.find('\n')), good.out.substr(good.out.find('\n')));
+        EXPECT_EQ(afterFirstLine(r.out), afterFirstLine(good.out));
         EXPECT_NE(r.err.find("the IFO file " + ifo + " is damaged ("), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(d.why), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("its backup VTS_01_0.BUP was read instead"), std::string::npos) << r.err;

@@ -94,3 +94,45 @@ TEST(Start, WithoutADesktopSessionSaysSoInOneLineAndPointsToTheCli)
     EXPECT_TRUE(err.startsWith("tarnwick: no desktop session")) << err.toStdString();
     EXPECT_TRUE(err.contains("tarnwick-cli")) << err.toStdString();
 }
+
+// --help and --version answer on standard output and end, with or without a desktop session; a
+// command line the program does not take ends with status 2 before any window opens.
+TEST(Start, HelpVersionAndAWrongCommandLineNeverOpenTheWindow)
+{
+    struct Case {
+        QStringList args;
+        bool display;
+        int status;
+        std::string out, err; // the start of standard output, a part of standard error
+    } cases[] = {
+        {{"--help"}, false, 0, "Usage: tarnwick [INPUT]\n", ""},
+        {{"-h"}, true, 0, "Usage: tarnwick [INPUT]\n", ""},
+        {{"/films/Film.iso", "--help"}, true, 0, "Usage: tarnwick [INPUT]\n", ""},
+        {{"--version"}, false, 0, "tarnwick " TARNWICK_TEST_VERSION "\n", ""},
+        {{"-v"}, true, 0, "tarnwick " TARNWICK_TEST_VERSION "\n", ""},
+        {{"--no-such-option"}, true, 2, "", "tarnwick: Unknown option 'no-such-option'. (tarnwick --help)\n"},
+        {{"a.iso", "b.iso"}, true, 2, "", "tarnwick: one input at most, not a.iso b.iso (tarnwick --help)\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess p;
+        QProcessEnvironment env;
+        env.insert("PATH", "/usr/bin:/bin");
+        env.insert("HOME", QString::fromStdString(testenv::freshDir("start-args").string()));
+        env.insert("TARNWICK_NO_POWEROFF", "1");
+        if (c.display)
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.start(QString::fromStdString((testenv::appDir() / "tarnwick").string()), c.args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), c.status);
+        const std::string out = p.readAllStandardOutput().toStdString();
+        const std::string err = p.readAllStandardError().toStdString();
+        EXPECT_EQ(out.substr(0, c.out.size()), c.out) << out;
+        if (c.err.empty()) {
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_NE(err.find(c.err), std::string::npos) << err;
+        }
+    }
+}

@@ -13,7 +13,7 @@
 #include <fstream>
 
 #include "app/main_form.h"
-#include "platform/fake_platform.h"
+#include "support/fake_platform.h"
 #include "support/test_env.h"
 #include "ui/main_window.h"
 #include "ui/twips.h"

@@ -32,7 +32,13 @@ int64_t pulldownFieldsBefore(int64_t n)
     return 10 * c + kIn[n - 4 * c];
 }
 
-bool setPulldownFlags(uint8_t *data, size_t size, int64_t displayNumber)
+namespace {
+
+// Rewrites the headers of one coded progressive frame (with any sequence and GOP headers before
+// it): progressive_sequence 0, the frame rate code `rateCode` when not 0, and the picture's
+// top_field_first and repeat_first_field. False when the picture has no picture coding
+// extension or is not coded as a progressive frame.
+bool markFrame(uint8_t *data, size_t size, int rateCode, Flags f)
 {
     bool sawPicture = false, marked = false;
     for (size_t i = 0; i + 4 < size; ++i) {
@@ -40,8 +46,9 @@ bool setPulldownFlags(uint8_t *data, size_t size, int64_t displayNumber)
             continue;
         const uint8_t code = data[i + 3];
         if (code == 0xB3 && i + 7 < size) {
-            // sequence header: frame_rate_code (low 4 bits of byte 7) 1 (23.976) -> 4 (29.97)
-            data[i + 7] = uint8_t((data[i + 7] & 0xF0) | 0x04);
+            // sequence header: frame_rate_code, the low 4 bits of byte 7
+            if (rateCode)
+                data[i + 7] = uint8_t((data[i + 7] & 0xF0) | rateCode);
         } else if (code == 0xB5 && i + 8 < size) {
             const int id = data[i + 4] >> 4;
             if (id == 1) {
@@ -49,11 +56,10 @@ bool setPulldownFlags(uint8_t *data, size_t size, int64_t displayNumber)
             } else if (id == 8 && sawPicture && !marked) {
                 // picture coding extension: byte 7 holds top_field_first (0x80) and
                 // repeat_first_field (0x02); byte 8 progressive_frame (0x80)
-                // repeat_first_field is allowed on progressive frames only: the picture must have
-                // been coded as one (frame_pred_frame_dct 0x40 of byte 7, progressive_frame).
+                // Both describe a progressive frame only: the picture must have been coded as
+                // one (frame picture, frame_pred_frame_dct 0x40 of byte 7, progressive_frame).
                 if ((data[i + 6] & 0x03) != 3 || !(data[i + 7] & 0x40) || !(data[i + 8] & 0x80))
                     return false;
-                const Flags f = cycle(displayNumber);
                 uint8_t b = data[i + 7] & uint8_t(~0x82);
                 if (f.tff)
                     b |= 0x80;
@@ -70,6 +76,19 @@ bool setPulldownFlags(uint8_t *data, size_t size, int64_t displayNumber)
         i += 3;
     }
     return marked;
+}
+
+} // namespace
+
+bool setPulldownFlags(uint8_t *data, size_t size, int64_t displayNumber)
+{
+    // frame_rate_code 1 (23.976) -> 4 (29.97)
+    return markFrame(data, size, 4, cycle(displayNumber));
+}
+
+bool setProgressiveFrameFlags(uint8_t *data, size_t size, bool topFieldFirst)
+{
+    return markFrame(data, size, 0, {topFieldFirst, false});
 }
 
 bool pulldownPacket(AVPacket *pkt)

@@ -7,6 +7,7 @@
 // change no decoding: the pictures stay progressive frames (progressive_frame 1, frame DCT).
 // The packet's time stamps move to the display time line (fields of 1001/60000 s), so the
 // multiplexer's buffer model and the audio follow the pictures' display durations.
+// Without the cycle, the same rewrite marks progressive frames with a fixed field order.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,13 @@ constexpr AVRational kFieldTimeBase{1001, 60000};
 // in place. `displayNumber` is the picture's number in display order from the stream's start.
 // Returns false when the picture has no picture coding extension (not MPEG-2).
 bool setPulldownFlags(uint8_t *data, size_t size, int64_t displayNumber);
+
+// Marks one coded progressive frame (FFmpeg's, of a progressive sequence) as a progressive
+// frame of a sequence that is not progressive, shown with its top or its bottom field first, as
+// most film DVDs code their pictures: progressive_sequence 0, top_field_first `topFieldFirst`,
+// no repeated field. The decoded pictures and their timing do not change. False when the picture
+// has no picture coding extension or was not coded as a progressive frame.
+bool setProgressiveFrameFlags(uint8_t *data, size_t size, bool topFieldFirst);
 
 // The whole pass for one encoder packet whose time stamps count film pictures (time base
 // 1001/24000): sets the flags and turns pts, dts and duration into fields (kFieldTimeBase).

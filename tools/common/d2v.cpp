@@ -1,6 +1,8 @@
 #include "common/d2v.h"
 #include "common/casefold.h"
 #include "common/ps_packs.h"
+#include "common/subpicture_scan.h"
+#include "common/subtitle_lines.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -47,6 +49,14 @@ std::string Project::option(const std::string &key, const std::string &fallback)
         if (k == key)
             return v;
     return fallback;
+}
+
+const SubpictureStream *Subtitles::stream(int id) const
+{
+    for (const auto &s : streams)
+        if (s.id == id)
+            return &s;
+    return nullptr;
 }
 
 size_t Project::gopForFrame(int64_t frame) const
@@ -144,6 +154,30 @@ std::vector<ServedFrame> Project::servedFrames() const
     return out;
 }
 
+bool servesProgressiveFrames(const VideoInfo &v)
+{
+    if (v.progressive)
+        return true;
+    if (v.pictures <= 0 || v.progressiveFrames < v.pictures)
+        return false;
+    // Every picture a progressive frame: repeated fields woven into the next frame would join
+    // two pictures in one served frame.
+    return v.serve != Serve::Display || v.fields == 2 * v.pictures;
+}
+
+std::vector<int64_t> Project::pictureFields() const
+{
+    std::vector<int64_t> out;
+    out.reserve(size_t(std::max<int64_t>(0, video.pictures)) + 1);
+    int64_t field = 0;
+    forEachPicture(*this, [&](int64_t, int flag) {
+        out.push_back(field);
+        field += 2 + (flag & 1);
+    });
+    out.push_back(field);
+    return out;
+}
+
 void applyFieldOperation(Project &p, int fo)
 {
     VideoInfo &v = p.video;
@@ -213,7 +247,7 @@ bool writeProject(const fs::path &path, const Project &p, std::string &error)
         << v.darDen << " rate=" << v.rateNum << '/' << v.rateDen << " tff=" << (v.topFieldFirst ? 1 : 0)
         << " progressive=" << (v.progressive ? 1 : 0) << " frames=" << v.frames << " serve=" << serveName(v.serve)
         << " coded=" << v.codedRateNum << '/' << v.codedRateDen << " pictures=" << v.pictures << " fields=" << v.fields
-        << " film=" << v.filmPercent << '\n';
+        << " film=" << v.filmPercent << " progframes=" << v.progressiveFrames << '\n';
     out << "Gops " << p.gops.size() << '\n';
     for (const auto &g : p.gops) {
         out << g.file << ' ' << g.offset << ' ' << g.firstFrame << ' ' << g.frameCount << ' ' << g.pts << ' '
@@ -224,6 +258,7 @@ bool writeProject(const fs::path &path, const Project &p, std::string &error)
             out << std::string(size_t(g.frameCount), v.topFieldFirst ? '2' : '0');
         out << '\n';
     }
+    out << subtitleLines(p.subtitles);
     out << "End\n";
 
     const fs::path target = resolveCaseBlind(path);
@@ -416,6 +451,10 @@ bool readVideoField(ProjectLines &l, const std::string &word, int version, Video
             video.serve = Serve::Coded;
         else
             return l.fail("bad serve");
+    } else if (version >= 2 && k == "progframes") {
+        if (!parseInt(v, x) || x < 0)
+            return l.fail("bad progframes");
+        video.progressiveFrames = x;
     } else if (version >= 2 && k == "coded") {
         if (!parseRatio(v, '/', video.codedRateNum, video.codedRateDen))
             return l.fail("bad coded rate");
@@ -527,9 +566,16 @@ bool readProject(const fs::path &path, Project &p, std::string &error)
     if (!readVersion(l, version) || !readFiles(l, real.parent_path(), p) || !readOptions(l, p) ||
         !readVideo(l, version, p.video) || !readGops(l, version, p, frames) || !checkFrameTotals(l, version, p, frames))
         return false;
-    if (!l.next() || l.line != "End")
-        return l.fail("the End line is missing: the project is incomplete");
-    return true;
+    // Lines before End: the subtitles, and whatever a later version adds (passed over).
+    for (;;) {
+        if (!l.next())
+            return l.fail("the End line is missing: the project is incomplete");
+        if (l.line == "End")
+            return true;
+        std::string why;
+        if (readSubtitleLine(words(l.line), p.files.size(), p.subtitles, why) == LineRead::Bad)
+            return l.fail(why);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -585,9 +631,14 @@ public:
     {
         closeGop();
         p_.video.frames = frames_;
+        p_.video.progressiveFrames = p_.video.progressive ? frames_ : progressiveFrames_;
     }
 
     bool sawVideo() const { return sawSeq_; }
+
+    // The GOP being read (the next one before the first); after finish, one anchor per GOP.
+    size_t gopNow() const { return p_.gops.size() - (inGop_ || p_.gops.empty() ? 0 : 1); }
+    const std::vector<GopAnchor> &anchors() const { return anchors_; }
 
 private:
     void byte(uint8_t b, size_t i, int file, uint64_t packOffset)
@@ -689,6 +740,7 @@ private:
             }
             if (firstPicture_) {
                 firstPicture_ = false;
+                anchor_ = {picPts_, tref};
                 if (picPts_ >= 0) {
                     const int64_t dur = 90000LL * p_.video.rateDen / p_.video.rateNum;
                     cur_.pts = picPts_ - tref * dur;
@@ -714,6 +766,8 @@ private:
                     const bool rff = structure == 3 && (h[3] & 0x02) != 0;
                     cur_.flags[size_t(tref_)] = char('0' + (tff ? 2 : 0) + (rff ? 1 : 0));
                 }
+                if (structure == 3 && (h[4] & 0x80) && inGop_)
+                    ++progressiveFrames_; // progressive_frame
                 if (structure != 3) {
                     if (firstField_) { // second field of a frame: not a new frame
                         firstField_ = false;
@@ -782,6 +836,8 @@ private:
                 if (!c)
                     c = p_.video.topFieldFirst ? '2' : '0';
             p_.gops.push_back(cur_);
+            anchors_.push_back(anchor_);
+            anchor_ = GopAnchor{};
             inGop_ = false;
         }
     }
@@ -802,7 +858,9 @@ private:
     bool inGop_ = false, firstPicture_ = false, firstField_ = false;
     int tref_ = -1;
     GopEntry cur_;
-    int64_t frames_ = 0;
+    int64_t frames_ = 0, progressiveFrames_ = 0;
+    GopAnchor anchor_;
+    std::vector<GopAnchor> anchors_;
 };
 
 Indexer::Indexer(Project &p) : p_(p)
@@ -815,6 +873,11 @@ Indexer::Indexer(Project &p) : p_(p)
 
 Indexer::~Indexer() = default;
 
+void Indexer::scanSubpictures()
+{
+    subpictures_ = std::make_unique<SubpictureScanner>();
+}
+
 void Indexer::packs(const uint8_t *data, size_t size, int file, uint64_t offset)
 {
     EsScanner &scanner = *scanner_;
@@ -825,6 +888,8 @@ void Indexer::packs(const uint8_t *data, size_t size, int file, uint64_t offset)
         forEachPesPacket(pack, len, [&](const PesPacket &pes) {
             if (pes.streamId == 0xE0 && pes.payloadSize)
                 scanner.payload(pes.payload, pes.payloadSize, file, packOffset, pes.hasPts, pes.pts);
+            else if (pes.streamId == 0xBD && subpictures_)
+                subpictures_->packet(pes, file, packOffset, scanner.gopNow());
         });
     }
 }
@@ -843,11 +908,13 @@ bool Indexer::finish(std::string &error)
         error = "no MPEG video stream found in the VOB files";
         return false;
     }
+    if (subpictures_)
+        units_ = subpictures_->place(p_, scanner_->anchors());
     return true;
 }
 
 bool indexVobs(const std::vector<std::string> &files, Project &p, std::string &error,
-               const std::function<void(double)> &progress)
+               const std::function<void(double)> &progress, std::vector<SubtitleUnit> *units)
 {
     uint64_t total = 0, done = 0;
     std::vector<std::string> real;
@@ -864,6 +931,8 @@ bool indexVobs(const std::vector<std::string> &files, Project &p, std::string &e
     }
 
     Indexer indexer(p);
+    if (units)
+        indexer.scanSubpictures();
     p.files = real;
     constexpr size_t kBlock = 2048 * kPackSize; // read 4 MiB at a time
     std::unique_ptr<uint8_t[]> buf(new uint8_t[kBlock]);
@@ -903,7 +972,11 @@ bool indexVobs(const std::vector<std::string> &files, Project &p, std::string &e
         }
         ::close(fd);
     }
-    return indexer.finish(error);
+    if (!indexer.finish(error))
+        return false;
+    if (units)
+        *units = indexer.subpictureUnits();
+    return true;
 }
 
 } // namespace tw::d2v

@@ -9,7 +9,7 @@
 //   /work/riped_2.vob
 //   Options ia=1 fo=1 cs=2 yr=2 tn=0            the options the project was made with (key=value)
 //   Video mpeg2 720x480 dar=4:3 rate=24000/1001 tff=1 progressive=0 frames=480 serve=film
-//         coded=30000/1001 pictures=480 fields=1200 film=100      (one line)
+//         coded=30000/1001 pictures=480 fields=1200 film=100 progframes=480      (one line)
 //   Gops 34                                     number of GOPs, then one line per GOP:
 //   0 0 0 12 45000 c 301230123012               file index, byte offset, first picture, picture
 //   ...                                         count, time stamp (90 kHz, -1 unknown), c/o closed
@@ -35,8 +35,25 @@
 //   serve=coded    every picture once at the coded rate, flags ignored (fo=2, and version 1
 //                  projects, which have no flags).
 // coded is the sequence header's frame rate, pictures and fields the totals of the stream, film
-// the percentage of the display time that carries the 3:2 pattern. Version 1 files (without
+// the percentage of the display time that carries the 3:2 pattern, progframes the pictures
+// coded as progressive frames (progressive_frame; every picture of a progressive sequence). Version 1 files (without
 // these keys and the flags column) are still read; they serve coded pictures.
+//
+// Subtitles (optional lines between the GOP index and End; a reader passes over lines it does
+// not know, and a project without them has no subtitles):
+//   Palette 51ef5b 296ef0 ... 108080             the chain's 16 colours, Y Cr Cb in hex
+//   Subpicture 0 0x20 lang=en units=4 forced=2   a subpicture stream: its number in the chain's
+//                                                table (-1 unknown), its substream id, language,
+//                                                display units found and how many are forced
+//   AudioLanguage en                             the language of the ripped audio stream
+//   Subtitles forced 0x20                        what was asked (none, forced or a stream's
+//                                                number) and the stream burned in (or none)
+//   Unit 0x20 0 65536 77 177 f                   one per unit to burn, in time order: substream
+//                                                id, file index, byte offset of the pack holding
+//                                                its first packet, first and end field
+//                                                (exclusive) of its display, f forced or -
+// Fields count the displayed fields of the whole project from 0 (a picture with its first field
+// repeated shows three), so a unit's display interval holds whatever the project serves.
 //
 // Files are numbered from 0 in the order listed; the files are one stream, so a GOP may begin in
 // one file and end in the next. The byte offset is that of the 2048-byte pack holding the first
@@ -74,7 +91,14 @@ struct VideoInfo {
     int64_t pictures = 0;                    // coded pictures in the whole project
     int64_t fields = 0;                      // fields displayed by the whole project
     int filmPercent = 0;                     // share of the display time carrying the 3:2 pattern
+    int64_t progressiveFrames = 0;           // pictures coded as progressive frames (0 when unknown)
 };
+
+// Whether every frame the project serves is one whole progressive picture, with no field of
+// another picture woven in: a progressive sequence, or a stream whose every picture is coded as
+// a progressive frame and which is served without repeated fields (film served picture for
+// picture, or a stream without 3:2 flags).
+bool servesProgressiveFrames(const VideoInfo &v);
 
 struct GopEntry {
     int file = 0;
@@ -84,6 +108,36 @@ struct GopEntry {
     int64_t pts = -1;
     bool closed = false;
     std::string flags; // one digit per picture: 2 x top_field_first + repeat_first_field
+};
+
+// A subpicture stream (see the Subpicture lines).
+struct SubpictureStream {
+    int index = -1;       // its number in the chain's table (vStrip's SubPicture list); -1 unknown
+    int id = 0x20;        // substream id of private stream 1, 0x20..0x3F
+    std::string language; // two-letter code, or "--"
+    int units = 0;        // display units found in the VOB files
+    int forced = 0;       // of which start with the forced start of display
+};
+
+// One display unit of a subpicture stream.
+struct SubtitleUnit {
+    int id = 0x20;
+    int file = 0;
+    uint64_t offset = 0;                  // the pack holding the unit's first packet
+    int64_t startField = 0, endField = 0; // shown for fields [startField, endField)
+    bool forced = false;
+};
+
+struct Subtitles {
+    std::vector<uint32_t> palette; // 16 entries 0x00YYCrCb, or none
+    std::vector<SubpictureStream> streams;
+    std::string audioLanguage;       // "" unknown
+    std::string choice;              // "" when nothing was asked, else none, forced or a number
+    int burnId = 0;                  // the substream burned in; 0 for none
+    std::vector<SubtitleUnit> units; // the units to burn, in time order
+
+    bool empty() const { return palette.empty() && streams.empty() && audioLanguage.empty() && choice.empty(); }
+    const SubpictureStream *stream(int id) const;
 };
 
 // The pictures that make one served frame: the one whose field is the frame's top field and
@@ -97,6 +151,7 @@ struct Project {
     std::vector<std::pair<std::string, std::string>> options;
     VideoInfo video;
     std::vector<GopEntry> gops;
+    Subtitles subtitles;
 
     // The value of option `key`, or `fallback`.
     std::string option(const std::string &key, const std::string &fallback = "") const;
@@ -104,6 +159,9 @@ struct Project {
     size_t gopForFrame(int64_t frame) const;
     // The pictures of every served frame, in order (video.frames entries).
     std::vector<ServedFrame> servedFrames() const;
+    // The first displayed field of every picture, in display order, and the total at the end
+    // (video.pictures + 1 entries).
+    std::vector<int64_t> pictureFields() const;
 };
 
 // Chooses what the project serves for the field operation `fo` (0 display, 1 force film,
@@ -119,6 +177,7 @@ bool writeProject(const std::filesystem::path &path, const Project &p, std::stri
 bool readProject(const std::filesystem::path &path, Project &p, std::string &error);
 
 class EsScanner;
+class SubpictureScanner;
 
 // Builds the GOP index from 2048-byte packs handed over in stream order: a writer that has the
 // packs in hand (the rip) indexes as it writes instead of reading its output again. The index is
@@ -135,9 +194,17 @@ public:
     // Closes the last GOP; false with a message when no MPEG video was seen.
     bool finish(std::string &error);
 
+    // Also finds the display units of every subpicture stream (before the first packs).
+    void scanSubpictures();
+    // After finish: the units found, of all streams, in stream order, placed on the project's
+    // field time line.
+    const std::vector<SubtitleUnit> &subpictureUnits() const { return units_; }
+
 private:
     Project &p_;
     std::unique_ptr<EsScanner> scanner_;
+    std::unique_ptr<SubpictureScanner> subpictures_;
+    std::vector<SubtitleUnit> units_;
 };
 
 // Scans `files` as one stream of 2048-byte packs for the first video stream (0xE0) and fills
@@ -145,8 +212,10 @@ private:
 // fixed-size blocks: memory does not grow with the files' size, only with the number of GOPs.
 // `progress` (optional) gets the fraction of bytes read. False with a message when a file cannot
 // be read or holds no MPEG video.
+// With `units` given, also finds the display units of every subpicture stream into it (see
+// Indexer::subpictureUnits).
 bool indexVobs(const std::vector<std::string> &files, Project &p, std::string &error,
-               const std::function<void(double)> &progress = {});
+               const std::function<void(double)> &progress = {}, std::vector<SubtitleUnit> *units = nullptr);
 
 // Frame rate as a rational for an MPEG frame_rate_code (1..8); {0,1} for others.
 std::pair<int, int> frameRateForCode(int code);

@@ -3,6 +3,8 @@
 #include "common/casefold.h"
 #include "common/d2v.h"
 #include "common/progress.h"
+#include "common/subpicture_scan.h"
+#include "common/subtitle_choice.h"
 
 #include <cstdio>
 #include <cstring>
@@ -40,6 +42,26 @@ static const char *kHelp =
     "  -cs=N          colour space (0..2), recorded.\n"
     "  -yr=N          YUV range (0..2), recorded.\n"
     "  -tn=N          audio track number, recorded (the project indexes video only).\n"
+    "  -sub=WHAT      subtitles for the encoder to burn into the picture (default none):\n"
+    "                   none    no subtitles; the project is what it is without this option;\n"
+    "                   forced  \"Forced only\": the units that start with the forced start of\n"
+    "                           display, of the stream in the language of the ripped audio that\n"
+    "                           has such units, else of the stream with the most of them; when\n"
+    "                           no stream has any, a line says so and nothing is burned in;\n"
+    "                   N       every unit of subpicture stream N (its number in the chain's\n"
+    "                           table, as vStrip -p lists it after 'SubPicture:').\n"
+    "                 The VOB files must hold the stream's packets (vStrip's rip keeps them with\n"
+    "                 -s). The project then also records every subpicture stream found (number,\n"
+    "                 id, language, display units and forced units), the chain's palette, the\n"
+    "                 audio's language, the choice, and the units to burn with their places in\n"
+    "                 the VOB files and their display intervals (see the project's description).\n"
+    "  -rip=[file]    the project file vStrip's rip wrote beside the VOB pieces (<name>.d2v);\n"
+    "                 it gives the chain's palette, the numbers and languages of its subpicture\n"
+    "                 streams and the ripped audio's language. It may be the project this run\n"
+    "                 replaces (it is read first). -sub needs it; without -sub (or with\n"
+    "                 -sub=none) the project records the palette and the subpicture streams\n"
+    "                 found, with their units, and nothing to burn: what ifoedit.bat needs to\n"
+    "                 keep the streams selectable on a DVD.\n"
     "  -exit          end when done (always the case; accepted for compatibility).\n"
     "  --help         this text.\n"
     "\n"
@@ -82,6 +104,45 @@ static std::vector<std::string> splitFileList(const std::string &list)
     return files;
 }
 
+// What the rip's project says of the chain's subtitles: its palette, the subpicture streams'
+// numbers and languages, and the ripped audio's language.
+static bool readRipSubtitles(const std::string &path, tw::d2v::Subtitles &out, std::string &error)
+{
+    tw::d2v::Project rip;
+    if (!tw::d2v::readProject(path, rip, error)) {
+        error = "cannot read the rip's project: " + error;
+        return false;
+    }
+    out = tw::d2v::Subtitles{};
+    out.palette = rip.subtitles.palette;
+    out.audioLanguage = rip.subtitles.audioLanguage;
+    for (auto s : rip.subtitles.streams) {
+        s.units = s.forced = 0; // counted again in these VOB files
+        out.streams.push_back(s);
+    }
+    return true;
+}
+
+// Counts the units found per stream and picks those to burn (none for "none"); a choice that
+// comes to nothing is said on standard output.
+static bool chooseSubtitles(tw::d2v::Subtitles &s, const tw::d2v::SubtitleChoice &choice,
+                            const std::vector<tw::d2v::SubtitleUnit> &units, std::string &error)
+{
+    tw::d2v::countUnits(units, s.streams);
+    if (choice.kind == tw::d2v::SubtitleChoice::Kind::None)
+        return true;
+    const std::string note = tw::d2v::applySubtitleChoice(s, choice, units);
+    if (!note.empty()) {
+        std::printf("dvd2avi: %s\n", note.c_str());
+        std::fflush(stdout);
+    }
+    if (s.burnId && s.palette.size() != 16) {
+        error = "the rip's project gives no palette for the subtitles (was the rip made with vStrip -s?)";
+        return false;
+    }
+    return true;
+}
+
 int main(int argc, char **argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -89,7 +150,7 @@ int main(int argc, char **argv)
     std::vector<std::string> joined;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string a = args[i];
-        if ((a.rfind("-if=[", 0) == 0 || a.rfind("-of=[", 0) == 0) && a.back() != ']') {
+        if ((a.rfind("-if=[", 0) == 0 || a.rfind("-of=[", 0) == 0 || a.rfind("-rip=[", 0) == 0) && a.back() != ']') {
             while (i + 1 < args.size() && a.back() != ']')
                 a += " " + args[++i];
         }
@@ -100,6 +161,8 @@ int main(int argc, char **argv)
     std::vector<std::string> inputs;
     std::string base;
     bool haveIf = false, haveOf = false;
+    tw::d2v::SubtitleChoice subtitles;
+    std::string ripProject;
     for (const auto &a : joined) {
         if (a == "--help" || a == "-h" || a == "-?") {
             std::fputs(kHelp, stdout);
@@ -107,6 +170,18 @@ int main(int argc, char **argv)
         }
         if (a == "-exit")
             continue;
+        if (a.rfind("-sub=", 0) == 0) {
+            if (!tw::d2v::parseSubtitleChoice(a.substr(5), subtitles))
+                return fail("option -sub takes none, forced or a subpicture stream's number 0..31: " + a);
+            continue;
+        }
+        if (a.rfind("-rip=", 0) == 0) {
+            const std::string v = a.substr(5);
+            if (v.size() < 3 || v.front() != '[' || v.back() != ']')
+                return fail("option -rip needs a bracketed file name: " + a);
+            ripProject = v.substr(1, v.size() - 2);
+            continue;
+        }
         if (a.rfind("-if=", 0) == 0 || a.rfind("-of=", 0) == 0) {
             std::string v = a.substr(4);
             if (v.size() < 2 || v.front() != '[' || v.back() != ']')
@@ -146,9 +221,21 @@ int main(int argc, char **argv)
         if (!ec)
             f = p.lexically_normal().string();
     }
-    tw::Progress progress;
+    // With -rip the project records the subtitle streams (for the "DVD" authoring, which keeps
+    // them selectable); with -sub also the units to burn.
+    const bool burn = subtitles.kind != tw::d2v::SubtitleChoice::Kind::None;
+    const bool withSubtitles = burn || !ripProject.empty();
     std::string error;
-    if (!tw::d2v::indexVobs(inputs, project, error, [&](double f) { progress.report(f * 0.99); }))
+    if (burn && ripProject.empty())
+        return fail("-sub needs the rip's project file, -rip=[<name>.d2v], for the chain's palette and languages");
+    if (withSubtitles && !readRipSubtitles(ripProject, project.subtitles, error))
+        return fail(error);
+    tw::Progress progress;
+    std::vector<tw::d2v::SubtitleUnit> units;
+    if (!tw::d2v::indexVobs(
+            inputs, project, error, [&](double f) { progress.report(f * 0.99); }, withSubtitles ? &units : nullptr))
+        return fail(error);
+    if (withSubtitles && !chooseSubtitles(project.subtitles, subtitles, units, error))
         return fail(error);
     fs::path out = base + ".d2v";
     if (!tw::d2v::writeProject(out, project, error))

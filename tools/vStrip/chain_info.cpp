@@ -291,14 +291,21 @@ void readStreams(const pgc_t *pgc, const vtsi_mat_t *mat, ChainInfo &c)
             continue;
         c.audio.push_back(audioStream(mat->vts_audio_attr[a], a, (ctl >> 8) & 7));
     }
+    // Each subpicture stream has a stream number per way of showing it: bits 28-24 for a 4:3
+    // picture, 20-16 for a 16:9 one (the wide picture the encoder receives), then letterbox and
+    // pan-scan.
+    const bool wide = mat->vts_video_attr.display_aspect_ratio == 3;
     const int nSub = mat->nr_of_vts_subp_streams > 32 ? 32 : mat->nr_of_vts_subp_streams;
     for (int s = 0; s < nSub; ++s) {
         const uint32_t ctl = pgc->subp_control[s];
         if (!(ctl & 0x80000000u))
             continue;
-        c.subpictures.push_back(int((ctl >> 24) & 0x1F));
+        c.subpictures.push_back(int((ctl >> (wide ? 16 : 24)) & 0x1F));
         c.subpictureLanguages.push_back(langText(mat->vts_subp_attr[s].lang_code, mat->vts_subp_attr[s].type));
     }
+    c.palette.clear();
+    for (int i = 0; i < 16; ++i) // read one by one: the table's members are packed
+        c.palette.push_back(pgc->palette[i]);
 }
 
 bool readCopy(const DiscFile &file, int vts, TitleSetInfo &out, std::string &why)

@@ -35,6 +35,7 @@ struct ChainInfo {
     std::vector<AudioStreamInfo> audio; // streams present in this chain
     std::vector<int> subpictures;       // sub-picture stream numbers present
     std::vector<std::string> subpictureLanguages;
+    std::vector<uint32_t> palette; // the chain's 16 subpicture colours, 0x00YYCrCb
 };
 
 struct TitleSetInfo {

@@ -74,6 +74,14 @@ bool parseVStripArgs(const std::vector<std::string> &args, VStripOptions &opt, s
                 return false;
             }
             opt.splitMegabytes = n;
+        } else if (a.rfind("-s", 0) == 0) {
+            // "all" keeps what "forced" keeps: every stream (for a DVD that keeps them selectable)
+            if (a != "-sall" && !d2v::parseSubtitleChoice(a.substr(2), opt.subtitles)) {
+                error = "-s takes none, forced, all or a subpicture stream's number 0..31: " + a;
+                return false;
+            }
+            if (a == "-sall")
+                opt.subtitles = {d2v::SubtitleChoice::Kind::Forced, 0};
         } else if (a.rfind("-p", 0) == 0) {
             if (!parseInt(a.substr(2), n) || n < 1) {
                 error = "bad chain number in " + a;

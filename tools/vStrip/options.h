@@ -1,5 +1,7 @@
 // vStrip's command line, parsed.
 #pragma once
+#include "common/subtitle_choice.h"
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@ struct VStripOptions {
     std::string output;              // -o / -!o / -!do
     long long splitMegabytes = 0;    // -$ (0: no split)
     std::vector<StreamSel> streams;
+    d2v::SubtitleChoice subtitles; // -s: none, forced or all (every subpicture stream) or a stream's number
 };
 
 // Returns false with `error` set for a command line that cannot be understood.
