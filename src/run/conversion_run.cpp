@@ -492,20 +492,26 @@ bool Run::descriptions()
     return true;
 }
 
-// One volume's image, written under temporary names and named once whole.
+// One volume's image, written in a private folder and named once whole.
 bool Run::discImage(const PlannedStep &s)
 {
     const int volumes = static_cast<int>(plan_.mpegFiles.size());
-    const std::string &cue = s.outputs.front().path; // <I>.cue.part
-    const std::string base = cue.substr(0, cue.size() - 9);
-    const StepRunner::Snapshot before = runner_.snapshot(s.outputs);
-    Step step{*s.command, s.outputs};
+    const std::string base = DiscImageBase(job_, volumes, s.volume);
+    DiscImageTemp temp;
+    if (std::string error; !temp.make(base, platform.scratchFolder(), error)) {
+        startTool("");
+        removeLinks();
+        return fail(StepFailureMessage(step_, "", "The image " + base + ".bin could not be begun: " + error + ".", {}));
+    }
+    const Command command = TemporaryDiscImageCommand(job_, plan_.appFolder, volumes, s.volume, temp.cue(), temp.bin());
+    Step step{command, {{temp.cue()}, {temp.bin()}}};
+    const StepRunner::Snapshot before = runner_.snapshot(step.outputs);
     step.discImageTool = true;
     step.subject = base + ".bin";
     step.shownOutputs = base + ".cue and " + base + ".bin";
-    startTool(toolName(*s.command));
+    startTool(toolName(command));
     if (events.toolStarted)
-        events.toolStarted(tool_, s.command->text());
+        events.toolStarted(tool_, command.text());
     const StepVerdict verdict = runner_.run(step);
     part_ += s.parts;
     if (s.volume == volumes || !verdict.ok)
@@ -513,14 +519,14 @@ bool Run::discImage(const PlannedStep &s)
     if (!verdict.ok)
         return failStep(verdict);
     std::string commitError;
-    if (!CommitDiscImage(base, commitError)) {
+    if (!CommitDiscImage(base, temp, commitError)) {
         runner_.removeWritten(before);
         return fail(StepFailureMessage(
             step_, tool_, "The image " + base + ".bin could not be given its name: " + commitError + ".", words()));
     }
     if (!job_.keepTemp) {
         std::error_code ec;
-        fs::remove(pathCaseBlind(s.command->args.front()), ec);
+        fs::remove(pathCaseBlind(command.args.front()), ec);
     }
     return true;
 }

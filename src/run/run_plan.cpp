@@ -275,8 +275,10 @@ void Planner::images()
         const std::string image = DiscImageBase(job, volumes, k);
         PlannedStep &s = add(StepAction::DiscImage, RunStepKind::Image);
         s.weight /= volumes;
-        s.command = TemporaryDiscImageCommand(job, plan.appFolder, volumes, k);
-        s.outputs = {{image + ".cue.part"}, {image + ".bin.part"}};
+        // The private folder's name is made when the step starts (DiscImageTemp).
+        const std::string temp = PlannedDiscImageFolder(image) + "/" + fs::path(image).filename().string();
+        s.command = TemporaryDiscImageCommand(job, plan.appFolder, volumes, k, temp + ".cue", temp + ".bin");
+        s.outputs = {{temp + ".cue"}, {temp + ".bin"}};
         s.parts = 2; // vcdxbuild scans its stream, then writes the image
         s.judge = LineJudge::DiscImage;
         s.volume = k;

@@ -116,12 +116,41 @@ std::string DiscImageBase(const ConversionJob &job, int parts, int k);
 // only; the program receives <X>, -c<I>.cue, -b<I>.bin, -p.
 Command DiscImageCommand(const ConversionJob &job, const std::string &appFolder, int parts, int k);
 
-// The run's own form of the command: the image is written as <I>.cue.part and <I>.bin.part, so no
-// cut-off image ever carries its name; CommitDiscImage then gives the pair their names.
-Command TemporaryDiscImageCommand(const ConversionJob &job, const std::string &appFolder, int parts, int k);
-// Renames <I>.bin.part to <I>.bin, then writes the cue sheet as <I>.cue naming the bin by its
-// bare name (<I>.cue.part goes). Existing files of those names (any letter case) are replaced.
-// False, with what went wrong, when a rename or the rewrite fails.
-bool CommitDiscImage(const std::string &imageBase, std::string &error);
+// Where vcdxbuild writes one image until it is whole: a private folder (mode 0700) beside the
+// image, under a name no one can predict (".<I>.bin.<random>.part", see
+// tools/common/safe_output.h), so no link planted in the output folder can receive the image.
+// The object removes the folder and what vcdxbuild left in it; the folder is noted in the
+// run's scratch folder, so that the next start removes it when the program was killed.
+class DiscImageTemp {
+public:
+    DiscImageTemp() = default;
+    DiscImageTemp(const DiscImageTemp &) = delete;
+    DiscImageTemp &operator=(const DiscImageTemp &) = delete;
+    ~DiscImageTemp();
+    // Makes the folder beside the image base I and notes it in `scratch`; false with `error`
+    // when it cannot be made.
+    bool make(const std::string &imageBase, const std::string &scratch, std::string &error);
+    // The pair inside the folder: <folder>/<name of I>.cue and .bin.
+    std::string cue() const;
+    std::string bin() const;
+
+private:
+    std::string folder_, name_;
+};
+
+// What stands for the random part of a private folder's name in a plan made before the run.
+inline constexpr const char *kUnknownRandom = "XXXXXXXXXXXX";
+// The private folder of image base I as a plan shows it: ".<I>.bin.XXXXXXXXXXXX.part" beside I.
+std::string PlannedDiscImageFolder(const std::string &imageBase);
+
+// The run's own form of the command: the image is written as `cue` and `bin` in a private folder
+// (DiscImageTemp), so no cut-off image ever carries its name; CommitDiscImage then gives the pair
+// their names.
+Command TemporaryDiscImageCommand(const ConversionJob &job, const std::string &appFolder, int parts, int k,
+                                  const std::string &cue, const std::string &bin);
+// Moves the bin of `temp` to <I>.bin, then writes the cue sheet as <I>.cue naming the bin by its
+// bare name. Existing files or links of those names (any letter case) are replaced, never
+// written through. False, with what went wrong, when a rename or the rewrite fails.
+bool CommitDiscImage(const std::string &imageBase, const DiscImageTemp &temp, std::string &error);
 
 } // namespace tw

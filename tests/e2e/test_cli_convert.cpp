@@ -430,16 +430,18 @@ TEST(CliConvert, ExistingOutputsAreReplacedOnlyWithOverwrite)
 
 namespace {
 
-// The lines of `text` that begin with `prefix`, without it; a scratch folder's name made uniform
-// (each process makes its own).
+// The lines of `text` that begin with `prefix`, without it; the names of a scratch folder and of
+// an image's private folder made uniform (each process makes its own).
 std::vector<std::string> linesAfter(const std::string &text, const std::string &prefix)
 {
     static const std::regex scratch("/tarnwick-[A-Za-z0-9]{6}/");
+    static const std::regex privateFolder("\\.bin\\.[A-Za-z0-9]{12}\\.part/");
     std::vector<std::string> found;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
         if (line.rfind(prefix, 0) == 0)
-            found.push_back(std::regex_replace(line.substr(prefix.size()), scratch, "/tarnwick-XXXXXX/"));
+            found.push_back(std::regex_replace(std::regex_replace(line.substr(prefix.size()), scratch, "/tarnwick-XXXXXX/"),
+                                               privateFolder, ".bin.XXXXXXXXXXXX.part/"));
     return found;
 }
 
