@@ -12,6 +12,7 @@
 #include "platform/stop_request.h"
 #include "run/force_shutdown.h"
 #include "run/job_writers.h"
+#include "run/output_lock.h"
 #include "run/overwrite_check.h"
 #include "run/partial_outputs.h"
 #include "run/run_messages.h"
@@ -173,6 +174,8 @@ private:
     int percent_ = -1;
     std::vector<std::string> links_; // links a disc image's description names (removed after the images)
     StepRunner runner_;
+    std::vector<std::string> agreed_; // the existing files the user agreed to replace
+    OutputLock lock_;                 // held from before the question about existing files to the end of the run
 };
 
 // --- showing --------------------------------------------------------------------------------------
@@ -325,6 +328,8 @@ RunResult Run::go()
     plan_ = BuildRunPlan(platform, job_, scan_);
     if (!plan_.ok())
         return refuse(plan_.refusal);
+    if (std::string busy; !lock_.take(job_.folder, job_.name, busy))
+        return refuse(busy);
     if (!replaceExisting())
         return refuse("");
     if (StopRequested())
@@ -348,9 +353,13 @@ bool Run::replaceExisting()
     const std::vector<std::string> existing = ExistingFinalOutputs(plan_);
     if (existing.empty())
         return true;
-    if (events.replaceExisting)
-        return events.replaceExisting(existing);
-    return screen_.desktop().askYesNo(OverwriteQuestion(existing));
+    const bool agreed = events.replaceExisting ? events.replaceExisting(existing)
+                                               : screen_.desktop().askYesNo(OverwriteQuestion(existing));
+    if (agreed) {
+        agreed_ = existing;
+        AgreeToReplace(plan_, agreed_);
+    }
+    return agreed;
 }
 
 bool Run::execute(size_t index)
@@ -413,6 +422,7 @@ bool Run::rip(size_t index)
         if (!settled.ok())
             return fail(settled.refusal);
         plan_ = std::move(settled);
+        AgreeToReplace(plan_, agreed_);
     }
     return true;
 }
@@ -605,6 +615,7 @@ void Run::endOfRun()
 {
     // The end of every run.
     removeLinks();
+    lock_.release();
     screen_.endOfRun();
     SetRunActive(false);
     ClearStop(); // the request was this run's

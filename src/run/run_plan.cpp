@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "run/file_name.h"
 #include "run/info_file_writer.h"
+#include "run/input_guard.h"
 #include "run/overwrite_check.h"
 #include "run/rip_command.h"
 #include "run/run_messages.h"
@@ -344,6 +345,7 @@ void Planner::dvdAuthoring(const DvdStreamPlan &d)
     PlannedStep &author = tool(RunStepKind::Authoring, streams[1], {{plan.setFolder + "VIDEO_TS/VIDEO_TS.IFO"}});
     author.name = "The DVD authoring";
     author.labelled = false;
+    author.replaces = plan.setFolder + "VIDEO_TS";
     PlannedStep &check = add(StepAction::DvdSizeCheck, RunStepKind::Authoring);
     check.name = "The DVD authoring";
     check.labelled = false;
@@ -360,6 +362,7 @@ void Planner::dvdAuthoring(const DvdStreamPlan &d)
     image.name = kDvdImageCaption;
     image.command = DvdImageCommand(job, plan);
     image.outputs.emplace_back(plan.dvdImage);
+    image.replaces = plan.dvdImage;
     plan.outputs.push_back(plan.dvdImage);
 }
 
@@ -409,6 +412,11 @@ RunPlan Planner::build(const std::vector<int> *known)
 {
     RunPlan built = steps(known);
     dedupeCaseBlind(built.workFiles);
+    if (!built.ok())
+        return built;
+    std::vector<std::string> written = built.outputs;
+    written.insert(written.end(), built.workFiles.begin(), built.workFiles.end());
+    built.refusal = OutputTouchesInput(job, written);
     if (!built.ok())
         return built;
     // The parts of an earlier set of the same name that this run does not write again.
@@ -553,6 +561,19 @@ std::string RunPlanText(const RunPlan &plan)
     addSection(text, "Files it would replace:", ExistingFinalOutputs(plan));
     addSection(text, "Work files:", plan.workFiles);
     return text;
+}
+
+void AgreeToReplace(RunPlan &plan, const std::vector<std::string> &existing)
+{
+    for (PlannedStep &s : plan.steps) {
+        if (s.replaces.empty() || !s.command || !containsCaseBlind(existing, pathCaseBlind(s.replaces)))
+            continue;
+        std::vector<std::string> &args = s.command->args;
+        if (args.empty() || args.front() != "--replace")
+            args.insert(args.begin(), "--replace");
+        if (!s.command->shownArgs.empty() && s.command->shownArgs.front() != "--replace")
+            s.command->shownArgs.insert(s.command->shownArgs.begin(), "--replace");
+    }
 }
 
 std::vector<std::string> PlannedCommands(const RunPlan &plan)

@@ -56,6 +56,9 @@ struct PlannedStep {
     int parts = 1;                        // how many halves its tool reports progress for (vcdxbuild: 2)
     LineJudge judge = LineJudge::Progress;
     int volume = 0; // the disc image's volume, from 1 (DiscImage)
+    // The final output its tool puts in place itself (the DVD-Video folder, the DVD image), which
+    // the tool leaves as it is when it exists unless it is told --replace; or "".
+    std::string replaces;
 };
 
 struct RunPlan {
@@ -109,6 +112,10 @@ RunPlan BuildRunPlan(Platform &platform, const ConversionJob &job, const DiscSca
 // the file it writes, then the files the run would write, those it would replace (existing now)
 // and its work files; lines end with '\n'.
 std::string RunPlanText(const RunPlan &plan);
+
+// The user agreed to replace the files `existing` (ExistingFinalOutputs): the steps whose tools
+// put one of them in place are told to replace it (--replace before their other arguments).
+void AgreeToReplace(RunPlan &plan, const std::vector<std::string> &existing);
 
 // Every command line of the plan, in order (Command::text()).
 std::vector<std::string> PlannedCommands(const RunPlan &plan);

@@ -9,8 +9,8 @@
 #include "app/handlers.h"
 #include "app/info_file.h"
 #include "app/main_form.h"
-#include "support/fake_platform.h"
 #include "run/info_file_writer.h"
+#include "support/fake_platform.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;

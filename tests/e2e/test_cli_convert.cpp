@@ -440,8 +440,9 @@ std::vector<std::string> linesAfter(const std::string &text, const std::string &
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
         if (line.rfind(prefix, 0) == 0)
-            found.push_back(std::regex_replace(std::regex_replace(line.substr(prefix.size()), scratch, "/tarnwick-XXXXXX/"),
-                                               privateFolder, ".bin.XXXXXXXXXXXX.part/"));
+            found.push_back(
+                std::regex_replace(std::regex_replace(line.substr(prefix.size()), scratch, "/tarnwick-XXXXXX/"),
+                                   privateFolder, ".bin.XXXXXXXXXXXX.part/"));
     return found;
 }
 

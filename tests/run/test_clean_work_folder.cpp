@@ -6,7 +6,6 @@
 #include <fstream>
 #include <set>
 
-#include "support/fake_platform.h"
 #include "run/clean_work_folder.h"
 #include "run/work_folder_cleanup.h"
 #include "support/fake_platform.h"

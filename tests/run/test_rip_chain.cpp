@@ -8,11 +8,11 @@
 #include <sstream>
 
 #include "app/about.h"
-#include "support/fake_platform.h"
 #include "run/conversion_run.h"
 #include "run/file_name.h"
 #include "run/run_messages.h"
 #include "run/run_plan.h"
+#include "support/fake_platform.h"
 #include "support/real_platform.h"
 #include "support/recording_screen.h"
 #include "support/test_env.h"

@@ -17,8 +17,8 @@
 #include "run/run_progress.h"
 #include "run/run_screen.h"
 #include "run/stage_commands.h"
-#include "support/recording_screen.h"
 #include "support/fake_platform.h"
+#include "support/recording_screen.h"
 #include "support/test_env.h"
 
 using namespace tw;

@@ -2,6 +2,7 @@
 // command lines it starts, the files it writes), for every encoding type, video format and
 // output type on a test disc; and the whole run's progress worked out from the plan's weights.
 #include <gtest/gtest.h>
+#include <regex>
 
 #include <QProcess>
 #include <QStringList>
@@ -13,11 +14,11 @@
 #include <sstream>
 
 #include "base/case_blind.h"
-#include "support/fake_platform.h"
 #include "run/conversion_run.h"
 #include "run/run_plan.h"
 #include "run/run_progress.h"
 #include "run/run_screen.h"
+#include "support/fake_platform.h"
 #include "support/test_env.h"
 #include "support/test_job.h"
 
@@ -270,7 +271,11 @@ TEST(RunPlan, TheDryRunIsWhatTheRunDoes)
         NoScreen screen(p);
         const RunResult r = RunJob(p, screen, JobBuild{job, ""}, scan);
         ASSERT_EQ(r.outcome, RunOutcome::Completed) << r.message;
-        EXPECT_EQ(p.commandTexts(), PlannedCommands(plan));
+        // An image's private folder gets its random name when its step starts.
+        std::vector<std::string> ran = p.commandTexts();
+        for (auto &c : ran)
+            c = std::regex_replace(c, std::regex("\\.bin\\.[A-Za-z0-9]{12}\\.part/"), ".bin.XXXXXXXXXXXX.part/");
+        EXPECT_EQ(ran, PlannedCommands(plan));
         std::set<std::string> planned;
         for (const auto &list : {plan.outputs, plan.workFiles})
             for (const auto &f : list)

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/fake_platform.h"
 #include "run/run_plan.h"
 #include "run/stage_commands.h"
 #include "support/fake_platform.h"
