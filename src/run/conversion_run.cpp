@@ -129,7 +129,7 @@ private:
         Step step{*s.command, s.outputs};
         step.discImageTool = s.judge == LineJudge::DiscImage;
         step.weight = s.weight;
-        const StepVerdict verdict = runner_.run(step);
+        StepVerdict verdict = runner_.run(step);
         if (s.weight > 0)
             part_ += s.parts;
         return verdict;
