@@ -111,21 +111,40 @@ std::string InfoFileRefusedMessage(const std::string &path, const std::string &r
     return "That Info File Can Not Be Used\r" + path + "\r" + reason + "\rNothing has been changed.";
 }
 
-bool LoadInfoFile(MainForm &form, const std::string &path)
+InfoFileLines ReadInfoFile(const std::string &path)
 {
     std::string bytes;
     std::error_code ec;
+    InfoFileLines refused;
     if (!fs::is_regular_file(path, ec) || !readFileStart(path, kMaxInfoFileBytes + 1, bytes)) {
-        form.desktop.messageBox(InfoFileRefusedMessage(path, "It could not be read."));
-        return false;
+        refused.error = InfoFileRefusedMessage(path, "It could not be read.");
+        return refused;
     }
     if (bytes.size() > kMaxInfoFileBytes) {
-        form.desktop.messageBox(InfoFileRefusedMessage(path, "It is too large for an info file."));
-        return false;
+        refused.error = InfoFileRefusedMessage(path, "It is too large for an info file.");
+        return refused;
     }
-    const InfoFileLines parsed = ParseInfoFile(bytes);
+    InfoFileLines parsed = ParseInfoFile(bytes);
+    if (!parsed.error.empty())
+        parsed.error = InfoFileRefusedMessage(path, parsed.error);
+    return parsed;
+}
+
+std::string InfoFileFolder(Platform &platform, const std::string &path)
+{
+    const std::string trimmed = trimBlanks(path);
+    const size_t slash = trimmed.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    const std::string folder = platform.shortPath(trimmed.substr(0, slash + 1));
+    return !folder.empty() && holdsAFile(folder) ? folder : std::string();
+}
+
+bool LoadInfoFile(MainForm &form, const std::string &path)
+{
+    const InfoFileLines parsed = ReadInfoFile(path);
     if (!parsed.error.empty()) {
-        form.desktop.messageBox(InfoFileRefusedMessage(path, parsed.error));
+        form.desktop.messageBox(parsed.error);
         return false;
     }
     const auto &l = parsed.lines;
@@ -142,13 +161,9 @@ bool LoadInfoFile(MainForm &form, const std::string &path)
     form.Combo4.text = l[3];
     form.Text1.text = l[4];
 
-    const std::string trimmed = trimBlanks(path);
-    const size_t slash = trimmed.rfind('/');
-    if (slash != std::string::npos) {
-        const std::string folder = form.platform.shortPath(trimmed.substr(0, slash + 1));
-        if (!folder.empty() && holdsAFile(folder))
-            form.Text2.text = folder;
-    }
+    form.discScan = {};
+    if (const std::string folder = InfoFileFolder(form.platform, path); !folder.empty())
+        form.Text2.text = folder;
     UpdateBitrates(form);
     return true;
 }

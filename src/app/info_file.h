@@ -10,7 +10,7 @@
 namespace tw {
 
 class MainForm;
-struct ConversionJob;
+class Platform;
 
 // The five texts of an info file's bytes, or a reason for refusing them: fewer than five lines,
 // a program chain line or audio track line that cannot be taken apart, a name line that is not
@@ -21,6 +21,14 @@ struct InfoFileLines {
     std::string error;
 };
 InfoFileLines ParseInfoFile(const std::string &bytes);
+
+// Reads the info file at `path` and takes its five texts apart; a file that cannot be read, is too
+// large or is refused gives InfoFileRefusedMessage in `error`.
+InfoFileLines ReadInfoFile(const std::string &path);
+
+// The folder of an info file (its path up to and including the last '/') when that folder holds
+// a file; "" otherwise. It becomes the output folder when the info file is loaded.
+std::string InfoFileFolder(Platform &platform, const std::string &path);
 
 // Loads the info file at `path` into the window: Text3 = path, the Chain and Combo4 lists
 // emptied with their texts set, Combo1, Combo2 and Text1 set, Text2 = the file's folder, then

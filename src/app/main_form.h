@@ -13,15 +13,13 @@
 
 #include "platform/desktop.h"
 #include "platform/platform.h"
+#include "scan/disc_scan.h"
+#include "scan/entries.h"
 
 namespace tw {
 
 // The caption of the main window and of the Scan window.
 inline constexpr const char *kCaption = "Tarnwick v1.15a";
-// The placeholder of the input boxes before a scan and after a failed one.
-inline constexpr const char *kNoDvdVob = "No DVD/VOB";
-// The placeholder of Combo4 for a chain without a usable audio section.
-inline constexpr const char *kNoAudio = "No Audio";
 
 enum class ControlKind { Frame, Label, TextBox, ComboBox, CheckBox, Button, ProgressBar };
 
@@ -135,6 +133,10 @@ public:
 
     // The last MPEG file of the running encode (the encoder watch tests it).
     std::string lastfilepath;
+
+    // What the last disc scan found (the Chain and audio lists show it); empty while the input
+    // is an info file or no disc was found.
+    DiscScan discScan;
 
     // The About window and the Scan wait window.
     WindowState About;

@@ -27,7 +27,7 @@ void setEnabled(std::initializer_list<Control *> controls, bool enabled)
 
 void ApplyOutputTypeRule(MainForm &f)
 {
-    if (ParseOutputType(f.Combo5.text) == OutputType::RipOnly) {
+    if (ChoiceOf(OutputTypeChoices(), f.Combo5.text) == OutputType::RipOnly) {
         setEnabled({&f.txvcd_cd_type, &f.xvcd_cd_type, &f.txvcd_cd_ammount, &f.xvcd_cd_ammount, &f.txvcd_video_bitrate,
                     &f.xvcd_video_bitrate, &f.txvcd_audio_bitrate, &f.xvcd_audio_bitrate, &f.filesplit, &f.tfile_split,
                     &f.tencoding_quality, &f.tencodeing_type, &f.Combo3, &f.encodeing_type},

@@ -27,6 +27,7 @@ Control &StepLabel(MainForm &f, RunStepKind step)
     case RunStepKind::Encode:
         return f.step5;
     case RunStepKind::Image:
+    case RunStepKind::Authoring: // no label of its own: the run never shows it
         break;
     }
     return f.step6;
@@ -46,6 +47,7 @@ Control &StepDoneMark(MainForm &f, RunStepKind step)
     case RunStepKind::Encode:
         return f.step5done;
     case RunStepKind::Image:
+    case RunStepKind::Authoring:
         break;
     }
     return f.step6done;
@@ -59,14 +61,22 @@ public:
     explicit WindowRunScreen(MainForm &form) : f(form) {}
 
     Desktop &desktop() override { return f.desktop; }
-    std::string stepName(RunStepKind step) const override { return StepLabel(f, step).text; }
     void freeze() override
     {
         for (Control *c : FrozenControls(f))
             c->enabled = false;
         f.Command4.enabled = true;
     }
-    void showStep(RunStepKind step) override { StepLabel(f, step).visible = true; }
+    // The label shows the step's caption (a "DVD" run's disc image has its own); the end of the
+    // run puts the window's caption back.
+    void showStep(RunStepKind step, const std::string &caption) override
+    {
+        Control &label = StepLabel(f, step);
+        if (label.text != caption)
+            captions_.emplace_back(&label, label.text);
+        label.text = caption;
+        label.visible = true;
+    }
     void showDone(RunStepKind step) override { StepDoneMark(f, step).visible = true; }
     void showStatus(const std::string &text) override { f.Label9.text = text; }
     void beginRunProgress() override
@@ -85,21 +95,25 @@ public:
     void watchEncoder(const std::string &lastMpegFile) override { ArmEncoderWatch(f, lastMpegFile); }
     void unwatchEncoder() override { DisarmEncoderWatch(f); }
     void refresh() override { f.Refresh(); }
-    void endOfRun(const ConversionJob &job) override;
+    void endOfRun() override;
 
 private:
     MainForm &f;
     std::string caption_; // the window's title before the run
     bool progressShown_ = false;
+    std::vector<std::pair<Control *, std::string>> captions_; // step labels' captions before the run
 };
 
-void WindowRunScreen::endOfRun(const ConversionJob &job)
+void WindowRunScreen::endOfRun()
 {
     for (RunStepKind step : {RunStepKind::Rip, RunStepKind::FrameServer, RunStepKind::Audio, RunStepKind::BatchList,
                              RunStepKind::Encode, RunStepKind::Image}) {
         StepLabel(f, step).visible = false;
         StepDoneMark(f, step).visible = false;
     }
+    for (const auto &[label, caption] : captions_)
+        label->text = caption;
+    captions_.clear();
     f.Label9.text = kProgressCaption;
     f.ProgressBar1.visible = false;
     f.ProgressBar1.value = 0;
@@ -108,8 +122,10 @@ void WindowRunScreen::endOfRun(const ConversionJob &job)
         f.caption = caption_;
     for (Control *c : FrozenControls(f))
         c->enabled = true;
-    if (job.encoding == EncoderType::VCD || job.encoding == EncoderType::XVCD) {
-        const bool x = job.encoding == EncoderType::XVCD;
+    // As the encoding type the window shows leaves them (it cannot change during a run).
+    const std::optional<EncoderType> type = ParseEncoderType(f.encodeing_type.text);
+    if (type == EncoderType::VCD || type == EncoderType::XVCD) {
+        const bool x = type == EncoderType::XVCD;
         for (Control *c :
              {&f.txvcd_cd_type, &f.xvcd_cd_type, &f.txvcd_cd_ammount, &f.xvcd_cd_ammount, &f.txvcd_video_bitrate,
               &f.xvcd_video_bitrate, &f.txvcd_audio_bitrate, &f.xvcd_audio_bitrate})
@@ -125,7 +141,7 @@ void WindowRunScreen::endOfRun(const ConversionJob &job)
 RunResult RunConversion(MainForm &form, const JobBuild &build, const RunEvents &events)
 {
     WindowRunScreen screen(form);
-    return RunJob(form.platform, screen, build, events);
+    return RunJob(form.platform, screen, build, form.discScan, events);
 }
 
 RunResult RunConversion(MainForm &form, const RunEvents &events)

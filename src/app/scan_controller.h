@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/main_form.h"
+#include "scan/disc_scan.h"
 
 namespace tw {
 
@@ -17,28 +18,20 @@ int ScanDvdButton(MainForm &form);
 // "No DVD Disc Found", 0. With chains: Text1 gets the volume label, the bitrates are updated, 1.
 int ScanDvd(MainForm &form);
 
-// Lists the chains of title sets 01 to 99 into Chain, chooses the longest (the first of equal
-// lengths; never one of 0 s) and reads its details. 1 when the disc gave at least one chain.
+// Scans the disc (scan/disc_scan.h) into the window's discScan, lists its chains into Chain,
+// chooses the longest (the first of equal lengths; never one of 0 s) and reads its details. 1
+// when the disc gave at least one chain.
 // The Scan window is shown while it works and hidden on every way out.
 // A title set whose IFO (and its backup) vStrip cannot read is named, with vStrip's reason, in a
 // message: added to the no-chain message, or, when other title sets gave chains, in a message of
 // its own (kUnreadableTitleSets), and then no chain is chosen: the film may be the one missing.
 int ScanChains(MainForm &form);
 
-extern const char *const kUnreadableTitleSets;
-
-// "Title set NN (<IFO path>): <vStrip's reason>" from vStrip's output for that title set (its
-// first line beginning "vStrip: "); "" when vStrip gave no reason (it read the title set and
-// found no chain in it).
-std::string UnreadableTitleSetLine(int titleSet, const std::string &ifoPath, const std::vector<std::string> &listing);
-
-// Reads and shows the details of the chain named by the chain entry. The Scan window is shown
-// while it works and hidden on every way out.
+// Has vStrip describe the chain named by the chain entry and shows it: the audio list (the first
+// entry chosen, DTS left out), the video format and the aspect; the scan's record of the chain
+// keeps the description. Without an audio section only "No Audio" is offered and the picture
+// boxes stay. The Scan window is shown while it works and hidden on every way out.
 void ReadChainDetails(MainForm &form, const std::string &chainEntry);
-
-// Reads the line after "Video:" in the chain detail file into Combo1 and Combo2, then deletes
-// the file. A description without a "Video:" line leaves both boxes as they are.
-void ReadVideoFormat(MainForm &form);
 
 // A chain picked from the list: its details, then the bitrates.
 void ChainPicked(MainForm &form);

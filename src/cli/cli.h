@@ -1,10 +1,10 @@
-// tarnwick-cli: a headless front end that sets the same window state as the desktop program
-// and presses the same buttons. Each subcommand lives in its own source file and registers
-// itself here:
+// tarnwick-cli: a headless front end to the same scan, job and run as the desktop program. Each
+// subcommand lives in its own source file and registers itself here:
 //
 //   static const bool registered = tw::cli::Register({"scan", "scan the disc ...", runScan});
 #pragma once
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +21,8 @@ struct Subcommand {
 };
 
 bool Register(Subcommand command);
+// Every registered subcommand by its name.
+const std::map<std::string, Subcommand> &Subcommands();
 
 // The discs of --drive (absolute paths) come first in the drive search, before those already in
 // TARNWICK_DRIVES.

@@ -12,16 +12,14 @@
 #include <unistd.h>
 
 #include "app/info_file.h"
-#include "app/job_choices.h"
-#include "app/main_form.h"
-#include "app/scan_controller.h"
-#include "app/window_job.h"
 #include "cli/cli.h"
+#include "cli/convert_job.h"
 #include "cli/convert_options.h"
 #include "platform/stop_request.h"
 #include "run/conversion_run.h"
 #include "run/encoder_watch.h"
 #include "run/file_name.h"
+#include "run/run_plan.h"
 #include "run/run_screen.h"
 
 namespace tw::cli {
@@ -68,7 +66,12 @@ const char *kConvertHelp =
     "  --keep-temp        keep the intermediate files (Delete Temp Files unchecked)\n"
     "  --overwrite        replace output files that exist already (without it the run refuses\n"
     "                     to start and lists them)\n"
-    "  --verbose          also print every line the tools print\n"
+    "  --dry-run          print the run's plan and run nothing: every step with the command line\n"
+    "                     it would start and the files it would write, the files it would write\n"
+    "                     under their final names and those of them that exist now (it would\n"
+    "                     replace them), and its work files\n"
+    "  --verbose          also print every command line the run starts and every line the tools\n"
+    "                     print\n"
     "  --quiet            print only the final message and errors\n"
     "\n"
     "With --type DVD the result is a DVD-Video folder (VIDEO_TS, beside AUDIO_TS) for a single-layer\n"
@@ -159,6 +162,13 @@ RunEvents RunPrinter::events()
             figures(stepText, runText, percent);
     };
     events.replaceExisting = [this](const std::vector<std::string> &existing) { return replaceExisting(existing); };
+    events.toolStarted = [this](const std::string &, const std::string &commandLine) {
+        if (!options_.verbose)
+            return;
+        endLine();
+        std::printf("    runs %s\n", commandLine.c_str());
+        std::fflush(stdout);
+    };
     events.toolLine = [this](const std::string &tool, const std::string &line) {
         if (!options_.verbose)
             return;
@@ -215,9 +225,8 @@ public:
         });
     }
     Desktop &desktop() override { return desktop_; }
-    std::string stepName(RunStepKind step) const override { return RunStepCaption(step); }
     void freeze() override {}
-    void showStep(RunStepKind) override {}
+    void showStep(RunStepKind, const std::string &) override {}
     void showDone(RunStepKind) override {}
     void showStatus(const std::string &) override {}
     void beginRunProgress() override {}
@@ -234,7 +243,7 @@ public:
         lastFile_.clear();
     }
     void refresh() override {}
-    void endOfRun(const ConversionJob &) override {}
+    void endOfRun() override {}
 
 private:
     static constexpr int kEncoderWatchMs = 10000;
@@ -255,71 +264,70 @@ void catchStopSignals()
         ::sigaction(sig, &sa, nullptr);
 }
 
-// The input, as the window reads it: the info file loaded, or the disc scanned. False when the
-// info file was refused (its message is out).
-bool readInput(MainForm &form, const ConvertOptions &o)
+// The disc's scan as the window shows it: the messages of a scan that found nothing (and where
+// --drive looked), or of title sets that could not be read.
+void scanDisc(Platform &platform, Desktop &desktop, const ConvertOptions &o, ConvertInput &in)
 {
-    if (o.info)
-        return LoadInfoFile(form, *o.info);
-    // Without a disc the window shows its placeholders and RIP IT refuses: so does this.
-    ScanDvdButton(form);
-    // The window's "No DVD Disc Found" does not say where the CLI looked.
-    if (form.Chain.items.empty() && !o.drives.empty() && !StopRequested()) {
-        std::string where;
-        for (const auto &d : o.drives)
-            where += (where.empty() ? "\"" : ", \"") + d + "\"";
-        std::fprintf(stderr,
-                     "tarnwick-cli convert: --drive %s: no DVD-Video there (a VIDEO_TS folder with "
-                     "VTS_nn_n.VOB files)\n",
-                     where.c_str());
+    in.scan = ScanDisc(platform);
+    const DiscScan &scan = in.scan;
+    std::string unreadable;
+    for (const std::string &line : scan.unreadable)
+        unreadable += "\r" + line;
+    if (scan.found() && scan.chains.empty())
+        desktop.messageBox("There was a problem scanning the DVD Disc. Make sure that you have an ASPI Layer "
+                           "installed and try restarting your computer." +
+                           unreadable);
+    else if (!unreadable.empty())
+        desktop.messageBox(kUnreadableTitleSets + unreadable);
+    if (!scan.chains.empty() || StopRequested())
+        return;
+    desktop.messageBox("No DVD Disc Found");
+    if (o.drives.empty())
+        return;
+    std::string where;
+    for (const auto &d : o.drives)
+        where += (where.empty() ? "\"" : ", \"") + d + "\"";
+    std::fprintf(stderr,
+                 "tarnwick-cli convert: --drive %s: no DVD-Video there (a VIDEO_TS folder with "
+                 "VTS_nn_n.VOB files)\n",
+                 where.c_str());
+}
+
+// The input: the info file read, or the disc scanned. False when the info file was refused
+// (its message is out).
+bool readInput(Platform &platform, Desktop &desktop, const ConvertOptions &o, const std::string &here, ConvertInput &in)
+{
+    in.folder = here;
+    if (!o.info) {
+        scanDisc(platform, desktop, o, in);
+        return true;
     }
+    const InfoFileLines lines = ReadInfoFile(*o.info);
+    if (!lines.error.empty()) {
+        desktop.messageBox(lines.error);
+        return false;
+    }
+    in.infoFile = *o.info;
+    in.infoLines = lines.lines;
+    if (const std::string folder = InfoFileFolder(platform, *o.info); !folder.empty())
+        in.folder = folder;
     return true;
 }
 
-// Chain and audio track against the lists the scan made; a chain of the list has its details
-// read, as when it is picked in the window (its audio list among them). False after a usage
-// error's message.
-bool chooseFromLists(MainForm &form, const ConvertOptions &o, JobChoices &choices)
+// --dry-run: the plan on standard output; nothing runs. A refused job or plan gives its message.
+int dryRun(Platform &platform, Desktop &desktop, const JobBuild &job, const DiscScan &scan)
 {
-    std::string error;
-    if (o.chain) {
-        std::string entry;
-        if (!CheckListChoice("--chain", *o.chain, form.Chain.items, entry, error)) {
-            std::fputs(error.c_str(), stderr);
-            return false;
-        }
-        choices.chain = entry;
-        if (std::find(form.Chain.items.begin(), form.Chain.items.end(), entry) != form.Chain.items.end()) {
-            form.Chain.text = entry;
-            ChainPicked(form);
-        }
+    if (!job.ok()) {
+        desktop.messageBox(job.refusal);
+        return 1;
     }
-    if (o.audio) {
-        std::string entry;
-        if (!CheckListChoice("--audio", *o.audio, form.Combo4.items, entry, error)) {
-            std::fputs(error.c_str(), stderr);
-            return false;
-        }
-        choices.audio = entry;
+    const RunPlan plan = BuildRunPlan(platform, job.job, scan);
+    if (!plan.ok()) {
+        desktop.messageBox(plan.refusal);
+        return 1;
     }
-    return true;
-}
-
-JobChoices optionChoices(const ConvertOptions &o)
-{
-    JobChoices c;
-    c.format = o.format;
-    c.aspect = o.aspect;
-    c.quality = o.quality;
-    c.encoding = o.type;
-    c.cdType = o.cdType;
-    c.cdAmount = o.cdAmount;
-    c.split = o.split;
-    c.folder = o.folder;
-    c.name = o.name;
-    c.output = o.output;
-    c.keepTemp = o.keepTemp;
-    return c;
+    std::fputs(RunPlanText(plan).c_str(), stdout);
+    return 0;
 }
 
 int runConvert(const std::vector<std::string> &args)
@@ -352,25 +360,26 @@ int runConvert(const std::vector<std::string> &args)
     }
     ConvertDesktop desktop;
     QDir::setCurrent(QString::fromStdString(platform.appFolder()));
-    // The window's state holds what the scan finds, as in the window.
-    MainForm form(platform, desktop);
-
-    form.Text2.text = here;
-    if (!readInput(form, o))
+    ConvertInput input;
+    if (!readInput(platform, desktop, o, here, input))
         return 1;
     // A signal while the input was read: nothing was made yet.
     if (StopRequested()) {
         desktop.messageBox(StoppedMessage({}), "Tarnwick");
         return 128 + StopSignal();
     }
-    JobChoices choices = optionChoices(o);
-    if (!chooseFromLists(form, o, choices))
+    const CliJob cliJob = BuildCliJob(platform, o, input);
+    if (!cliJob.usageError.empty()) {
+        std::fputs(cliJob.usageError.c_str(), stderr);
         return 2;
-    const JobBuild job = BuildConversionJob(platform, ChosenJobTexts(WindowJobTexts(form), choices));
+    }
+    const JobBuild &job = cliJob.build;
+    if (o.dryRun)
+        return dryRun(platform, desktop, job, input.scan);
 
     RunPrinter printer(o, desktop);
     CliRunScreen screen(platform, desktop);
-    const RunResult result = RunJob(platform, screen, job, printer.events());
+    const RunResult result = RunJob(platform, screen, job, input.scan, printer.events());
     printer.endLine();
     std::fflush(stdout);
     if (result.outcome == RunOutcome::Stopped && StopSignal())

@@ -118,7 +118,7 @@ bool readArguments(const std::vector<std::string> &args, ConvertOptions &o, std:
     static const char *valued[] = {"--drive",  "--info",    "--chain", "--audio",   "--format",
                                    "--aspect", "--quality", "--type",  "--cd-type", "--cd-amount",
                                    "--split",  "--folder",  "--name",  "--output"};
-    static const char *flags[] = {"--keep-temp", "--verbose", "--quiet", "--overwrite", "--help", "-h"};
+    static const char *flags[] = {"--keep-temp", "--verbose", "--quiet", "--overwrite", "--dry-run", "--help", "-h"};
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
         if (std::find_if(std::begin(flags), std::end(flags), [&](const char *f) { return a == f; }) !=
@@ -131,6 +131,8 @@ bool readArguments(const std::vector<std::string> &args, ConvertOptions &o, std:
                 o.quiet = true;
             else if (a == "--overwrite")
                 o.overwrite = true;
+            else if (a == "--dry-run")
+                o.dryRun = true;
             else
                 o.help = true;
             continue;

@@ -17,6 +17,7 @@ struct ConvertOptions {
     bool verbose = false;
     bool quiet = false;
     bool overwrite = false;
+    bool dryRun = false;
     bool help = false;
 };
 

@@ -7,33 +7,56 @@
 
 namespace tw {
 
+namespace {
+
+std::optional<CdSize> sizeOfText(const std::string &cdType)
+{
+    switch (cdType.empty() ? '\0' : cdType[0]) {
+    case '7':
+        return CdSize::Min74;
+    case '8':
+        return CdSize::Min80;
+    case '9':
+        return CdSize::Min99;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+long long DiscCapacity(std::optional<CdSize> cdSize, std::optional<EncoderType> encodingType)
+{
+    if (encodingType == EncoderType::DVD)
+        return 4576500;
+    if (!cdSize)
+        return 0;
+    switch (*cdSize) {
+    case CdSize::Min74:
+        return 762570;
+    case CdSize::Min80:
+        return 803790;
+    case CdSize::Min99:
+        return 999585;
+    }
+    return 0;
+}
+
 long long DiscCapacity(const std::string &cdType, std::optional<EncoderType> encodingType)
 {
-    long long cap = 0;
-    if (!cdType.empty()) {
-        switch (cdType[0]) {
-        case '7':
-            cap = 762570;
-            break;
-        case '8':
-            cap = 803790;
-            break;
-        case '9':
-            cap = 999585;
-            break;
-        default:
-            break;
-        }
-    }
-    if (encodingType == EncoderType::DVD)
-        cap = 4576500;
-    return cap;
+    return DiscCapacity(sizeOfText(cdType), encodingType);
 }
 
 Bitrates ComputeBitrates(const std::string &cdType, double cdAmount, std::optional<EncoderType> encodingType,
                          double chainSeconds)
 {
-    const double total = RoundHalfEven(cdAmount) * static_cast<double>(DiscCapacity(cdType, encodingType));
+    return ComputeBitrates(sizeOfText(cdType), cdAmount, encodingType, chainSeconds);
+}
+
+Bitrates ComputeBitrates(std::optional<CdSize> cdSize, double cdAmount, std::optional<EncoderType> encodingType,
+                         double chainSeconds)
+{
+    const double total = RoundHalfEven(cdAmount) * static_cast<double>(DiscCapacity(cdSize, encodingType));
     double s = RoundHalfEven(RoundHalfEven(chainSeconds, 2));
     if (s == 0)
         s = 1;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "encode/encoder_blocks.h"
+#include "encode/encoding_choices.h"
 
 namespace tw {
 
@@ -13,11 +13,16 @@ struct Bitrates {
     long long audio = 0;
 };
 
-// Disc capacity in kilobytes for a CD type text and encoding type (DVD ignores the CD type).
+// Disc capacity in kilobytes for a CD size and encoding type (DVD ignores the CD size; none: 0).
+long long DiscCapacity(std::optional<CdSize> cdSize, std::optional<EncoderType> encodingType);
+// The same for the CD type box's text, by its first character ('7', '8' or '9'; any other: none).
 long long DiscCapacity(const std::string &cdType, std::optional<EncoderType> encodingType);
 
 // The rates for a total capacity of `cdAmount` discs and a chain of `chainSeconds` seconds.
 // Without an encoding type the rate is split without a ceiling (224 kbit/s of audio).
+Bitrates ComputeBitrates(std::optional<CdSize> cdSize, double cdAmount, std::optional<EncoderType> encodingType,
+                         double chainSeconds);
+// The same for the CD type box's text (the window's labels).
 Bitrates ComputeBitrates(const std::string &cdType, double cdAmount, std::optional<EncoderType> encodingType,
                          double chainSeconds);
 

@@ -1,5 +1,6 @@
 #include "encode/encoder_batch.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/case_blind.h"
@@ -12,32 +13,24 @@ namespace tw {
 
 namespace {
 
-// Seconds of film one disc holds, and the most parts, by split code; none for no split.
+// Seconds of film one disc holds, and the most parts, by file split; none for no split.
 struct SplitRule {
     long long discSeconds;
     int maxParts;
 };
 
-std::optional<SplitRule> splitRule(EncoderType type, char code)
+std::optional<SplitRule> splitRule(EncoderType type, FileSplit split)
 {
-    if (type == EncoderType::VCD) {
-        switch (code) {
-        case '7':
-            return SplitRule{4320, 4};
-        case '8':
-            return SplitRule{4680, 4};
-        case '9':
-            return SplitRule{5820, 4};
-        }
-    } else {
-        switch (code) {
-        case '7':
-            return SplitRule{2160, 6};
-        case '8':
-            return SplitRule{2340, 6};
-        case '9':
-            return SplitRule{2880, 5};
-        }
+    const bool vcd = type == EncoderType::VCD;
+    switch (split) {
+    case FileSplit::Min74:
+        return vcd ? SplitRule{4320, 4} : SplitRule{2160, 6};
+    case FileSplit::Min80:
+        return vcd ? SplitRule{4680, 4} : SplitRule{2340, 6};
+    case FileSplit::Min99:
+        return vcd ? SplitRule{5820, 4} : SplitRule{2880, 5};
+    case FileSplit::None:
+        break;
     }
     return std::nullopt;
 }
@@ -52,56 +45,64 @@ void addLines(std::string &out, const std::vector<std::string> &lines)
 
 } // namespace
 
+namespace {
+
+// The part count N and part length D of the VCD and SVCD split (one part without a split).
+void splitParts(const EncoderBatchInput &in, long long lengthCs, int &n, long long &d)
+{
+    if (auto rule = splitRule(in.type, in.split)) {
+        const long long perDisc = rule->discSeconds * 100;
+        const long long need = (lengthCs + perDisc - 1) / perDisc; // L <= k * disc time
+        n = int(std::max(1LL, std::min<long long>(need, rule->maxParts)));
+        d = divRoundHalfEven(lengthCs, 100LL * n);
+    }
+}
+
+// One part per CD for XVCD and XSVCD, with their bitrates; false with the plan's error.
+bool extendedParts(const EncoderBatchInput &in, long long lengthCs, EncoderBatchPlan &plan, int &n, long long &d)
+{
+    if (in.cdCount < 1 || in.cdCount > 5) {
+        plan.error = "The number of CDs " + std::to_string(in.cdCount) +
+                     " is not a whole number from 1 to 5; no batch list was written.";
+        return false;
+    }
+    n = in.cdCount;
+    d = divRoundHalfEven(lengthCs, 100LL * n);
+    if (in.videoKbits <= 0 || in.audioKbits <= 0) {
+        plan.error = "The video bitrate " + std::to_string(in.videoKbits) + " or the audio bitrate " +
+                     std::to_string(in.audioKbits) + " is not above 0; no batch list was written.";
+        return false;
+    }
+    plan.profile.videoBitrate = in.videoKbits * 1000;
+    plan.profile.audioBitrate = in.audioKbits * 1000;
+    plan.profile.channelMode = in.audioKbits <= 160 ? 1 : 0;
+    return true;
+}
+
+} // namespace
+
 EncoderBatchPlan planEncoderBatch(const EncoderBatchInput &in)
 {
     EncoderBatchPlan plan;
     // A DVD run has its own job (encoder_dvd_job.h).
-    const std::optional<EncoderType> &type = in.type;
-    if (!type || *type == EncoderType::DVD) {
-        plan.error = "The encoding type \"" + trimBlanks(in.encodingText) +
-                     "\" has no encoder settings; no batch list was written.";
+    if (in.type == EncoderType::DVD) {
+        plan.error = "The encoding type \"DVD\" has no encoder settings; no batch list was written.";
         return plan;
     }
-    plan.type = *type;
-
-    if (!in.chainSeconds || !std::isfinite(*in.chainSeconds) || *in.chainSeconds < 0) {
-        plan.error = "The program chain entry has no length in seconds; no batch list was written.";
+    plan.type = in.type;
+    if (!std::isfinite(in.chainSeconds) || in.chainSeconds < 0) {
+        plan.error = "The program chain has no length in seconds; no batch list was written.";
         return plan;
     }
     // The length in hundredths of a second, so that the bounds and the halves are exact.
-    const long long lengthCs = (long long)std::nearbyint(*in.chainSeconds * 100.0);
+    const long long lengthCs = (long long)std::nearbyint(in.chainSeconds * 100.0);
 
     int n = 1;
     long long d = 0;
-    const bool xType = plan.type == EncoderType::XVCD || plan.type == EncoderType::XSVCD;
-    if (!xType) {
-        const char code = in.fileSplit.empty() ? '\0' : in.fileSplit[0];
-        if (auto rule = splitRule(plan.type, code)) {
-            const long long perDisc = rule->discSeconds * 100;
-            const long long need = (lengthCs + perDisc - 1) / perDisc; // L <= k * disc time
-            n = int(std::max(1LL, std::min<long long>(need, rule->maxParts)));
-            d = divRoundHalfEven(lengthCs, 100LL * n);
-        }
-    } else {
-        const auto amount = wholeNumber(in.cdAmount);
-        if (!amount || *amount < 1 || *amount > 5) {
-            plan.error = "The number of CDs \"" + trimBlanks(in.cdAmount) +
-                         "\" is not a whole number from 1 to 5; no batch list was written.";
-            return plan;
-        }
-        n = int(*amount);
-        d = divRoundHalfEven(lengthCs, 100LL * n);
-        const auto video = wholeNumber(in.videoBitrate);
-        const auto audio = wholeNumber(in.audioBitrate);
-        if (!video || *video <= 0 || !audio || *audio <= 0) {
-            plan.error = "The video bitrate \"" + trimBlanks(in.videoBitrate) + "\" or the audio bitrate \"" +
-                         trimBlanks(in.audioBitrate) + "\" is not a whole number above 0; no batch list was written.";
-            return plan;
-        }
-        plan.profile.videoBitrate = *video * 1000;
-        plan.profile.audioBitrate = *audio * 1000;
-        plan.profile.channelMode = *audio <= 160 ? 1 : 0;
-    }
+    if (!IsExtendedType(plan.type))
+        splitParts(in, lengthCs, n, d);
+    else if (!extendedParts(in, lengthCs, plan, n, d))
+        return plan;
     plan.parts = n;
     plan.partLength = d;
     plan.profile.type = plan.type;
@@ -120,8 +121,7 @@ EncoderBatchPlan planEncoderBatch(const EncoderBatchInput &in)
     plan.knownFormat = in.format != VideoFormat::Other;
     plan.profile.ntsc = in.format == VideoFormat::NTSC;
     if (!plan.knownFormat)
-        plan.error = "The video format \"" + trimBlanks(in.formatText) +
-                     "\" is neither PAL nor NTSC; no batch list was written.";
+        plan.error = "The video format is neither PAL nor NTSC; no batch list was written.";
     return plan;
 }
 

@@ -10,19 +10,16 @@
 
 namespace tw {
 
-// Everything the batch list is made of: the window's values, already read, and the six
-// arguments of WriteEncoderBatch.
+// Everything the batch list is made of: the job's choices and the sources and output of the run.
 struct EncoderBatchInput {
-    std::optional<EncoderType> type;    // none for a text that names no type
-    std::string encodingText;           // the encoding type's text (the message quotes it trimmed)
-    std::optional<double> chainSeconds; // seconds field of the chain entry; none when it has none
-    std::string fileSplit;              // text of filesplit (VCD, SVCD)
-    std::string cdAmount;               // text of xvcd_cd_ammount (XVCD, XSVCD)
-    std::string videoBitrate;           // caption of xvcd_video_bitrate, kbit/s (XVCD, XSVCD)
-    std::string audioBitrate;           // caption of xvcd_audio_bitrate, kbit/s (XVCD, XSVCD)
+    EncoderType type = EncoderType::VCD; // VCD, XVCD, SVCD or XSVCD (a DVD has its own job)
+    double chainSeconds = 0;             // the chain's length
+    FileSplit split = FileSplit::None;   // VCD, SVCD
+    int cdCount = 1;                     // XVCD, XSVCD: 1 to 5
+    long long videoKbits = 0;            // XVCD, XSVCD
+    long long audioKbits = 0;            // XVCD, XSVCD
 
-    VideoFormat format = VideoFormat::Other;
-    std::string formatText;        // the video format's text (the message quotes it trimmed)
+    VideoFormat format = VideoFormat::PAL;
     std::string videoSource;       // frame-serving project
     std::string audioSource;       // converted audio
     std::string outputBase;        // output folder + file name, without extension
@@ -40,7 +37,7 @@ struct BatchPart {
 
 struct EncoderBatchPlan {
     std::optional<int> parts;    // N; none when the encoding type is not one of the four or a
-                                 // value read from the window is not valid (see error)
+                                 // value is not valid (see error)
     long long partLength = 0;    // D, whole seconds; 0 when no split was asked for
     std::vector<BatchPart> jobs; // one per part, part 1 first
     bool knownFormat = false;    // the video format is PAL or NTSC

@@ -1,12 +1,6 @@
 #include "image/cell_times.h"
 
-#include <filesystem>
-
-#include "base/case_blind.h"
-#include "base/numbers.h"
 #include "base/text.h"
-#include "base/whole_file.h"
-#include "scan/drive_detect.h"
 
 namespace tw {
 
@@ -57,56 +51,13 @@ std::string cellTimesText(const std::string &toolOutput)
     return out;
 }
 
-Command chapterToolCommand(Platform &platform, const std::string &appFolder, const std::string &ifoPath,
-                           const std::string &toolOutputPath, long long chainNumber)
+Command chapterToolCommand(const std::string &appFolder, const std::string &ifoPath, const std::string &toolOutputPath,
+                           long long chainNumber)
 {
     Command cmd;
-    cmd.program = withoutTrailingSlash(platform.shortPath(appFolder)) + "/ChapterXtractor/ChapterXtractor";
+    cmd.program = withoutTrailingSlash(appFolder) + "/ChapterXtractor/ChapterXtractor";
     cmd.args = {ifoPath, toolOutputPath, "-p1", "-t" + std::to_string(chainNumber + 1)};
     return cmd;
-}
-
-CellTimesResult readCellTimes(Platform &platform, const CellTimesInput &in)
-{
-    CellTimesResult result;
-    if (in.inputIsDisc && in.driveRoot == "-") {
-        result.error = "could not find a DVD disc";
-        result.noDisc = true;
-        return result;
-    }
-    const std::string &titleSet = in.titleSet;
-    const auto chain = wholeNumber(in.chainNumber);
-    if (titleSet.empty() || !chain) {
-        result.error = "The program chain entry \"" + trimBlanks(in.chainEntry) +
-                       "\" names no title set and chain; no cell times were read.";
-        return result;
-    }
-    const std::string shortFolder = platform.shortPath(in.outputFolder);
-    if (shortFolder.empty()) {
-        result.error = "The output folder \"" + in.outputFolder + "\" does not exist; no cell times were read.";
-        return result;
-    }
-    const std::string work = withoutTrailingSlash(shortFolder);
-    const std::string ifo = platform.shortPath(in.driveRoot) + "video_ts/VTS_" + titleSet + "_0.IFO";
-    const std::string toolOutput = work + "/CellTimes.tmp";
-
-    platform.runCommand(chapterToolCommand(platform, in.appFolder, ifo, toolOutput, *chain));
-
-    std::string bytes;
-    const std::string found = pathCaseBlind(toolOutput);
-    readWholeFile(found, bytes); // no file: no chapters
-    std::error_code ec;
-    std::filesystem::remove(found, ec);
-
-    const std::string path = pathInFolderCaseBlind(shortFolder.size() == 1 ? "/" : work, "CellTimes.txt");
-    std::string error;
-    if (!writeWholeFile(path, cellTimesText(bytes), error)) {
-        result.error = error;
-        return result;
-    }
-    result.ok = true;
-    result.path = path;
-    return result;
 }
 
 } // namespace tw

@@ -1,6 +1,6 @@
 // Chapter points: the chapter tool is run on the title set's IFO file and its output kept in
-// the cell times file CellTimes.txt of the work folder, one chapter start (a frame number
-// counted from the start of the chain) per line.
+// the cell times file CellTimes.txt, one chapter start (a frame number counted from the start of
+// the chain) per line. The run runs the tool as a step of its plan.
 #pragma once
 #include <string>
 
@@ -8,39 +8,14 @@
 
 namespace tw {
 
-class Platform;
-
 // The cell times file's bytes for what the chapter tool wrote: lines trimmed of blanks,
 // empty lines and lines reading "0" dropped, the rest cut at every ",", one piece per line,
 // CR LF after each. Empty when nothing is left.
 std::string cellTimesText(const std::string &toolOutput);
 
-// What the chapter run needs, read from the window and the drive search.
-struct CellTimesInput {
-    std::string appFolder;   // the application folder
-    std::string driveRoot;   // root of the drive with the disc (trailing '/'), or "-" for none
-    bool inputIsDisc = true; // Text3 names a disc (scan/chosen_discs.h: InputIsDisc)
-    std::string chainEntry;  // the chain entry as chosen (the refusal quotes it)
-    std::string titleSet;    // its title set ("01") and chain number ("1"), taken apart once
-    std::string chainNumber;
-    std::string outputFolder; // text of Text2
-};
-
-struct CellTimesResult {
-    bool ok = false;
-    std::string path;    // the cell times file written
-    std::string error;   // why it was not written, or ""
-    bool noDisc = false; // the disc was the input and none was found: the run shows the error
-};
-
-// The chapter tool's command for that chain, IFO and tool output file.
-Command chapterToolCommand(Platform &platform, const std::string &appFolder, const std::string &ifoPath,
-                           const std::string &toolOutputPath, long long chainNumber);
-
-// Runs the chapter tool and writes <work folder>/CellTimes.txt (empty when the tool left no
-// usable output, so that the disc image step always finds one); deletes the tool's own file.
-// With the disc as input and no disc found: the error "could not find a DVD disc", nothing
-// written.
-CellTimesResult readCellTimes(Platform &platform, const CellTimesInput &in);
+// The chapter tool's command for chain `chainNumber` of the IFO, writing `toolOutputPath`:
+//   <A>/ChapterXtractor/ChapterXtractor <ifo> <output> -p1 -t<chain + 1>
+Command chapterToolCommand(const std::string &appFolder, const std::string &ifoPath, const std::string &toolOutputPath,
+                           long long chainNumber);
 
 } // namespace tw

@@ -73,15 +73,14 @@ VcdXmlTexts vcdImagerXmlTexts(const VcdXmlInput &in)
     const bool ntsc = in.format == VideoFormat::NTSC;
     const bool vcd = in.type == EncoderType::VCD || in.type == EncoderType::XVCD;
     if (!vcd && in.type != EncoderType::SVCD && in.type != EncoderType::XSVCD) {
-        out.error = "The encoding type \"" + trimBlanks(in.encodingText) +
-                    "\" is not a Video CD type; no disc description was written.";
+        out.error = "The encoding type DVD is not a Video CD type; no disc description was written.";
         return out;
     }
-    if (!in.chainSeconds || !std::isfinite(*in.chainSeconds) || *in.chainSeconds < 0) {
+    if (!std::isfinite(in.chainSeconds) || in.chainSeconds < 0) {
         out.error = "The program chain entry has no length in seconds; no disc description was written.";
         return out;
     }
-    const long long lengthCs = (long long)std::nearbyint(*in.chainSeconds * 100.0);
+    const long long lengthCs = (long long)std::nearbyint(in.chainSeconds * 100.0);
     const long long count = (long long)in.mpegFiles.size();
 
     std::vector<long long> chapters;
@@ -152,7 +151,6 @@ VcdXmlResult writeVcdImagerXml(Platform &platform, const VcdXmlFiles &files)
     VcdXmlInput in;
     in.format = files.format;
     in.type = files.type;
-    in.encodingText = files.encodingText;
     in.chainSeconds = files.chainSeconds;
     in.cellTimes = cellTimes;
     std::vector<std::string> xmlPaths;

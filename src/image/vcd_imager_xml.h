@@ -20,11 +20,10 @@ inline constexpr const char *kVcdVolumeLabel = "TARNWICK";
 // What the descriptions are made of, already read.
 struct VcdXmlInput {
     VideoFormat format = VideoFormat::Other;
-    std::optional<EncoderType> type;    // none for a text that names no type
-    std::string encodingText;           // the encoding type's text (the message quotes it trimmed)
-    std::optional<double> chainSeconds; // seconds field of the chain entry
-    std::string cellTimes;              // the cell times file's contents
-    std::vector<std::string> mpegFiles; // the MPEG file of each volume, as the src to write
+    EncoderType type = EncoderType::VCD; // VCD, XVCD, SVCD or XSVCD
+    double chainSeconds = 0;             // the chain's length
+    std::string cellTimes;               // the cell times file's contents
+    std::vector<std::string> mpegFiles;  // the MPEG file of each volume, as the src to write
 };
 
 struct VcdXmlTexts {
@@ -33,8 +32,8 @@ struct VcdXmlTexts {
     std::string error;              // why none can be written, or ""
 };
 
-// The descriptions' bytes; none when a value is not valid (unknown video format or encoding
-// type, no chain length, a cell time that is not a frame number).
+// The descriptions' bytes; none when a value is not valid (unknown video format, a type that is
+// no Video CD's, no chain length, a cell time that is not a frame number).
 VcdXmlTexts vcdImagerXmlTexts(const VcdXmlInput &in);
 
 // A text for an XML attribute or element: & < > " as entities.
@@ -57,11 +56,10 @@ inline constexpr const char *kNoFrameRateMessage = "Could Not Detect Frame Rate"
 // What the descriptions are made from: the choices of the run and the files they go beside.
 struct VcdXmlFiles {
     VideoFormat format = VideoFormat::Other;
-    std::optional<EncoderType> type;    // VCD, XVCD, SVCD or XSVCD
-    std::string encodingText;           // the encoding type's text (the message quotes it trimmed)
-    std::optional<double> chainSeconds; // seconds field of the chain entry
-    std::string firstMpegPath;          // the MPEG file of volume 1
-    std::string cellTimesPath;          // the cell times file
+    EncoderType type = EncoderType::VCD; // VCD, XVCD, SVCD or XSVCD
+    double chainSeconds = 0;             // the chain's length
+    std::string firstMpegPath;           // the MPEG file of volume 1
+    std::string cellTimesPath;           // the cell times file
     int volumeCount = 0;
 };
 

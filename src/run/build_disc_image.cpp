@@ -18,65 +18,29 @@
 
 namespace tw {
 
-std::string DiscImageDescription(const StageValues &v, int parts, int k)
+std::string DiscImageDescription(const ConversionJob &job, int parts, int k)
 {
-    const std::string base = v.workFolder + "/" + v.fileName;
+    const std::string base = job.folder + "/" + job.name;
     return parts == 1 ? base + ".xml" : base + "_" + std::to_string(k) + ".xml";
 }
 
-std::string DiscImageBase(const StageValues &v, int parts, int k)
+std::string DiscImageBase(const ConversionJob &job, int parts, int k)
 {
-    const std::string base = v.workFolder + "/" + v.fileName;
+    const std::string base = job.folder + "/" + job.name;
     return parts == 1 ? base : base + "_Disc_" + std::to_string(k);
 }
 
-Command DiscImageCommand(const StageValues &v, int parts, int k)
+Command DiscImageCommand(const ConversionJob &job, const std::string &appFolder, int parts, int k)
 {
-    const std::string x = DiscImageDescription(v, parts, k);
-    const std::string i = DiscImageBase(v, parts, k);
+    const std::string x = DiscImageDescription(job, parts, k);
+    const std::string i = DiscImageBase(job, parts, k);
     Command cmd;
-    cmd.program = v.appFolder + "/vcdimager/vcdxbuild";
+    cmd.program = appFolder + "/vcdimager/vcdxbuild";
     cmd.args = {x, "-c" + i + ".cue", "-b" + i + ".bin", "-p"};
     cmd.shownArgs = {"'" + x + "'", "-c'" + i + ".cue'", "-b'" + i + ".bin'", "-p"};
     // vcdxbuild resolves relative paths in the description against its working folder.
-    cmd.workingFolder = v.workFolder.empty() ? "/" : v.workFolder;
+    cmd.workingFolder = job.folder.empty() ? "/" : job.folder;
     return cmd;
-}
-
-bool NameBinBesideCue(const std::string &cuePath)
-{
-    namespace fs = std::filesystem;
-    std::string text;
-    {
-        std::ifstream in(cuePath, std::ios::binary);
-        if (!in)
-            return false;
-        std::ostringstream all;
-        all << in.rdbuf();
-        text = all.str();
-    }
-    const fs::path folder = fs::path(cuePath).parent_path();
-    std::string out;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        end = end == std::string::npos ? text.size() : end + 1;
-        std::string line = text.substr(at, end - at);
-        at = end;
-        const size_t file = line.find("FILE \"");
-        const size_t close = file == std::string::npos ? file : line.find('"', file + 6);
-        if (close != std::string::npos && line.find_first_not_of(" \t") == file) {
-            const fs::path named(line.substr(file + 6, close - file - 6));
-            if (named.has_parent_path() && named.parent_path() == folder)
-                line = line.substr(0, file + 6) + named.filename().string() + line.substr(close);
-        }
-        out += line;
-    }
-    if (out == text)
-        return true;
-    std::string error;
-    SafeOutput cue;
-    return cue.create(cuePath, error) && cue.write(out.data(), out.size(), error) && cue.commit(error);
 }
 
 DiscImageTemp::~DiscImageTemp()
@@ -109,12 +73,19 @@ std::string DiscImageTemp::bin() const
     return folder_ + "/" + name_ + ".bin";
 }
 
-Command TemporaryDiscImageCommand(const StageValues &v, int parts, int k, const DiscImageTemp &temp)
+std::string PlannedDiscImageFolder(const std::string &imageBase)
 {
-    Command cmd = DiscImageCommand(v, parts, k);
-    const std::string x = DiscImageDescription(v, parts, k);
-    cmd.args = {x, "-c" + temp.cue(), "-b" + temp.bin(), "-p"};
-    cmd.shownArgs = {"'" + x + "'", "-c'" + temp.cue() + "'", "-b'" + temp.bin() + "'", "-p"};
+    const std::filesystem::path base(imageBase);
+    return (base.parent_path() / ("." + base.filename().string() + ".bin." + kUnknownRandom + ".part")).string();
+}
+
+Command TemporaryDiscImageCommand(const ConversionJob &job, const std::string &appFolder, int parts, int k,
+                                  const std::string &cue, const std::string &bin)
+{
+    Command cmd = DiscImageCommand(job, appFolder, parts, k);
+    const std::string x = DiscImageDescription(job, parts, k);
+    cmd.args = {x, "-c" + cue, "-b" + bin, "-p"};
+    cmd.shownArgs = {"'" + x + "'", "-c'" + cue + "'", "-b'" + bin + "'", "-p"};
     return cmd;
 }
 

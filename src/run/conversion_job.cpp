@@ -1,25 +1,15 @@
 #include "run/conversion_job.h"
 
-#include <utility>
-
-#include "base/text.h"
 #include "platform/platform.h"
-#include "run/file_name.h"
-#include "run/run_messages.h"
-#include "scan/chosen_discs.h"
-#include "scan/entries.h"
 
 namespace tw {
 
-OutputType ParseOutputType(const std::string &text)
+const ChoiceList<OutputType> &OutputTypeChoices()
 {
-    if (text == "Make MPEG Files")
-        return OutputType::MpegFiles;
-    if (text == "Make Bin/Cue Image")
-        return OutputType::BinCueImage;
-    if (text == "Only Rip Vob's")
-        return OutputType::RipOnly;
-    return OutputType::Other;
+    static const ChoiceList<OutputType> list = {{OutputType::MpegFiles, "Make MPEG Files"},
+                                                {OutputType::BinCueImage, "Make Bin/Cue Image"},
+                                                {OutputType::RipOnly, "Only Rip Vob's"}};
+    return list;
 }
 
 namespace {
@@ -38,15 +28,33 @@ const QualityRow kQualities[] = {
     {Quality::MotionEstimate, "Motion estimate search (fast)", "MPEGVideoEncoder_MotionSearchSpeed_MotionEstimate"},
 };
 
+struct AspectRow {
+    AspectRatio aspect;
+    const char *text;
+    const char *number;
+};
+const AspectRow kAspects[] = {
+    {AspectRatio::Vga, "1:1 (VGA)", "0"},
+    {AspectRatio::Wide625, "16:9 625 line (PAL)", "3"},
+    {AspectRatio::Wide525, "16:9 525 line (NTSC)", "6"},
+    {AspectRatio::Standard625, "4:3 625 line (PAL)", "8"},
+    {AspectRatio::Standard525, "4:3 525 line (NTSC)", "12"},
+    {AspectRatio::Display43, "4:3 Display", "13"},
+    {AspectRatio::Display169, "16:9 Display", "14"},
+    {AspectRatio::Display211, "2.11:1 Display", "15"},
+};
+
 } // namespace
 
-Quality ParseQuality(const std::string &text)
+const ChoiceList<Quality> &QualityChoices()
 {
-    const std::string t = trimBlanks(text);
-    for (const auto &row : kQualities)
-        if (t == row.text)
-            return row.quality;
-    return Quality::Other;
+    static const ChoiceList<Quality> list = [] {
+        ChoiceList<Quality> l;
+        for (const auto &row : kQualities)
+            l.emplace_back(row.quality, row.text);
+        return l;
+    }();
+    return list;
 }
 
 std::string MotionSearchSpeed(Quality quality)
@@ -57,74 +65,53 @@ std::string MotionSearchSpeed(Quality quality)
     return {};
 }
 
-std::string AspectRatioNumber(const std::string &text)
+const ChoiceList<AspectRatio> &AspectRatioChoices()
 {
-    static const std::pair<const char *, const char *> aspects[] = {
-        {"1:1 (VGA)", "0"},          {"16:9 625 line (PAL)", "3"},  {"16:9 525 line (NTSC)", "6"},
-        {"4:3 625 line (PAL)", "8"}, {"4:3 525 line (NTSC)", "12"}, {"4:3 Display", "13"},
-        {"16:9 Display", "14"},      {"2.11:1 Display", "15"},
-    };
-    const std::string t = trimBlanks(text);
-    for (const auto &[name, number] : aspects)
-        if (t == name)
-            return number;
+    static const ChoiceList<AspectRatio> list = [] {
+        ChoiceList<AspectRatio> l;
+        for (const auto &row : kAspects)
+            l.emplace_back(row.aspect, row.text);
+        return l;
+    }();
+    return list;
+}
+
+std::string AspectRatioNumber(AspectRatio aspect)
+{
+    for (const auto &row : kAspects)
+        if (aspect == row.aspect)
+            return row.number;
     return {};
 }
 
-ChainChoice ParseChainChoice(const std::string &entry)
+std::optional<AspectRatio> ScannedAspect(VideoFormat format, DisplayAspect aspect)
 {
-    return {entry, ChainTitleSet(entry), ChainNumber(entry), ChainLengthSeconds(entry)};
+    return ChoiceOf(AspectRatioChoices(), AspectBoxText(format, aspect));
 }
 
-AudioChoice ParseAudioChoice(const std::string &entry)
+ChainChoice ChainChoiceOf(const ScannedChain &chain)
 {
-    return {entry, AudioStreamId(entry), AudioIsLpcm(entry), AudioIsMpeg(entry)};
+    return {chain.titleSet, chain.number, chain.length, chain.programs};
 }
 
-JobBuild BuildConversionJob(Platform &platform, const JobTexts &t)
+std::string NotAChoiceMessage(const std::string &control, const std::string &text, const std::string &choices)
 {
-    JobBuild b;
-    ConversionJob &j = b.job;
-    j.inputText = t.input;
-    j.inputIsDisc = InputIsDisc(t.input);
-    if (!j.inputIsDisc)
-        j.infoFile = trimBlanks(t.input);
-    j.chain = ParseChainChoice(t.chain);
-    j.audio = ParseAudioChoice(t.audio);
-    j.format = ParseVideoFormat(t.format);
-    j.formatText = t.format;
-    j.aspectText = t.aspect;
-    j.aspectRatio = AspectRatioNumber(t.aspect);
-    j.quality = ParseQuality(t.quality);
-    j.encoding = ParseEncoderType(t.encoding);
-    j.encodingText = trimBlanks(t.encoding);
-    j.cdType = t.cdType;
-    j.cdAmount = t.cdAmount;
-    j.videoBitrate = t.videoBitrate;
-    j.audioBitrate = t.audioBitrate;
-    j.split = t.split;
-    j.output = ParseOutputType(t.output);
-    j.folderText = t.folder;
-    std::string w = platform.shortPath(t.folder);
-    j.folderFound = !w.empty();
-    if (!w.empty() && w.back() == '/')
+    return "ERROR:\r" + control + " \"" + text + "\" is not one of its choices: " + choices + ".";
+}
+
+std::string FolderGoneMessage(const std::string &folder)
+{
+    return "ERROR:\rThe output folder \"" + folder + "\" does not exist.\rChoose another one with the \"..\" button.";
+}
+
+std::optional<std::string> JobFolder(Platform &platform, const std::string &folder)
+{
+    std::string w = platform.shortPath(folder);
+    if (w.empty())
+        return std::nullopt;
+    if (w.back() == '/')
         w.pop_back();
-    j.workFolder = w;
-    j.nameText = t.name;
-    j.name = trimBlanks(t.name);
-    j.keepTemp = !t.deleteTemp;
-    j.shutDown = t.shutDown;
-
-    if (IsNoChain(trimBlanks(t.chain)))
-        b.refusal = kNoChainMessage;
-    else if (IsNoAudio(trimBlanks(t.audio)))
-        b.refusal = kNoAudioMessage;
-    else if (!j.folderFound)
-        b.refusal = "ERROR:\rThe output folder \"" + t.folder +
-                    "\" does not exist.\rChoose another one with the \"..\" button.";
-    else if (!IsPlainFileName(j.name))
-        b.refusal = kFileNameRefused;
-    return b;
+    return w;
 }
 
 } // namespace tw

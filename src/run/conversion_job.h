@@ -1,123 +1,93 @@
-// The conversion job: every choice a run needs, read once when the run is asked for (from the
-// window when RIP IT is pressed, or from the command line's options) and parsed into typed
-// values. The steps, writers and stage builders of the run take the job, or the part of it
-// they need; none of them looks at the window.
-//
-// Both front ends hand over the same texts (JobTexts: what the window's boxes show, or what the
-// options put there) and BuildConversionJob parses them, so a choice means the same from either,
-// and a refusal (no chain, no audio track, an output folder that is gone, a name that is no plain
-// file name) is the same message from either.
+// The conversion job: every choice a run needs, as typed values. Each front end reads its own
+// texts into it and refuses what is no choice before anything runs: the window when RIP IT is
+// pressed (app/window_job.h), tarnwick-cli from its options (src/cli). Nothing behind the job
+// reads a text again.
 #pragma once
 #include <optional>
 #include <string>
 
-#include "encode/encoder_blocks.h"
+#include "base/choices.h"
+#include "encode/encoding_choices.h"
+#include "scan/disc_scan.h"
 
 namespace tw {
 
-class Platform;
+enum class OutputType { MpegFiles, BinCueImage, RipOnly };
+// "Make MPEG Files", "Make Bin/Cue Image", "Only Rip Vob's".
+const ChoiceList<OutputType> &OutputTypeChoices();
 
-enum class OutputType { MpegFiles, BinCueImage, RipOnly, Other };
-enum class Quality { Lowest, Low, Normal, High, Highest, MotionEstimate, Other };
-
-// "Make MPEG Files", "Make Bin/Cue Image" or "Only Rip Vob's", exactly; Other for any other text.
-OutputType ParseOutputType(const std::string &text);
-// One of the six texts of the quality list (blanks around it ignored); Other for any other text.
-Quality ParseQuality(const std::string &text);
-// The encoder's motion search for a quality (MPEGVideoEncoder_MotionSearchSpeed_...); "" for Other.
+enum class Quality { Lowest, Low, Normal, High, Highest, MotionEstimate };
+// The six texts of the quality list, cheapest first as the list shows them.
+const ChoiceList<Quality> &QualityChoices();
+// The encoder's motion search for a quality (MPEGVideoEncoder_MotionSearchSpeed_...).
 std::string MotionSearchSpeed(Quality quality);
-// The encoder's number for an aspect ratio text of the list (blanks around it ignored); "" for
-// any other text.
-std::string AspectRatioNumber(const std::string &text);
 
-// The chain entry taken apart (scan/entries.h): "VTS(01) PRG(1) 00:10:05.12 {605.12}".
+// The source aspect ratio the encoder is told.
+enum class AspectRatio { Vga, Wide625, Wide525, Standard625, Standard525, Display43, Display169, Display211 };
+// The eight texts of the aspect list ("1:1 (VGA)", "16:9 625 line (PAL)", ...).
+const ChoiceList<AspectRatio> &AspectRatioChoices();
+// The encoder's number for it: 0, 3, 6, 8, 12, 13, 14 or 15.
+std::string AspectRatioNumber(AspectRatio aspect);
+// The aspect the scan proposes for a picture ("16:9 625 line (PAL)"), when it is one of the list.
+std::optional<AspectRatio> ScannedAspect(VideoFormat format, DisplayAspect aspect);
+
+// The chain a job converts, as the scan listed it or an info file recorded it.
 struct ChainChoice {
-    std::string entry;             // as chosen, unchanged
-    std::string titleSet;          // "01"; "" when the entry has no "(...)"
-    std::string number;            // "1"
-    std::optional<double> seconds; // the braced seconds; none when the entry has none
+    int titleSet = 0;
+    int number = 0;
+    long long length = 0; // hundredths of a second
+    int programs = 0;     // chapters as the scan counted them (0: not known, as for an info file)
+    double seconds() const { return static_cast<double>(length) / 100.0; }
     bool operator==(const ChainChoice &) const = default;
 };
-ChainChoice ParseChainChoice(const std::string &entry);
-
-// The audio track entry taken apart: "1. 0xBD 0x80 AC3 2ch 48kHz en".
-struct AudioChoice {
-    std::string entry;    // as chosen, unchanged
-    std::string streamId; // "0x80"; "" when the entry holds no "0x"
-    bool lpcm = false;    // holds "LPCM"
-    bool mpeg = false;    // holds "MPEG"
-    // LPCM and MPEG audio of several VOB files is joined by vStrip before BeSweet reads it.
-    bool needsJoin() const { return lpcm || mpeg; }
-    bool operator==(const AudioChoice &) const = default;
-};
-AudioChoice ParseAudioChoice(const std::string &entry);
-
-// The texts of the choices, as the window's boxes show them.
-struct JobTexts {
-    std::string input;                      // Input From: "DVD-ROM DRIVE", a disc's path, or an info file
-    std::string chain;                      // Program Chain
-    std::string audio;                      // Audio Track
-    std::string format;                     // Video Format
-    std::string aspect;                     // Aspect Ratio
-    std::string quality;                    // Encoding Quality
-    std::string encoding;                   // Encoding Type
-    std::string cdType;                     // X(S)VCD CD Type
-    std::string cdAmount;                   // X(S)VCD CD Amount
-    std::string videoBitrate, audioBitrate; // the two bitrate displays, kbit/s
-    std::string split;                      // File Split
-    std::string output;                     // Output Type
-    std::string folder;                     // Output Folder
-    std::string name;                       // File Name
-    bool deleteTemp = true;
-    bool shutDown = false;
-    bool operator==(const JobTexts &) const = default;
-};
+ChainChoice ChainChoiceOf(const ScannedChain &chain);
 
 struct ConversionJob {
-    // --- the input -------------------------------------------------------------------------
-    std::string inputText;   // Input From as shown
-    bool inputIsDisc = true; // anything but an info file
-    std::string infoFile;    // the info file, trimmed ("" for a disc)
+    // --- the input: a disc, or the VOB files an earlier rip left beside its info file ----------
+    std::string discRoot; // the disc's root with a trailing '/' (a disc as input)
+    std::string infoFile; // the info file's path ("" for a disc)
     ChainChoice chain;
-    AudioChoice audio;
-    // --- the picture -----------------------------------------------------------------------
-    VideoFormat format = VideoFormat::Other;
-    std::string formatText;  // as chosen (the info file and the messages carry it)
-    std::string aspectText;  // as chosen
-    std::string aspectRatio; // the encoder's number for it, or ""
+    AudioStream audio;
+    // --- the picture --------------------------------------------------------------------------------
+    VideoFormat format = VideoFormat::PAL;
+    AspectRatio aspect = AspectRatio::Standard625;
     Quality quality = Quality::Normal;
-    // --- the encode ------------------------------------------------------------------------
-    std::optional<EncoderType> encoding;    // none for a text that names no type
-    std::string encodingText;               // trimmed (the messages quote it)
-    std::string cdType;                     // the CD type's text (XVCD, XSVCD)
-    std::string cdAmount;                   // the CD amount's text (XVCD, XSVCD)
-    std::string videoBitrate, audioBitrate; // kbit/s as shown (XVCD, XSVCD)
-    std::string split;                      // the file split's text (VCD, SVCD)
-    // --- the output ------------------------------------------------------------------------
+    // --- the encode ----------------------------------------------------------------------------------
+    EncoderType encoding = EncoderType::VCD;
+    CdSize cdSize = CdSize::Min74; // XVCD, XSVCD
+    int cdCount = 1;               // XVCD, XSVCD: 1 to 5
+    long long videoKbits = 0;      // XVCD, XSVCD: the two bitrates, kbit/s
+    long long audioKbits = 0;
+    FileSplit split = FileSplit::None; // VCD, SVCD
+    // --- the output ----------------------------------------------------------------------------------
     OutputType output = OutputType::MpegFiles;
-    std::string folderText; // Output Folder as chosen
-    std::string workFolder; // W: its short form without a trailing '/' ("" for the root; see folderFound)
-    bool folderFound = false;
-    std::string nameText; // File Name as chosen (a rip-only run names its files with it unchanged)
-    std::string name;     // N: the same, trimmed
+    std::string folder; // the output folder, without a trailing '/' ("" for the root folder)
+    std::string name;   // the stem of the output files
     bool keepTemp = false;
     bool shutDown = false;
 
+    bool inputIsDisc() const { return infoFile.empty(); }
     bool isDvd() const { return encoding == EncoderType::DVD; }
     // A disc's VOB files ripped and nothing more.
-    bool ripOnly() const { return inputIsDisc && output == OutputType::RipOnly; }
+    bool ripOnly() const { return inputIsDisc() && output == OutputType::RipOnly; }
     bool operator==(const ConversionJob &) const = default;
 };
 
-// The job, or why the run is refused (the message the run shows; the job is filled either way).
+// The job, or why the run is refused (the message the run shows).
 struct JobBuild {
     ConversionJob job;
     std::string refusal;
     bool ok() const { return refusal.empty(); }
 };
 
-// Parses the texts once; the refusals in the order the run checks them: no chain, no audio
-// track, an output folder that does not exist, a name that is no plain file name.
-JobBuild BuildConversionJob(Platform &platform, const JobTexts &texts);
+// The message for a text that is none of a control's choices: "ERROR:\rEncoding Type "FOO" is not
+// one of its choices: VCD, XVCD, SVCD, XSVCD or DVD." (the control as its label names it).
+std::string NotAChoiceMessage(const std::string &control, const std::string &text, const std::string &choices);
+// The message for an output folder that does not exist.
+std::string FolderGoneMessage(const std::string &folder);
+
+// The output folder as the job holds it: the existing folder `folder` names, without a trailing
+// '/' ("" for the root folder); none when there is no such folder.
+std::optional<std::string> JobFolder(Platform &platform, const std::string &folder);
 
 } // namespace tw

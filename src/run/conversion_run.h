@@ -1,8 +1,8 @@
 // The conversion run: what RIP IT does with a conversion job, from its refusal or the question
 // about files it would replace to the completion message. It freezes the screen (run_screen.h),
-// cleans the work folder and runs the steps in order (rip, frame server, audio, batch list,
-// encoder, disc images), each shown by its label and marked DONE when it ends, then restores
-// the screen whatever happened.
+// works out the run's plan (run_plan.h) and carries its steps out in order (rip, frame server,
+// audio, batch list, encoder, disc images), each shown by its label and marked DONE when it ends,
+// then restores the screen whatever happened.
 //
 // A step whose tool left no usable output stops the run there: the message names the step and
 // repeats the last lines the tool printed, the partial outputs of that step are removed, and
@@ -28,6 +28,8 @@ struct RunEvents {
     std::function<void(RunStepKind step, const std::string &name)> stepStarted;
     // The step's DONE mark has just been shown.
     std::function<void(RunStepKind step, const std::string &name)> stepDone;
+    // A step starts its tool, with the command line (Command::text()).
+    std::function<void(const std::string &tool, const std::string &commandLine)> toolStarted;
     // A tool of the running step printed its progress (0 to 100).
     std::function<void(const std::string &tool, int percent)> progress;
     // The same moment with the figures worked out: the running step's ("TMPGEnc 42%, 87 fps,
@@ -56,7 +58,9 @@ struct RunResult {
     std::vector<std::string> kept; // after a stop: the files the run wrote that stay
 };
 
-// The run of a job on a screen. A refused build shows its refusal and runs nothing.
-RunResult RunJob(Platform &platform, RunScreen &screen, const JobBuild &build, const RunEvents &events = {});
+// The run of a job on a screen, on the disc the scan found (its record of the chain sizes the
+// plan). A refused build shows its refusal and runs nothing.
+RunResult RunJob(Platform &platform, RunScreen &screen, const JobBuild &build, const DiscScan &scan,
+                 const RunEvents &events = {});
 
 } // namespace tw

@@ -1,28 +1,27 @@
 // Step 3: the audio track converted to 44100 Hz stereo WAV with normalisation (AC3 for "DVD").
 #include "run/stage_commands.h"
 
-#include "platform/platform.h"
-#include "run/rip_chain.h"
-#include "scan/entries.h"
+#include "run/rip_command.h"
+#include "run/run_plan.h"
+#include "run/work_names.h"
 
 namespace tw {
 
-std::string AudioOutputFile(const StageValues &v)
+std::string AudioOutputFile(const ConversionJob &job, const RunPlan &plan)
 {
-    return v.setFolder + (v.encodingType == EncoderType::DVD ? "riped.ac3" : "riped.wav");
+    return plan.setFolder + (job.isDvd() ? work::kAc3 : work::kWav);
 }
 
-Command BeSweetCommand(const StageValues &v, const std::string &input)
+Command BeSweetCommand(const ConversionJob &job, const RunPlan &plan, const std::string &input)
 {
-    const std::string output = AudioOutputFile(v);
-    const std::string &stream = v.audio.streamId;
+    const std::string output = AudioOutputFile(job, plan);
+    const std::string stream = AudioStreamArgs(job.audio).back();
     const std::vector<std::string> options =
-        v.encodingType == EncoderType::DVD
-            ? std::vector<std::string>{")", "-ac3enc(", "-b", "384", ")", "-ota(", "-d", "auto", ")"}
-            : std::vector<std::string>{"-2ch", ")",     "-ssrc(", "--rate", "44100", "--normalize",
-                                       ")",    "-ota(", "-d",     "auto",   ")"};
+        job.isDvd() ? std::vector<std::string>{")", "-ac3enc(", "-b", "384", ")", "-ota(", "-d", "auto", ")"}
+                    : std::vector<std::string>{"-2ch", ")",     "-ssrc(", "--rate", "44100", "--normalize",
+                                               ")",    "-ota(", "-d",     "auto",   ")"};
     Command cmd;
-    cmd.program = v.appFolder + "/BeSweet/besweet";
+    cmd.program = plan.appFolder + "/BeSweet/besweet";
     cmd.args = {"-core(", "-input", input, "-substream", stream, "-output", output};
     cmd.shownArgs = {"-core(", "-input", "\"" + input + "\"", "-substream", stream, "-output", "\"" + output + "\""};
     for (const auto &o : options) {
@@ -32,22 +31,24 @@ Command BeSweetCommand(const StageValues &v, const std::string &input)
     return cmd;
 }
 
-std::vector<Command> ConvertAudioCommands(const StageValues &v)
+std::vector<Command> ConvertAudioCommands(const ConversionJob &job, const RunPlan &plan)
 {
-    const std::string list = v.setFolder + "Riped.lst";
-    if (!v.audio.needsJoin())
-        return {BeSweetCommand(v, list)};
-    if (v.vobCount <= 0)
+    const std::string list = plan.setFolder + work::kSetList;
+    // V: the highest number of the set's VOB files.
+    const int vobCount = plan.vobNumbers.empty() ? 0 : plan.vobNumbers.back();
+    if (!job.audio.needsJoin())
+        return {BeSweetCommand(job, plan, list)};
+    if (vobCount <= 0)
         return {};
-    if (v.vobCount == 1)
-        return {BeSweetCommand(v, list)};
-    const std::string joined = v.setFolder + "Riped_audio.vob";
+    if (vobCount == 1)
+        return {BeSweetCommand(job, plan, list)};
+    const std::string joined = plan.setFolder + work::kJoinedAudio;
     Command join;
-    join.program = v.appFolder + "/vStrip";
+    join.program = plan.appFolder + "/vStrip";
     join.args = {list, "-!o" + joined};
-    for (auto &a : AudioStreamArgs(v.audio.entry))
+    for (auto &a : AudioStreamArgs(job.audio))
         join.args.push_back(a);
-    return {join, BeSweetCommand(v, joined)};
+    return {join, BeSweetCommand(job, plan, joined)};
 }
 
 } // namespace tw

@@ -2,27 +2,29 @@
 #include <filesystem>
 
 #include "base/case_blind.h"
+#include "run/run_plan.h"
 #include "run/stage_commands.h"
+#include "run/work_names.h"
 
 namespace fs = std::filesystem;
 
 namespace tw {
 
-std::string DvdVideoStream(const StageValues &v)
+std::string DvdVideoStream(const RunPlan &plan)
 {
-    return v.setFolder + "Riped.m2v";
+    return plan.setFolder + work::kVideoStream;
 }
 
-std::string DvdImagePath(const StageValues &v)
+std::string DvdImagePath(const ConversionJob &job)
 {
-    return v.workFolder + "/" + v.fileName + ".iso";
+    return job.folder + "/" + job.name + ".iso";
 }
 
-Command DvdImageCommand(const StageValues &v)
+Command DvdImageCommand(const ConversionJob &job, const RunPlan &plan)
 {
     Command c;
-    c.program = v.appFolder + "/ifoedit/dvdimage.bat";
-    c.args = {v.setFolder, DvdImagePath(v), v.fileName};
+    c.program = plan.appFolder + "/ifoedit/dvdimage.bat";
+    c.args = {plan.setFolder, DvdImagePath(job), job.name};
     return c;
 }
 

@@ -1,7 +1,8 @@
 // Step 2: the frame-serving project of the set's VOB files.
 #include "run/stage_commands.h"
 
-#include "platform/platform.h"
+#include "run/run_plan.h"
+#include "run/work_names.h"
 
 namespace tw {
 
@@ -16,21 +17,21 @@ std::string BracketedList(const std::vector<std::string> &vobFiles)
     return l + "]";
 }
 
-Command FrameServerCommand(const StageValues &v)
+Command FrameServerCommand(const ConversionJob &job, const RunPlan &plan)
 {
     // NTSC film is served as its own 23.976 pictures to every Video CD type (the encoder marks
     // them for 3:2 pulldown on SVCD, codes them at the Video CD's film rate on VCD); the DVD type
     // keeps the stream as a player shows it.
-    const bool field = v.videoFormat == VideoFormat::NTSC && v.encodingType && v.encodingType != EncoderType::DVD;
+    const bool field = job.format == VideoFormat::NTSC && job.encoding != EncoderType::DVD;
     Command cmd;
-    cmd.program = v.appFolder + "/dvd2avi/dvd2avi";
+    cmd.program = plan.appFolder + "/dvd2avi/dvd2avi";
     cmd.args = {"-ia=1",
                 std::string("-fo=") + (field ? "1" : "0"),
                 "-cs=2",
                 "-yr=2",
                 "-tn=0",
-                "-if=" + BracketedList(v.vobFiles),
-                "-of=[" + v.setFolder + "Riped]",
+                "-if=" + BracketedList(plan.vobFiles),
+                "-of=[" + plan.setFolder + work::kProjectStem + "]",
                 "-exit"};
     return cmd;
 }

@@ -8,23 +8,27 @@ namespace tw {
 
 std::string InfoFileText(const ConversionJob &job)
 {
+    ScannedChain chain;
+    chain.titleSet = job.chain.titleSet;
+    chain.number = job.chain.number;
+    chain.length = job.chain.length;
     std::string t;
-    for (const std::string *line :
-         {&job.chain.entry, &job.formatText, &job.aspectText, &job.audio.entry, &job.nameText}) {
-        t += *line;
+    for (const std::string &line : {ChainEntry(chain), TextOf(VideoFormatChoices(), job.format),
+                                    TextOf(AspectRatioChoices(), job.aspect), AudioEntry(job.audio), job.name}) {
+        t += line;
         t += "\r\n";
     }
     return t;
 }
 
-bool WriteInfoFile(const ConversionJob &job, const std::string &workFolder, const std::string &stem, std::string &error)
+bool WriteInfoFile(const ConversionJob &job, const std::string &folder, const std::string &stem, std::string &error)
 {
     if (!IsPlainFileName(stem)) {
         error = "\"" + stem + "\" is not a plain file name.";
         return false;
     }
-    const std::string folder = workFolder.empty() ? "/" : workFolder;
-    return writeWholeFile(pathInFolderCaseBlind(folder, stem + "_1.twk"), InfoFileText(job), error);
+    return writeWholeFile(pathInFolderCaseBlind(folder.empty() ? "/" : folder, stem + "_1.twk"), InfoFileText(job),
+                          error);
 }
 
 } // namespace tw

@@ -1,6 +1,6 @@
 // The info file a rip leaves beside its VOB files (<stem>_1.twk): five lines, CR LF after each,
-// holding the job's chain, video format, aspect ratio, audio track and file name as they were
-// chosen (app/info_file.h reads it back into the window).
+// holding the job's chain entry, video format, aspect ratio, audio track entry and file name
+// (app/info_file.h reads it back into the window).
 #pragma once
 #include <string>
 
@@ -11,10 +11,9 @@ namespace tw {
 // The file's bytes for the job.
 std::string InfoFileText(const ConversionJob &job);
 
-// Writes <workFolder>/<stem>_1.twk anew (an existing file whose name differs only in letter case
-// is replaced). False, with the reason in `error`, when the stem is not a plain file name or
-// the file cannot be written.
-bool WriteInfoFile(const ConversionJob &job, const std::string &workFolder, const std::string &stem,
-                   std::string &error);
+// Writes <folder>/<stem>_1.twk anew (an existing file whose name differs only in letter case is
+// replaced). False, with the reason in `error`, when the stem is not a plain file name or the
+// file cannot be written.
+bool WriteInfoFile(const ConversionJob &job, const std::string &folder, const std::string &stem, std::string &error);
 
 } // namespace tw

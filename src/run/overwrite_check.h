@@ -1,21 +1,17 @@
-// The files a run will write under their final names, worked out from the job before anything
-// runs, so that no earlier result is replaced by surprise: MPEG files, disc images (.bin and
-// .cue), the info file of a rip, and the VOB pieces and project of "Only Rip Vob's".
-// (Intermediate files are the run's own and are not asked about.)
+// The files a run will write under their final names that exist already, from its plan, so that
+// no earlier result is replaced by surprise: MPEG files, disc images (.bin and .cue), the info file
+// of a rip, the VOB pieces and project of "Only Rip Vob's", a "DVD" run's VIDEO_TS folder and image.
 #pragma once
 #include <string>
 #include <vector>
 
-#include "run/conversion_job.h"
-
 namespace tw {
 
-// Full paths, in the order the run writes them; empty when the output folder does not exist.
-std::vector<std::string> FinalOutputs(const ConversionJob &job);
+struct RunPlan;
 
-// Those of FinalOutputs that exist now (found without regard to letter case), as they are
-// spelled on disk.
-std::vector<std::string> ExistingFinalOutputs(const ConversionJob &job);
+// Those of the plan's outputs and of the earlier parts of its set that exist now (found without
+// regard to letter case), as they are spelled on disk: the files the run would replace or remove.
+std::vector<std::string> ExistingFinalOutputs(const RunPlan &plan);
 
 // "These files exist:\r    <path>\r...\rReplace them?" (lines separated by '\r').
 std::string OverwriteQuestion(const std::vector<std::string> &existing);

@@ -1,44 +1,25 @@
-// "DVD" only, after the audio: a set that does not fit on a DVD gets a video bitrate worked out
-// and shown; a set that fits has its video stream pulled out and authored with the AC3 audio.
+// "DVD" only: a set that does not fit on a DVD gets a video bitrate worked out; a set that fits
+// has its video stream pulled out and authored with the AC3 audio.
 #include "run/stage_commands.h"
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 
-#include "base/case_blind.h"
 #include "base/numbers.h"
-#include "scan/entries.h"
-
-namespace fs = std::filesystem;
+#include "run/run_plan.h"
+#include "run/work_names.h"
 
 namespace tw {
 
-namespace {
-
-// The size of the file at `path` (its name found without regard to case), or none.
-std::optional<long long> fileSize(const std::string &path)
+std::vector<Command> DvdStreamCommands(const RunPlan &plan)
 {
-    std::error_code ec;
-    const std::string real = pathCaseBlind(path);
-    if (!fs::is_regular_file(real, ec))
-        return std::nullopt;
-    const auto n = fs::file_size(real, ec);
-    if (ec)
-        return std::nullopt;
-    return static_cast<long long>(n);
-}
-
-} // namespace
-
-std::vector<Command> DvdStreamCommands(const StageValues &v)
-{
+    const std::string &s = plan.setFolder;
     Command demux;
-    demux.program = v.appFolder + "/vstrip.bat";
-    demux.args = {v.setFolder + "Riped.lst", "-!do" + v.setFolder + "Riped.m2v", "0xE0"};
+    demux.program = plan.appFolder + "/vstrip.bat";
+    demux.args = {s + work::kSetList, "-!do" + s + work::kVideoStream, "0xE0"};
     Command author;
-    author.program = v.appFolder + "/ifoedit/ifoedit.bat";
-    author.args = {v.setFolder + "Riped.m2v", v.setFolder + "Riped.ac3"};
+    author.program = plan.appFolder + "/ifoedit/ifoedit.bat";
+    author.args = {s + work::kVideoStream, s + work::kAc3Authored};
     return {demux, author};
 }
 
@@ -57,55 +38,27 @@ long long DvdVobBudget(long long discBytes)
     return discBytes - kDvdFileSystemReserve - kDvdIfoReserve;
 }
 
-DvdStreamPlan PlanDvdStreams(const StageValues &v)
-{
-    return PlanDvdStreams(v, DvdDiscBytes());
-}
-
-DvdStreamPlan PlanDvdStreams(const StageValues &v, long long discBytes)
+DvdStreamPlan PlanDvdStreams(const DvdSizes &sizes, long long discBytes)
 {
     DvdStreamPlan plan;
     plan.discBytes = discBytes;
     plan.vobBudget = DvdVobBudget(discBytes);
-    const auto ac3 = fileSize(v.setFolder + "Riped.ac3");
-    if (!ac3) {
-        plan.error = "The audio file " + v.setFolder + "Riped.ac3 is missing.";
-        return plan;
-    }
-    if (v.vobCount <= 0) {
-        plan.error = "The set has no VOB files.";
-        return plan;
-    }
-    long long total = 0;
-    for (int i = 1; i <= v.vobCount; ++i) {
-        const std::string vob = v.setFolder + v.setName + "_" + std::to_string(i) + ".vob";
-        const auto n = fileSize(vob);
-        if (!n) {
-            plan.error = "The VOB file " + vob + " is missing.";
-            return plan;
-        }
-        total += *n;
-    }
-    plan.ok = true;
-    plan.ac3Kb = divRoundHalfEven(*ac3, 1024);
-    plan.ac3Bytes = *ac3;
-    plan.vobBytes = total;
+    plan.ac3Kb = divRoundHalfEven(sizes.ac3Bytes, 1024);
+    plan.ac3Bytes = sizes.ac3Bytes;
+    plan.vobBytes = sizes.vobBytes;
     // The ripped VOB files already hold the picture with its packs (and the ripped sound, so this
     // errs on the safe side); the AC3 file gets its packs.
-    plan.reencode = total + *ac3 * kDvdPackPerMille / 1000 > plan.vobBudget;
-    if (!plan.reencode) {
-        plan.commands = DvdStreamCommands(v);
+    plan.reencode = sizes.vobBytes + sizes.ac3Bytes * kDvdPackPerMille / 1000 > plan.vobBudget;
+    if (!plan.reencode)
         return plan;
-    }
-    const auto &seconds = v.chain.seconds;
-    // Rounded to 2 decimals by the reader, then to whole seconds, a half to the even one.
-    const long long whole = seconds ? static_cast<long long>(std::nearbyint(*seconds)) : 0;
+    // The chain's seconds rounded to whole seconds, a half to the even one.
+    const long long whole = static_cast<long long>(std::nearbyint(sizes.seconds));
     if (whole <= 0) {
         plan.error = "The program chain's length is not known.";
         return plan;
     }
     const long long streams = (plan.vobBudget - kDvdNavBytesPerSecond * whole) * 1000 / kDvdPackPerMille;
-    const long long video = (streams - *ac3) * kDvdRatePerMille / 1000;
+    const long long video = (streams - sizes.ac3Bytes) * kDvdRatePerMille / 1000;
     long long kbits = video > 0 ? video * 8 / whole / 1000 : 0;
     if (kbits > kDvdMaxVideoKbits) {
         kbits = kDvdMaxVideoKbits;

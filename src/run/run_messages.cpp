@@ -1,6 +1,7 @@
 #include "run/run_messages.h"
 
 #include "base/text.h"
+#include "run/product_address.h"
 
 namespace tw {
 
@@ -17,10 +18,23 @@ const char *RunStepCaption(RunStepKind step)
         return "Step 4: Create a TMPGEnc .tbe File";
     case RunStepKind::Encode:
         return "Step 5: Encodeing Video With TMPGEnc";
+    case RunStepKind::Authoring:
+        return "The DVD authoring";
     case RunStepKind::Image:
         break;
     }
     return "Step 6: Creating Bin/Cue Files";
+}
+
+std::string RipErrorMessage(Platform &platform)
+{
+    return std::string("ERROR:\r") +
+           " There was a problem ripping the DVD.\r"
+           " Please make sure that you have downloaded and installed one of the ASPI Layers\r"
+           " from the website (" +
+           ProductWebAddress(platform) +
+           ") and that you restarted your computer\r"
+           " after installing.";
 }
 
 std::string CompletionMessage(OutputType outputType, const std::string &workFolder)

@@ -8,17 +8,26 @@
 
 namespace tw {
 
+class Platform;
+
 inline constexpr const char *kNoChainMessage = "There is no Program Chain Selected";
 inline constexpr const char *kNoAudioMessage =
     "There is no audio track with this program chain or no audio track has been selected";
 inline constexpr const char *kXmlTemplateError = "There was an error creating the XML Template for VCDImager";
+inline constexpr const char *kNoDvdDiscMessage = "Could Not Find A DVD Disc";
+// The label of a "DVD" run's disc image step (the window's step 6 label shows it then).
+inline constexpr const char *kDvdImageCaption = "Step 6: Creating the DVD Image File";
 // The caption of Label9 at rest; a tool's percent is shown after it while the tool runs.
 inline constexpr const char *kProgressCaption = "Progress";
-// The name of each step as its label shows it ("Step 2: Frame Serving with DVD2AVI").
+// The name of each step as its label shows it ("Step 2: Frame Serving with DVD2AVI"); the "DVD"
+// authoring, which has no label, is "The DVD authoring".
 const char *RunStepCaption(RunStepKind step);
 
-// "Process Complete, Your new <kind> located in <W>/<note>" for the output type (Other names no
-// kind); lines separated by '\r'.
+// The five-line rip error message (lines separated by '\r'), naming the product's web address.
+std::string RipErrorMessage(Platform &platform);
+
+// "Process Complete, Your new <kind> located in <W>/<note>" for the output type; lines separated
+// by '\r'.
 std::string CompletionMessage(OutputType outputType, const std::string &workFolder);
 
 // The completion message of a "DVD" run that authored a DVD-Video folder: where it is, whether

@@ -22,11 +22,12 @@ double RunStepWeight(RunStepKind kind, Quality quality)
         return 0.0;
     case RunStepKind::Image:
         return 0.008;
+    case RunStepKind::Authoring: // the DVD's video stream pulled out, or the folder authored
+        return 0.01;
     case RunStepKind::Encode:
         break;
     }
-    // The encoder's cost follows its motion-search effort (cheapest first); any other text
-    // counts as Normal.
+    // The encoder's cost follows its motion-search effort (cheapest first).
     static const std::pair<Quality, double> byQuality[] = {
         {Quality::Lowest, 0.035}, {Quality::MotionEstimate, 0.045}, {Quality::Low, 0.05}, {Quality::Normal, 0.06},
         {Quality::High, 0.09},    {Quality::Highest, 0.14},

@@ -18,10 +18,12 @@
 
 namespace tw {
 
-enum class RunStepKind { Rip, FrameServer, Audio, BatchList, Encode, Image };
+// The steps as the run shows them: the six labels of the window, and the "DVD" authoring, which
+// has none.
+enum class RunStepKind { Rip, FrameServer, Audio, BatchList, Encode, Image, Authoring };
 
 // The expected cost of each step, in seconds of work per second of film on a middling machine,
-// at the encoding quality given (Other counts as Normal).
+// at the encoding quality given.
 double RunStepWeight(RunStepKind kind, Quality quality = Quality::Normal);
 
 struct RunFigures {

@@ -16,11 +16,10 @@ public:
     virtual ~RunScreen() = default;
     // The run's messages and its one question (whether to replace files).
     virtual Desktop &desktop() = 0;
-    // The step's name as its label shows it ("Step 2: Frame Serving with DVD2AVI").
-    virtual std::string stepName(RunStepKind step) const = 0;
     // The choices cannot be changed while the run goes on; Quit stays usable.
     virtual void freeze() = 0;
-    virtual void showStep(RunStepKind step) = 0; // the step's label appears
+    // The step's label appears, with its caption ("Step 2: Frame Serving with DVD2AVI").
+    virtual void showStep(RunStepKind step, const std::string &caption) = 0;
     virtual void showDone(RunStepKind step) = 0; // its DONE mark appears
     // The line under the steps: "Progress", or the running tool's figures.
     virtual void showStatus(const std::string &text) = 0;
@@ -34,9 +33,9 @@ public:
     virtual void unwatchEncoder() = 0;
     // Shows the state now (before a long wait, after a step).
     virtual void refresh() = 0;
-    // Labels, progress and title back as before the run, the choices usable again as the job's
-    // encoding type leaves them. Nothing is shown until the next refresh.
-    virtual void endOfRun(const ConversionJob &job) = 0;
+    // Labels, progress and title back as before the run, the choices usable again. Nothing is
+    // shown until the next refresh.
+    virtual void endOfRun() = 0;
 };
 
 } // namespace tw

@@ -1,9 +1,9 @@
 // The stage commands of a conversion run: the frame server (step 2), the audio (step 3, with
 // vStrip's join first for LPCM and MPEG audio of several VOB files), the "DVD" stream
-// preparation, the encoder settings (step 4), the encoder (step 5) and the disc image (step 6).
-// Each command is built as a Command (run as an argument vector; its text() is the command line
-// as documented); the run runs each as a step of the step runner (step_runner.h), which judges
-// how the tool ended and what it wrote.
+// preparation, the encoder (step 5) and the disc image (step 6), each made from the job and the
+// run's plan (run_plan.h, which calls them once). Each command is built as a Command (run as an
+// argument vector; its text() is the command line as documented); the run runs each as a step of
+// the step runner (step_runner.h), which judges how the tool ended and what it wrote.
 #pragma once
 #include <functional>
 #include <optional>
@@ -15,25 +15,10 @@
 
 namespace tw {
 
-class Platform;
+struct RunPlan;
 
 // Receives each line a tool prints (for progress and for the tool's last words on failure).
 using ToolLineHandler = std::function<void(const std::string &line)>;
-
-// The values of a run that the stages use.
-struct StageValues {
-    std::string appFolder;                   // A, without a trailing '/'
-    std::string workFolder;                  // W, without a trailing '/' ("" for the root folder)
-    std::string setFolder;                   // S, ending with '/'
-    std::string setName;                     // B ("riped", or the info file's stem)
-    std::vector<std::string> vobFiles;       // the set's VOB files that exist, in rising number (L)
-    int vobCount = 0;                        // V: the highest number found; 0 when there is none
-    std::string fileName;                    // N
-    std::optional<EncoderType> encodingType; // the job's encoding type
-    VideoFormat videoFormat = VideoFormat::Other;
-    AudioChoice audio; // the job's audio track
-    ChainChoice chain; // the job's chain
-};
 
 // L: the set's VOB paths joined by "," between "[" and "]"; "[]" without any.
 std::string BracketedList(const std::vector<std::string> &vobFiles);
@@ -41,18 +26,18 @@ std::string BracketedList(const std::vector<std::string> &vobFiles);
 // --- step 2: frame server -------------------------------------------------------------------------
 // <A>/dvd2avi/dvd2avi -ia=1 -fo=<0|1> -cs=2 -yr=2 -tn=0 -if=<L> -of=[<S>Riped] -exit
 // -fo=1 for "SVCD" and "XSVCD" with "NTSC", else -fo=0. Writes <S>Riped.d2v.
-Command FrameServerCommand(const StageValues &v);
+Command FrameServerCommand(const ConversionJob &job, const RunPlan &plan);
 
 // --- step 3: audio --------------------------------------------------------------------------------
 // <A>/BeSweet/besweet -core( -input "<in>" -substream <stream> -output "<out>" <options>: the
 // quotes are shown in text() only; each path reaches the tool as one bare argument.
-Command BeSweetCommand(const StageValues &v, const std::string &input);
+Command BeSweetCommand(const ConversionJob &job, const RunPlan &plan, const std::string &input);
 // The audio output: <S>riped.wav, or <S>riped.ac3 for "DVD".
-std::string AudioOutputFile(const StageValues &v);
+std::string AudioOutputFile(const ConversionJob &job, const RunPlan &plan);
 // The commands of step 3 in order: BeSweet on <S>Riped.lst; for LPCM/MPEG with V > 1 first
 // <A>/vStrip <S>Riped.lst -!o<S>Riped_audio.vob [0xBD] <stream>, then BeSweet on the joined
 // file; for LPCM/MPEG without VOB files nothing.
-std::vector<Command> ConvertAudioCommands(const StageValues &v);
+std::vector<Command> ConvertAudioCommands(const ConversionJob &job, const RunPlan &plan);
 
 // --- "DVD" only: stream preparation ---------------------------------------------------------------
 // A single-layer DVD-R holds 4,707,319,808 bytes; the plan keeps to 4,700,000,000 (what "4.7 GB"
@@ -69,6 +54,8 @@ inline constexpr long long kDvdPackPerMille = 1025; // streams -> VOB bytes
 inline constexpr long long kDvdRatePerMille = 990;
 // The highest average the DVD job is given (its peak rate, kbit/s).
 inline constexpr long long kDvdMaxVideoKbits = 9000;
+// The AC3 sound a "DVD" run makes: 384 kbit/s, 48000 bytes a second.
+inline constexpr long long kDvdAc3BytesPerSecond = 48000;
 
 // The disc size the plan fills: kDvdDiscBytes, or the byte count in TARNWICK_DVD_CAPACITY when it
 // holds a whole number from 8 MiB to kDvdDiscBytes (tests make a short film "too big" for a small
@@ -77,9 +64,16 @@ long long DvdDiscBytes();
 // What the VOB files of the authored folder may take on a disc of `discBytes`.
 long long DvdVobBudget(long long discBytes);
 
+// What the preparation decides by: the set's VOB bytes, the AC3 file's bytes and the chain's
+// seconds.
+struct DvdSizes {
+    long long vobBytes = 0;
+    long long ac3Bytes = 0;
+    double seconds = 0;
+};
+
 struct DvdStreamPlan {
-    bool ok = false;                     // the sizes could be read
-    std::string error;                   // why nothing is done, or ""
+    std::string error;                   // why nothing can be done, or ""
     long long ac3Kb = 0;                 // the AC3 size, kilobytes (1024 bytes, half to even)
     long long ac3Bytes = 0;              // the AC3 size, bytes
     long long vobBytes = 0;              // the VOB total, bytes
@@ -88,36 +82,26 @@ struct DvdStreamPlan {
     bool reencode = false;               // the set does not fit: a video bitrate is worked out
     std::optional<long long> videoKbits; // that bitrate (none when the chain's seconds are 0)
     bool videoCapped = false;            // the bitrate was held at kDvdMaxVideoKbits
-    std::vector<Command> commands;       // otherwise: the vstrip.bat and ifoedit.bat commands
 };
+
+// Works out what the preparation does; runs nothing. The set fits when its VOB total (picture
+// with the ripped sound and packs) and the AC3 file with its packs stay within the VOB budget;
+// otherwise the video bitrate fills the budget over the chain's whole seconds: ((budget -
+// navigation packs) / pack overhead - AC3 bytes) x 99 %, in kbit/s (1000 bits), rounded down,
+// at most kDvdMaxVideoKbits.
+DvdStreamPlan PlanDvdStreams(const DvdSizes &sizes, long long discBytes);
 
 // <A>/vstrip.bat <S>Riped.lst -!do<S>Riped.m2v 0xE0 and <A>/ifoedit/ifoedit.bat <S>Riped.m2v <S>Riped.ac3
-std::vector<Command> DvdStreamCommands(const StageValues &v);
-// Looks at the files and works out what the preparation does; runs nothing. The set fits when
-// its VOB total (picture with the ripped sound and packs) and the AC3 file with its packs stay
-// within the VOB budget; otherwise the video bitrate fills the budget over the chain's whole
-// seconds: ((budget - navigation packs) / pack overhead - AC3 bytes) x 99 %, in kbit/s (1000 bits),
-// rounded down, at most kDvdMaxVideoKbits.
-DvdStreamPlan PlanDvdStreams(const StageValues &v);
-// The same for a disc of `discBytes`.
-DvdStreamPlan PlanDvdStreams(const StageValues &v, long long discBytes);
+std::vector<Command> DvdStreamCommands(const RunPlan &plan);
 // The video stream the DVD folder is authored from: <S>Riped.m2v (pulled out of the set when
 // the film fits, made by the encoder when it is re-encoded).
-std::string DvdVideoStream(const StageValues &v);
+std::string DvdVideoStream(const RunPlan &plan);
 // The DVD-Video disc image of "Make Bin/Cue Image": <W>/<N>.iso.
-std::string DvdImagePath(const StageValues &v);
+std::string DvdImagePath(const ConversionJob &job);
 // <A>/ifoedit/dvdimage.bat <S> <W>/<N>.iso <N>: the image of the VIDEO_TS folder in S.
-Command DvdImageCommand(const StageValues &v);
+Command DvdImageCommand(const ConversionJob &job, const RunPlan &plan);
 // The bytes of the regular files in a folder and below it (0 when it does not exist).
 long long FolderBytes(const std::string &folder);
-
-// --- step 4: encoder settings ---------------------------------------------------------------------
-struct EncoderSettings {
-    std::string aspectRatio;  // the encoder's aspect ratio number, or "" for an unknown text
-    std::string motionSearch; // MPEGVideoEncoder_MotionSearchSpeed_..., or ""
-};
-// From the texts of Combo2 and Combo3 (each trimmed).
-EncoderSettings ChooseEncoderSettings(const std::string &aspectText, const std::string &qualityText);
 
 // --- step 5: encoder ------------------------------------------------------------------------------
 // <A>/TMPGEnc/TMPGEnc /Batch /Close
@@ -126,15 +110,11 @@ Command EncoderCommand(const std::string &appFolder);
 // --- step 6: disc image ---------------------------------------------------------------------------
 // Description X and image base I of volume k of P: W/N.xml and W/N for one volume, else
 // W/N_k.xml and W/N_Disc_k.
-std::string DiscImageDescription(const StageValues &v, int parts, int k);
-std::string DiscImageBase(const StageValues &v, int parts, int k);
+std::string DiscImageDescription(const ConversionJob &job, int parts, int k);
+std::string DiscImageBase(const ConversionJob &job, int parts, int k);
 // <A>/vcdimager/vcdxbuild '<X>' -c'<I>.cue' -b'<I>.bin' -p: the quotes are shown in text()
 // only; the program receives <X>, -c<I>.cue, -b<I>.bin, -p.
-Command DiscImageCommand(const StageValues &v, int parts, int k);
-// vcdxbuild writes the bin's path as it was given into the cue sheet; this rewrites every FILE
-// line naming a file of the cue's own folder to that file's bare name, so the pair can be moved
-// together (a burner reads the bin beside the cue). False when the cue cannot be rewritten.
-bool NameBinBesideCue(const std::string &cuePath);
+Command DiscImageCommand(const ConversionJob &job, const std::string &appFolder, int parts, int k);
 
 // Where vcdxbuild writes one image until it is whole: a private folder (mode 0700) beside the
 // image, under a name no one can predict (".<I>.bin.<random>.part", see
@@ -158,9 +138,16 @@ private:
     std::string folder_, name_;
 };
 
-// The run's own form of the command: the image is written into `temp`'s folder, so no cut-off
-// image ever carries its name; CommitDiscImage then gives the pair their names.
-Command TemporaryDiscImageCommand(const StageValues &v, int parts, int k, const DiscImageTemp &temp);
+// What stands for the random part of a private folder's name in a plan made before the run.
+inline constexpr const char *kUnknownRandom = "XXXXXXXXXXXX";
+// The private folder of image base I as a plan shows it: ".<I>.bin.XXXXXXXXXXXX.part" beside I.
+std::string PlannedDiscImageFolder(const std::string &imageBase);
+
+// The run's own form of the command: the image is written as `cue` and `bin` in a private folder
+// (DiscImageTemp), so no cut-off image ever carries its name; CommitDiscImage then gives the pair
+// their names.
+Command TemporaryDiscImageCommand(const ConversionJob &job, const std::string &appFolder, int parts, int k,
+                                  const std::string &cue, const std::string &bin);
 // Moves the bin of `temp` to <I>.bin, then writes the cue sheet as <I>.cue naming the bin by its
 // bare name. Existing files or links of those names (any letter case) are replaced, never
 // written through. False, with what went wrong, when a rename or the rewrite fails.

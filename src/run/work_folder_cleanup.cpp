@@ -11,8 +11,8 @@ namespace tw {
 std::string CleanTargetFolder(Platform &platform, const ConversionJob &job)
 {
     std::string folder;
-    if (job.inputIsDisc) {
-        folder = platform.shortPath(job.folderText);
+    if (job.inputIsDisc()) {
+        folder = platform.shortPath(job.folder.empty() ? "/" : job.folder);
     } else {
         const std::string &path = job.infoFile;
         const size_t slash = path.rfind('/');
@@ -29,7 +29,7 @@ std::string CleanTargetFolder(Platform &platform, const ConversionJob &job)
 
 bool UsesInputSetList(const ConversionJob &job)
 {
-    if (job.inputIsDisc)
+    if (job.inputIsDisc())
         return false;
     const std::string &path = job.infoFile;
     const size_t slash = path.rfind('/');

@@ -34,26 +34,6 @@ Command ChainDescriptionCommand(Platform &platform, const std::string &ifoPath, 
     return c;
 }
 
-AudioSection AudioSectionOf(const std::vector<std::string> &lines)
-{
-    AudioSection s;
-    size_t i = 0;
-    while (i < lines.size() && trimBlanks(lines[i]) != "Audio:")
-        ++i;
-    if (i + 1 >= lines.size())
-        return s; // no audio section, or nothing after its heading
-    s.found = true;
-    for (++i; i < lines.size(); ++i) {
-        const std::string t = trimBlanks(lines[i]);
-        if (t == "SubPicture:" || t == "Program Chain(s):")
-            break;
-        if (contains(lines[i], "DTS"))
-            continue;
-        s.entries.push_back(MakeAudioEntry(lines[i]));
-    }
-    return s;
-}
-
 VideoLineFormat VideoFormatOf(const std::string &line)
 {
     VideoLineFormat v;

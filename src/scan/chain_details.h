@@ -1,6 +1,5 @@
-// The streams of one program chain: vStrip describes the chain, Combo4 gets one audio track
-// entry per audio stream (DTS streams left out, the first entry chosen), Combo1 the video
-// standard and Combo2 the aspect ratio with the line standard.
+// The description of one program chain: vStrip describes the chain into a scratch file
+// (scan/disc_scan.h reads it), and its video line names the standard and the aspect.
 #pragma once
 #include <string>
 #include <vector>
@@ -15,14 +14,6 @@ Command ChainDescriptionCommand(Platform &platform, const std::string &ifoPath, 
 
 // The chain detail file in the private scratch folder.
 std::string ChainDetailFile(Platform &platform);
-
-// The audio section of a chain description. `found` is false when there is no "Audio:" line
-// (or nothing follows it); `entries` are the audio track entries in file order, DTS left out.
-struct AudioSection {
-    bool found = false;
-    std::vector<std::string> entries;
-};
-AudioSection AudioSectionOf(const std::vector<std::string> &lines);
 
 // The video line's standard ("PAL", "NTSC" or "") and the Combo2 text (aspect followed by the
 // line standard, e.g. "16:9 625 line (PAL)").

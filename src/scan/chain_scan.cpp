@@ -5,9 +5,6 @@
 
 #include "base/case_blind.h"
 #include "base/text.h"
-#include "scan/chain_details.h"
-#include "scan/drive_detect.h"
-#include "scan/entries.h"
 
 namespace tw {
 
@@ -18,24 +15,6 @@ std::string twoDigits(int n)
     char buf[8];
     std::snprintf(buf, sizeof buf, "%02d", n);
     return buf;
-}
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// hh:mm:ss.ff
-bool isLengthText(const std::string &t)
-{
-    if (t.size() != 11)
-        return false;
-    for (size_t i = 0; i < t.size(); ++i) {
-        const char want = i == 2 || i == 5 ? ':' : i == 8 ? '.' : '0';
-        if (want == '0' ? !isDigit(t[i]) : t[i] != want)
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -66,34 +45,6 @@ Command ChainListingCommand(Platform &platform, const std::string &ifoPath, int 
     c.stdoutFile = platform.scratchFolder() + "/temp" + twoDigits(titleSet) + ".txt";
     c.hidden = true;
     return c;
-}
-
-std::optional<std::string> ChainEntryFromLine(int titleSet, const std::string &rawLine)
-{
-    const std::string line = trimBlanks(rawLine);
-    const size_t at = line.find("Length:");
-    if (at == std::string::npos || at + 8 + 11 > line.size())
-        return std::nullopt;
-    const std::string length = line.substr(at + 8, 11);
-    const size_t dot = line.find('.');
-    if (!isLengthText(length) || dot == std::string::npos || dot >= at || dot == 0)
-        return std::nullopt;
-    return MakeChainEntry(titleSet, line.substr(0, dot), length);
-}
-
-std::vector<std::string> ChainEntriesFromListing(int titleSet, const std::vector<std::string> &lines)
-{
-    std::vector<std::string> entries;
-    size_t i = 0;
-    while (i < lines.size() && trimBlanks(lines[i]) != "Program Chain(s):")
-        ++i;
-    for (++i; i < lines.size(); ++i) {
-        if (trimBlanks(lines[i]).compare(0, 8, "Scanning") == 0)
-            break;
-        if (auto e = ChainEntryFromLine(titleSet, lines[i]))
-            entries.push_back(*e);
-    }
-    return entries;
 }
 
 } // namespace tw

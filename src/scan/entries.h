@@ -10,6 +10,11 @@
 
 namespace tw {
 
+// The placeholder of the input boxes before a scan and after a failed one.
+inline constexpr const char *kNoDvdVob = "No DVD/VOB";
+// The placeholder of the audio list for a chain without a usable audio section.
+inline constexpr const char *kNoAudio = "No Audio";
+
 // --- numbers in the user's regional format ---------------------------------------------------------
 // The decimal separator of the user's number settings ('.' or ',').
 char DecimalSeparator();

@@ -1,15 +1,15 @@
-// The conversion job: the window's choices and the command line's options give the same job,
-// and a job that cannot run comes back from the builder with the run's refusal.
+// The conversion job of the window: its texts parsed once into typed values when RIP IT is
+// pressed, and a text that is none of its box's choices refused before anything runs, naming
+// the box and its choices.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <optional>
+#include <fstream>
 #include <string>
 
-#include "app/bitrate_labels.h"
 #include "app/handlers.h"
-#include "app/job_choices.h"
 #include "app/main_form.h"
+#include "app/run_conversion.h"
 #include "app/window_job.h"
 #include "run/file_name.h"
 #include "run/run_messages.h"
@@ -33,6 +33,9 @@ struct Scanned {
     MainForm form{p};
     Scanned()
     {
+        fs::create_directories(dir / "disc" / "VIDEO_TS");
+        std::ofstream(dir / "disc" / "VIDEO_TS" / "VTS_01_1.VOB") << "vob";
+        form.discScan.root = (dir / "disc").string() + "/";
         form.Text3.text = "DVD-ROM DRIVE";
         form.Chain.items = {kLongest, kTrailer};
         form.Chain.text = kLongest;
@@ -42,187 +45,170 @@ struct Scanned {
         form.Combo2.text = "16:9 625 line (PAL)";
         form.Text1.text = "FILM";
         form.Text2.text = dir.string() + "/";
-        UpdateBitrates(form);
+        encodeing_type_Click(form); // the bitrates
     }
     ~Scanned() { fs::remove_all(dir); }
 };
 
-// What a user does in the window for each choice: picks it from its list (the list's click
-// handler runs), types it (the name's check runs when the focus leaves), ticks a box.
-void chooseInWindow(MainForm &f, const JobChoices &c)
-{
-    auto pick = [&f](Control &box, const std::optional<std::string> &text, void (*click)(MainForm &)) {
-        if (!text)
-            return;
-        box.text = *text;
-        if (click)
-            click(f);
-    };
-    pick(f.Chain, c.chain, nullptr); // typed: a chain that is not in the list is not read
-    pick(f.Combo4, c.audio, nullptr);
-    pick(f.Combo1, c.format, nullptr);
-    pick(f.Combo2, c.aspect, nullptr);
-    pick(f.Combo3, c.quality, nullptr);
-    pick(f.encodeing_type, c.encoding, encodeing_type_Click);
-    pick(f.xvcd_cd_type, c.cdType, xvcd_cd_type_Click);
-    pick(f.xvcd_cd_ammount, c.cdAmount, xvcd_cd_ammount_Click);
-    pick(f.filesplit, c.split, nullptr);
-    pick(f.Text2, c.folder, nullptr);
-    if (c.name) {
-        const std::string before = f.Text1.text;
-        f.Text1.text = *c.name;
-        Text1_Validate(f, before);
-    }
-    pick(f.Combo5, c.output, Combo5_Click);
-    f.deletetempfiles.checked = !c.keepTemp;
-}
-
-struct Case {
-    const char *what;
-    JobChoices choices;
-};
-
 } // namespace
-
-TEST(ConversionJob, WindowAndOptionsGiveTheSameJob)
-{
-    auto choices = [](auto set) {
-        JobChoices c;
-        set(c);
-        return c;
-    };
-    const Case cases[] = {
-        {"nothing chosen", {}},
-        {"XVCD on two 80-minute CDs", choices([](JobChoices &c) {
-             c.encoding = "XVCD";
-             c.cdType = "80min 700MB CD-R";
-             c.cdAmount = "2";
-         })},
-        {"SVCD image split for 74-minute CDs, high quality, a name with .mpg", choices([](JobChoices &c) {
-             c.quality = "High Quality (Slow)";
-             c.encoding = "SVCD";
-             c.split = "74min 650MB CD-R";
-             c.name = " clip.mpg ";
-             c.output = "Make Bin/Cue Image";
-         })},
-        {"DVD, VOB files only, temporary files kept", choices([](JobChoices &c) {
-             c.encoding = "DVD";
-             c.output = "Only Rip Vob's";
-             c.keepTemp = true;
-         })},
-        {"a typed chain with XVCD: the rates follow the typed chain", choices([](JobChoices &c) {
-             c.chain = "VTS(03) PRG(2) 00:50:00.00 {3000}";
-             c.audio = kLpcm;
-             c.encoding = "XVCD";
-         })},
-        {"a typed chain alone: the rates stay those of the scan", choices([](JobChoices &c) {
-             c.chain = "VTS(03) PRG(2) 00:50:00.00 {3000}";
-             c.format = "NTSC";
-             c.aspect = "4:3 525 line (NTSC)";
-         })},
-    };
-    for (const Case &c : cases) {
-        Scanned window, options;
-        JobChoices chosen = c.choices;
-        chosen.folder = window.dir.string();
-        chooseInWindow(window.form, chosen);
-        const JobBuild fromWindow = BuildWindowJob(window.form);
-
-        chosen.folder = options.dir.string();
-        const JobBuild fromOptions =
-            BuildConversionJob(options.p, ChosenJobTexts(WindowJobTexts(options.form), chosen));
-
-        ASSERT_TRUE(fromWindow.ok()) << c.what << ": " << fromWindow.refusal;
-        ASSERT_TRUE(fromOptions.ok()) << c.what << ": " << fromOptions.refusal;
-        ConversionJob expected = fromWindow.job;
-        // Only the folders differ: each side has its own.
-        expected.folderText = fromOptions.job.folderText;
-        expected.workFolder = fromOptions.job.workFolder;
-        EXPECT_EQ(fromOptions.job, expected) << c.what;
-        EXPECT_TRUE(window.p.messages.empty()) << c.what;
-    }
-}
 
 TEST(ConversionJob, TextsAreParsedOnceIntoTypedValues)
 {
     Scanned s;
     s.form.Combo4.text = kLpcm;
     s.form.encodeing_type.text = " XVCD ";
+    encodeing_type_Click(s.form);
+    s.form.xvcd_cd_ammount.text = "2";
+    xvcd_cd_ammount_Click(s.form);
     s.form.Combo3.text = "Motion estimate search (fast)";
     s.form.Combo5.text = "Make Bin/Cue Image";
     s.form.Text1.text = "  Film  ";
-    const ConversionJob job = BuildWindowJob(s.form).job;
-    EXPECT_EQ(job.chain.entry, kLongest);
-    EXPECT_EQ(job.chain.titleSet, "01");
-    EXPECT_EQ(job.chain.number, "1");
-    EXPECT_EQ(job.chain.seconds, 6320);
-    EXPECT_EQ(job.audio.streamId, "0xA0");
-    EXPECT_TRUE(job.audio.lpcm);
+    const JobBuild b = BuildWindowJob(s.form);
+    ASSERT_TRUE(b.ok()) << b.refusal;
+    const ConversionJob &job = b.job;
+    EXPECT_EQ(job.chain, (ChainChoice{1, 1, 632000, 0}));
+    EXPECT_EQ(job.audio.streamId, 0xA0);
+    EXPECT_EQ(job.audio.codec, AudioCodec::LPCM);
     EXPECT_TRUE(job.audio.needsJoin());
     EXPECT_EQ(job.encoding, EncoderType::XVCD);
-    EXPECT_EQ(job.encodingText, "XVCD");
+    EXPECT_EQ(job.cdCount, 2);
+    EXPECT_EQ(job.cdSize, CdSize::Min74);
+    // 2 x 762570 KB over 6320 s: 1931 kbit/s, 224 of them for the sound
+    EXPECT_EQ(job.videoKbits, 1707);
+    EXPECT_EQ(job.audioKbits, 224);
     EXPECT_EQ(job.format, VideoFormat::PAL);
-    EXPECT_EQ(job.aspectRatio, "3");
+    EXPECT_EQ(job.aspect, AspectRatio::Wide625);
+    EXPECT_EQ(AspectRatioNumber(job.aspect), "3");
     EXPECT_EQ(job.quality, Quality::MotionEstimate);
     EXPECT_EQ(job.output, OutputType::BinCueImage);
-    EXPECT_EQ(job.workFolder, s.dir.string());
+    EXPECT_EQ(job.folder, s.dir.string());
     EXPECT_EQ(job.name, "Film");
-    EXPECT_EQ(job.nameText, "  Film  ");
-    EXPECT_TRUE(job.inputIsDisc);
+    EXPECT_EQ(job.discRoot, (s.dir / "disc").string() + "/");
+    EXPECT_TRUE(job.inputIsDisc());
     EXPECT_FALSE(job.ripOnly());
 
     // An info file is no disc: "Only Rip Vob's" converts its VOB files in full.
     s.form.Text3.text = " /rips/Riped_1.twk ";
     s.form.Combo5.text = "Only Rip Vob's";
     const ConversionJob info = BuildWindowJob(s.form).job;
-    EXPECT_FALSE(info.inputIsDisc);
+    EXPECT_FALSE(info.inputIsDisc());
     EXPECT_EQ(info.infoFile, "/rips/Riped_1.twk");
+    EXPECT_TRUE(info.discRoot.empty());
     EXPECT_FALSE(info.ripOnly());
-
-    // Texts that name nothing the run knows stay as they are, for the messages that quote them.
-    s.form.encodeing_type.text = "MPEG-4";
-    s.form.Combo1.text = "SECAM";
-    const ConversionJob odd = BuildWindowJob(s.form).job;
-    EXPECT_EQ(odd.encoding, std::nullopt);
-    EXPECT_EQ(odd.encodingText, "MPEG-4");
-    EXPECT_EQ(odd.format, VideoFormat::Other);
-    EXPECT_EQ(odd.formatText, "SECAM");
 }
 
-TEST(ConversionJob, RefusalsComeBackFromTheBuilderWithTheRunsMessages)
+// A text that is none of its box's choices is refused when RIP IT is pressed, naming the box
+// and its choices; nothing runs and nothing is written. Boxes the run does not read (the
+// encoding boxes of a disc's "Only Rip Vob's", the file split of the X types) are not judged.
+TEST(ConversionJob, ATextThatIsNoChoiceIsRefusedNamingTheBoxAndItsChoices)
 {
     struct R {
         const char *what;
-        void (*spoil)(JobTexts &);
+        void (*spoil)(MainForm &);
+        std::string refusal; // "" : the job is built
+    };
+    const R cases[] = {
+        {"encoding type FOO", [](MainForm &f) { f.encodeing_type.text = "FOO"; },
+         "ERROR:\rEncoding Type \"FOO\" is not one of its choices: VCD, XVCD, SVCD, XSVCD or DVD."},
+        {"format pal", [](MainForm &f) { f.Combo1.text = "pal"; },
+         "ERROR:\rVideo Format \"pal\" is not one of its choices: PAL or NTSC."},
+        {"aspect 4:3 alone", [](MainForm &f) { f.Combo2.text = "4:3"; },
+         "ERROR:\rAspect Ratio \"4:3\" is not one of its choices: 1:1 (VGA), 16:9 625 line (PAL), 16:9 525 line "
+         "(NTSC), 4:3 625 line (PAL), 4:3 525 line (NTSC), 4:3 Display, 16:9 Display or 2.11:1 Display."},
+        {"quality", [](MainForm &f) { f.Combo3.text = "Best"; },
+         "ERROR:\rEncoding Quality \"Best\" is not one of its choices: Lowest Quality (Very Fast), Low Quality "
+         "(fast), Normal, High Quality (Slow), Highest Quality (Very Slow) or Motion estimate search (fast)."},
+        {"output type", [](MainForm &f) { f.Combo5.text = "Make ISO"; },
+         "ERROR:\rOutput Type \"Make ISO\" is not one of its choices: Make MPEG Files, Make Bin/Cue Image or Only "
+         "Rip Vob's."},
+        {"file split", [](MainForm &f) { f.filesplit.text = "50min"; },
+         "ERROR:\rFile Split \"50min\" is not one of its choices: No Split (1 File Output), 74min 650MB CD-R, 80min "
+         "700MB CD-R or 99min 870MB CD-R."},
+        {"CD amount of XVCD",
+         [](MainForm &f) {
+             f.encodeing_type.text = "XVCD";
+             f.xvcd_cd_ammount.text = "6";
+         },
+         "ERROR:\rX(S)VCD CD Amount \"6\" is not one of its choices: 1, 2, 3, 4 or 5."},
+        {"CD type of XSVCD",
+         [](MainForm &f) {
+             f.encodeing_type.text = "XSVCD";
+             f.xvcd_cd_type.text = "90min";
+         },
+         "ERROR:\rX(S)VCD CD Type \"90min\" is not one of its choices: 74min 650MB CD-R, 80min 700MB CD-R or "
+         "99min 870MB CD-R."},
+        {"a chain typed in that the scan did not list",
+         [](MainForm &f) { f.Chain.text = "VTS(03) PRG(2) 00:50:00.00 {3000}"; },
+         "ERROR:\rProgram Chain \"VTS(03) PRG(2) 00:50:00.00 {3000}\" is not one of its choices: the items of its "
+         "list."},
+        {"an audio track typed in", [](MainForm &f) { f.Combo4.text = "3. 0xC0 MPEG 2ch 48kHz fr"; },
+         "ERROR:\rAudio Track \"3. 0xC0 MPEG 2ch 48kHz fr\" is not one of its choices: the items of its list."},
+        {"blank bitrates of XVCD",
+         [](MainForm &f) {
+             f.encodeing_type.text = "XVCD";
+             f.xvcd_video_bitrate.text = "";
+         },
+         "ERROR:\rThe video bitrate \"\" or the audio bitrate \"224\" is not a whole number above 0."},
+        {"a typed DVD, blanks around it", [](MainForm &f) { f.encodeing_type.text = " DVD "; }, ""},
+        {"a split that VCD does not read under XVCD",
+         [](MainForm &f) {
+             f.encodeing_type.text = "XVCD";
+             f.filesplit.text = "anything";
+         },
+         ""},
+        {"encoding boxes that a disc's rip does not read",
+         [](MainForm &f) {
+             f.Combo5.text = "Only Rip Vob's";
+             f.encodeing_type.text = "FOO";
+             f.Combo3.text = "Best";
+         },
+         ""},
+    };
+    for (const R &c : cases) {
+        SCOPED_TRACE(c.what);
+        Scanned s;
+        c.spoil(s.form);
+        const JobBuild b = BuildWindowJob(s.form);
+        EXPECT_EQ(b.refusal, c.refusal);
+        if (c.refusal.empty())
+            continue;
+        // RIP IT shows the refusal and runs nothing.
+        EXPECT_EQ(RunConversion(s.form).outcome, RunOutcome::Refused);
+        EXPECT_EQ(s.p.messages, std::vector<std::string>{c.refusal});
+        EXPECT_TRUE(s.p.commands.empty());
+        EXPECT_EQ(std::distance(fs::directory_iterator(s.dir), fs::directory_iterator()), 1); // the disc
+    }
+}
+
+TEST(ConversionJob, RefusalsOfTheRunComeBackFromTheBuilder)
+{
+    struct R {
+        const char *what;
+        void (*spoil)(MainForm &);
         std::string refusal;
     };
     const R cases[] = {
-        {"no chain", [](JobTexts &t) { t.chain = "No DVD/VOB"; }, kNoChainMessage},
-        {"an empty chain", [](JobTexts &t) { t.chain = "  "; }, kNoChainMessage},
+        {"no chain", [](MainForm &f) { f.Chain.text = "No DVD/VOB"; }, kNoChainMessage},
+        {"an empty chain", [](MainForm &f) { f.Chain.text = "  "; }, kNoChainMessage},
         {"no chain before no audio",
-         [](JobTexts &t) {
-             t.chain = "";
-             t.audio = "No Audio";
+         [](MainForm &f) {
+             f.Chain.text = "";
+             f.Combo4.text = "No Audio";
          },
          kNoChainMessage},
-        {"no audio", [](JobTexts &t) { t.audio = "No Audio"; }, kNoAudioMessage},
-        {"a folder that is gone", [](JobTexts &t) { t.folder = "/nowhere/at/all"; },
+        {"no audio", [](MainForm &f) { f.Combo4.text = "No Audio"; }, kNoAudioMessage},
+        {"a folder that is gone", [](MainForm &f) { f.Text2.text = "/nowhere/at/all"; },
          "ERROR:\rThe output folder \"/nowhere/at/all\" does not exist.\rChoose another one with the \"..\" button."},
-        {"a name that is a path", [](JobTexts &t) { t.name = "../Film"; }, kFileNameRefused},
-        {"a blank name", [](JobTexts &t) { t.name = "   "; }, kFileNameRefused},
+        {"a name that is a path", [](MainForm &f) { f.Text1.text = "../Film"; }, kFileNameRefused},
+        {"a blank name", [](MainForm &f) { f.Text1.text = "   "; }, kFileNameRefused},
+        {"the disc is gone", [](MainForm &f) { f.discScan.root += "gone/"; }, kNoDvdDiscMessage},
     };
     for (const R &c : cases) {
         Scanned s;
-        JobTexts texts = WindowJobTexts(s.form);
-        c.spoil(texts);
-        const JobBuild b = BuildConversionJob(s.p, texts);
+        c.spoil(s.form);
+        const JobBuild b = BuildWindowJob(s.form);
         EXPECT_FALSE(b.ok()) << c.what;
         EXPECT_EQ(b.refusal, c.refusal) << c.what;
         EXPECT_TRUE(s.p.messages.empty()) << c.what << ": the builder shows nothing";
     }
-    // The command line's name goes through the same check.
-    Scanned s;
-    JobChoices bad;
-    bad.name = "a/b.mpg";
-    EXPECT_EQ(BuildConversionJob(s.p, ChosenJobTexts(WindowJobTexts(s.form), bad)).refusal, kFileNameRefused);
 }

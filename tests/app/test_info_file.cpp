@@ -9,7 +9,7 @@
 #include "app/handlers.h"
 #include "app/info_file.h"
 #include "app/main_form.h"
-#include "app/window_job.h"
+#include "run/info_file_writer.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"
 
@@ -50,23 +50,25 @@ std::string snapshot(const MainForm &f)
 
 } // namespace
 
-TEST(InfoFile, WrittenWithTheFiveTextsOfTheWindow)
+TEST(InfoFile, WrittenWithTheFiveTextsOfTheJob)
 {
     const auto dir = testenv::freshDir("twk-write");
-    FakePlatform p;
-    MainForm form(p);
-    form.Chain.text = kChain;
-    form.Combo1.text = "PAL";
-    form.Combo2.text = "16:9 625 line (PAL)";
-    form.Combo4.text = kAudio;
-    form.Text1.text = "Movie";
+    ConversionJob job;
+    job.chain = {1, 1, 632000, 4};
+    job.format = VideoFormat::PAL;
+    job.aspect = AspectRatio::Wide625;
+    job.audio = *AudioFromEntry(kAudio);
+    job.name = "Movie";
     write(dir / "MOVIE_1.TWK", "old");
     std::string error;
-    ASSERT_TRUE(WriteInfoFile(BuildWindowJob(form).job, dir.string(), "Movie", error)) << error;
+    ASSERT_TRUE(WriteInfoFile(job, dir.string(), "Movie", error)) << error;
     ASSERT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     EXPECT_EQ(slurp(dir / "MOVIE_1.TWK"), "VTS(01) PRG(1) 01:45:20.00 {6320}\r\nPAL\r\n16:9 625 line (PAL)\r\n"
                                           "1. 0xBD 0x80 AC3 2ch 48kHz en\r\nMovie\r\n");
-    EXPECT_FALSE(WriteInfoFile(BuildWindowJob(form).job, dir.string(), "../Movie", error));
+    EXPECT_FALSE(WriteInfoFile(job, dir.string(), "../Movie", error));
+    // What the window reads back from it is the job again.
+    ASSERT_EQ(ParseInfoFile(slurp(dir / "MOVIE_1.TWK")).lines,
+              (std::vector<std::string>{kChain, "PAL", "16:9 625 line (PAL)", kAudio, "Movie"}));
     fs::remove_all(dir);
 }
 

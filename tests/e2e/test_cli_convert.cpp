@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <regex>
 
 #include "base/case_blind.h"
 #include "e2e_support.h"
@@ -425,6 +426,79 @@ TEST(CliConvert, ExistingOutputsAreReplacedOnlyWithOverwrite)
     EXPECT_TRUE(has(r.err, "\n    " + (out / "PAL169.MPG").string() + "\n")) << r.err;
     EXPECT_EQ(readFile(out / "PAL169.MPG"), "an earlier film");
     fs::remove_all(out);
+}
+
+namespace {
+
+// The lines of `text` that begin with `prefix`, without it; the names of a scratch folder and of
+// an image's private folder made uniform (each process makes its own).
+std::vector<std::string> linesAfter(const std::string &text, const std::string &prefix)
+{
+    static const std::regex scratch("/tarnwick-[A-Za-z0-9]{6}/");
+    static const std::regex privateFolder("\\.bin\\.[A-Za-z0-9]{12}\\.part/");
+    std::vector<std::string> found;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0)
+            found.push_back(
+                std::regex_replace(std::regex_replace(line.substr(prefix.size()), scratch, "/tarnwick-XXXXXX/"),
+                                   privateFolder, ".bin.XXXXXXXXXXXX.part/"));
+    return found;
+}
+
+// The paths of a section of the dry run ("Files it would write:"), up to the next heading.
+std::vector<std::string> section(const std::string &text, const std::string &heading)
+{
+    std::vector<std::string> paths;
+    std::istringstream in(text);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line == heading)
+            inside = true;
+        else if (inside && line.rfind("    ", 0) == 0 && line != "    (none)")
+            paths.push_back(line.substr(4));
+        else if (inside && line.rfind("    ", 0) != 0)
+            break;
+    }
+    return paths;
+}
+
+} // namespace
+
+// --dry-run prints the run's plan and writes nothing; the run itself (--verbose shows each command
+// line it starts) then starts exactly the command lines the plan printed and leaves the files the
+// plan named: those it would write and its work files (kept with --keep-temp).
+TEST(CliConvert, TheDryRunIsWhatTheRunThenDoes)
+{
+    for (const char *output : {"image", "rip"}) {
+        SCOPED_TRACE(output);
+        const fs::path out = testenv::freshDir("cli-dry");
+        const QStringList args = from("ntsc43") << "--chain"
+                                                << "2"
+                                                << "--type"
+                                                << "SVCD"
+                                                << "--output" << output << "--folder" << q(out) << "--name"
+                                                << "F"
+                                                << "--keep-temp";
+        const auto dry = cli(app(), QStringList(args) << "--dry-run");
+        ASSERT_EQ(dry.status, 0) << dry.err;
+        EXPECT_TRUE(names(out).empty()) << "a dry run writes nothing";
+        EXPECT_TRUE(has(dry.out, "Step 1: Ripping Files With vStrip\n")) << dry.out;
+        const std::vector<std::string> planned = linesAfter(dry.out, "    runs   ");
+        ASSERT_FALSE(planned.empty()) << dry.out;
+
+        const auto r = cli(app(), QStringList(args) << "--verbose");
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(linesAfter(r.out, "    runs "), planned);
+        std::vector<std::string> files;
+        for (const char *heading : {"Files it would write:", "Work files:"})
+            for (const auto &p : section(dry.out, heading))
+                files.push_back(fs::path(p).filename().string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(names(out), files) << dry.out;
+        EXPECT_TRUE(section(dry.out, "Files it would replace:").empty());
+        fs::remove_all(out);
+    }
 }
 
 namespace {

@@ -89,8 +89,9 @@ TEST(CliDvd, FilmTooBigIsReencodedToFillTheDiscAuthoredWithItsChaptersAndImaged)
                                      << "Dense",
                        {}, {{"TARNWICK_DVD_CAPACITY", QString::number(kSmallDisc)}});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    for (const char *step : {"Step 4: Create a TMPGEnc .tbe File: DONE\n",
-                             "Step 5: Encodeing Video With TMPGEnc: DONE\n", "Step 6: Creating Bin/Cue Files: DONE\n"})
+    for (const char *step :
+         {"Step 4: Create a TMPGEnc .tbe File: DONE\n", "Step 5: Encodeing Video With TMPGEnc: DONE\n",
+          "Step 6: Creating the DVD Image File: DONE\n"})
         EXPECT_TRUE(has(r.out, step)) << step << r.out;
     EXPECT_TRUE(has(r.out, "Process Complete, Your new DVD-Video Folder is located in " + out.string() +
                                "/VIDEO_TS\nand its disc image is " + out.string() + "/Dense.iso\n"))
@@ -143,7 +144,7 @@ TEST(CliDvd, FilmThatFitsIsAuthoredAsItIsAndImaged)
                                              << "Film");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_FALSE(has(r.out, "Step 4")) << r.out;
-    EXPECT_TRUE(has(r.out, "Step 6: Creating Bin/Cue Files: DONE\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "Step 6: Creating the DVD Image File: DONE\n")) << r.out;
     EXPECT_TRUE(has(r.out, "The film fits a single-layer DVD as it is, so it was not re-encoded.")) << r.out;
     EXPECT_EQ(titles(out), (std::vector<std::string>{"20 4"}));
     EXPECT_EQ(titles(out / "Film.iso"), (std::vector<std::string>{"20 4"}));

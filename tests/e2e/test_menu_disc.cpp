@@ -243,12 +243,10 @@ TEST_P(MenuDisc, ThreeTitlesBehindAMenu)
     for (size_t i = 0; i < kTitles.size(); ++i) {
         const Prepared &p = prepared[i];
         tw::EncoderBatchInput in;
-        in.type = files.type;
-        in.encodingText = type;
+        in.type = files.type.value_or(tw::EncoderType::VCD);
         in.chainSeconds = kTitles[i].seconds;
-        in.fileSplit = "74min 650MB CD-R";
+        in.split = tw::FileSplit::Min74;
         in.format = tw::VideoFormat::PAL;
-        in.formatText = "PAL";
         in.videoSource = (p.dir / "Riped.d2v").string();
         in.audioSource = (p.dir / "riped.wav").string();
         const std::string base = (out / ("Film_T0" + std::to_string(i + 1))).string();

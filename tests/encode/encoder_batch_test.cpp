@@ -5,12 +5,8 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-#include "app/main_form.h"
-#include "app/window_job.h"
-#include "app/window_writers.h"
 #include "encode/encoder_batch.h"
 #include "encode/encoder_blocks.h"
-#include "run/job_writers.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"
 
@@ -59,30 +55,45 @@ void PrintTo(const WindowCase &c, std::ostream *os)
 
 class BatchFiles : public ::testing::TestWithParam<WindowCase> {};
 
+// The file split by the first character of its text, as the list's texts begin ('N', '7', '8', '9').
+FileSplit splitOf(const std::string &text)
+{
+    switch (text.empty() ? 'N' : text[0]) {
+    case '7':
+        return FileSplit::Min74;
+    case '8':
+        return FileSplit::Min80;
+    case '9':
+        return FileSplit::Min99;
+    default:
+        return FileSplit::None;
+    }
+}
+
 TEST_P(BatchFiles, WholeFileAsExpected)
 {
     const WindowCase &c = GetParam();
-    FakePlatform platform;
-    fs::create_directories(fs::path(platform.appFolderValue) / "TMPGEnc");
-    MainForm form(platform);
-    form.encodeing_type.text = c.type;
-    form.Chain.text = c.chain;
-    form.filesplit.text = c.split;
-    form.xvcd_cd_ammount.text = c.amount;
-    form.xvcd_video_bitrate.text = c.video;
-    form.xvcd_audio_bitrate.text = c.audio;
-    form.Combo1.text = c.format;
-
-    const auto r = WriteEncoderBatch(platform, BuildWindowJob(form).job, kDir + "/riped.d2v", kDir + "/riped.wav",
-                                     kDir + "/Movie", c.aspect, c.speed);
+    EncoderBatchInput in;
+    in.type = *ParseEncoderType(c.type);
+    in.chainSeconds = std::stod(std::string(c.chain).substr(std::string(c.chain).find('{') + 1));
+    in.split = splitOf(c.split);
+    in.cdCount = std::stoi(c.amount);
+    in.videoKbits = std::stoll(c.video);
+    in.audioKbits = std::stoll(c.audio);
+    in.format = ParseVideoFormat(c.format);
+    in.videoSource = kDir + "/riped.d2v";
+    in.audioSource = kDir + "/riped.wav";
+    in.outputBase = kDir + "/Movie";
+    in.aspectRatio = c.aspect;
+    in.motionSearchSpeed = c.speed;
+    const fs::path dir = testenv::freshDir("batch-file");
+    const auto r = writeEncoderBatchFile(in, encoderBatchPath(dir.string()));
     ASSERT_TRUE(r.parts.has_value()) << r.error;
     EXPECT_EQ(*r.parts, c.parts);
     EXPECT_TRUE(r.written) << r.error;
-    EXPECT_EQ(r.path, platform.scratchValue + "/CurrentBatch.tbe");
+    EXPECT_EQ(r.path, dir.string() + "/CurrentBatch.tbe");
     EXPECT_EQ(readFile(r.path), expectedBatch(c.expected));
-    // The writer reads the window and changes none of it.
-    EXPECT_EQ(form.Chain.text, c.chain);
-    EXPECT_EQ(form.xvcd_video_bitrate.text, c.video);
+    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,19 +163,16 @@ TEST(EncoderBlocks, XvcdNtscProfileValues)
         l.end());
 }
 
-EncoderBatchInput input(const std::string &type, double seconds, const std::string &split,
-                        const std::string &amount = "1")
+EncoderBatchInput input(const std::string &type, double seconds, const std::string &split, int amount = 1)
 {
     EncoderBatchInput in;
-    in.type = ParseEncoderType(type);
-    in.encodingText = type;
+    in.type = ParseEncoderType(type).value_or(EncoderType::DVD);
     in.chainSeconds = seconds;
-    in.fileSplit = split;
-    in.cdAmount = amount;
-    in.videoBitrate = "1810";
-    in.audioBitrate = "192";
+    in.split = splitOf(split);
+    in.cdCount = amount;
+    in.videoKbits = 1810;
+    in.audioKbits = 192;
     in.format = VideoFormat::PAL;
-    in.formatText = "PAL";
     in.outputBase = "/m/Movie";
     return in;
 }
@@ -225,7 +233,7 @@ TEST(EncoderBatchPlan, PartCountAndLength)
     }
     // The X types take the count of CDs and never read the split.
     for (const char *type : {"XVCD", "XSVCD"}) {
-        const auto plan = planEncoderBatch(input(type, 5000.5, "7", "2"));
+        const auto plan = planEncoderBatch(input(type, 5000.5, "7", 2));
         EXPECT_EQ(plan.parts, 2);
         EXPECT_EQ(plan.partLength, 2500);
         EXPECT_EQ(plan.profile.audioBitrate, 192000);
@@ -270,27 +278,20 @@ TEST(EncoderBatchFile, InvalidValuesWriteNothing)
         bool parts;
     };
     std::vector<C> cases;
-    auto noSeconds = input("VCD", 0, "7");
-    noSeconds.chainSeconds.reset();
-    cases.push_back({"chain without seconds", noSeconds, false});
-    for (const char *amount : {"0", "6", "", "two", "2.5"})
+    auto noSeconds = input("VCD", -1, "7");
+    cases.push_back({"chain of no length", noSeconds, false});
+    for (int amount : {0, 6, -1})
         cases.push_back({"cd amount", input("XVCD", 5000, "N", amount), false});
     auto noVideo = input("XSVCD", 5000, "N");
-    noVideo.videoBitrate = "";
-    cases.push_back({"empty video bitrate", noVideo, false});
+    noVideo.videoKbits = 0;
+    cases.push_back({"no video bitrate", noVideo, false});
     auto noAudio = input("XVCD", 5000, "N");
-    noAudio.audioBitrate = " ";
-    cases.push_back({"empty audio bitrate", noAudio, false});
+    noAudio.audioKbits = -5;
+    cases.push_back({"no audio bitrate", noAudio, false});
     cases.push_back({"type DVD", input("DVD", 5000, "N"), false});
-    cases.push_back({"type in lower case", input("vcd", 5000, "N"), false});
-    auto lowerPal = input("VCD", 5000, "7");
-    lowerPal.format = ParseVideoFormat("pal");
-    lowerPal.formatText = "pal";
-    cases.push_back({"format pal", lowerPal, true});
     auto noFormat = input("VCD", 5000, "7");
-    noFormat.format = ParseVideoFormat("");
-    noFormat.formatText = "";
-    cases.push_back({"format empty", noFormat, true});
+    noFormat.format = VideoFormat::Other;
+    cases.push_back({"format neither PAL nor NTSC", noFormat, true});
 
     for (const C &c : cases) {
         const auto r = writeEncoderBatchFile(c.in, path);
@@ -300,7 +301,7 @@ TEST(EncoderBatchFile, InvalidValuesWriteNothing)
         EXPECT_EQ(readFile(path), "earlier list") << c.what;
     }
     // An unknown video format still gives the part count.
-    EXPECT_EQ(writeEncoderBatchFile(lowerPal, path).parts, 2);
+    EXPECT_EQ(writeEncoderBatchFile(noFormat, path).parts, 2);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     fs::remove_all(dir);
 }

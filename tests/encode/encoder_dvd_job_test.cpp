@@ -5,12 +5,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-#include "app/main_form.h"
-#include "app/window_job.h"
-#include "app/window_writers.h"
 #include "encode/encoder_dvd_job.h"
-#include "run/job_writers.h"
-#include "support/fake_platform.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -57,18 +52,23 @@ std::string valueOf(const std::vector<std::string> &lines, const std::string &ke
 
 TEST(DvdEncoderJob, WholeFileAsExpected)
 {
-    FakePlatform platform;
-    MainForm form(platform);
-    form.xvcd_video_bitrate.text = "5403";
-    const auto r = WriteDvdEncoderBatch(platform, form.xvcd_video_bitrate.text, VideoFormat::PAL, "PAL",
-                                        kDir + "/riped.d2v", kDir + "/riped.ac3", kDir + "/Riped.m2v", "3",
-                                        "MPEGVideoEncoder_MotionSearchSpeed_Normal");
+    const fs::path dir = testenv::freshDir("dvd-batch");
+    DvdJobValues v;
+    v.ntsc = false;
+    v.aspectRatio = "3";
+    v.wide = IsWideAspectNumber(v.aspectRatio);
+    v.videoBitrate = 5403000;
+    v.motionSearchSpeed = "MPEGVideoEncoder_MotionSearchSpeed_Normal";
+    v.videoSource = kDir + "/riped.d2v";
+    v.audioSource = kDir + "/riped.ac3";
+    v.outputFile = kDir + "/Riped.m2v";
+    const auto r = writeDvdEncoderBatchFile(v, (dir / "CurrentBatch.tbe").string());
     ASSERT_TRUE(r.written) << r.error;
     ASSERT_TRUE(r.parts.has_value());
     EXPECT_EQ(*r.parts, 1);
-    EXPECT_EQ(r.path, platform.scratchValue + "/CurrentBatch.tbe");
     EXPECT_EQ(readFile(r.path), expectedBatch("dvd_pal_wide"));
-    EXPECT_EQ(form.xvcd_video_bitrate.text, "5403");
+    EXPECT_EQ(dvdBatchText(v), expectedBatch("dvd_pal_wide"));
+    fs::remove_all(dir);
 }
 
 TEST(DvdEncoderJob, FormatAndAspectPickTheirValues)
@@ -102,18 +102,16 @@ TEST(DvdEncoderJob, FormatAndAspectPickTheirValues)
 
 TEST(DvdEncoderJob, InvalidValuesWriteNothing)
 {
-    struct C {
-        const char *format, *bitrate;
-    };
-    for (const C c : {C{"SECAM", "5000"}, C{"PAL", ""}, C{"PAL", "0"}, C{"NTSC", "-5"}, C{"NTSC", "12x"}}) {
-        FakePlatform platform;
-        MainForm form(platform);
-        form.xvcd_video_bitrate.text = c.bitrate;
-        const auto r =
-            WriteDvdEncoderBatch(platform, form.xvcd_video_bitrate.text, ParseVideoFormat(c.format), c.format,
-                                 kDir + "/riped.d2v", kDir + "/riped.ac3", kDir + "/Riped.m2v", "8", "");
-        EXPECT_FALSE(r.written) << c.format << " " << c.bitrate;
-        EXPECT_FALSE(r.error.empty());
-        EXPECT_FALSE(fs::exists(r.path));
-    }
+    DvdJobValues v;
+    v.videoBitrate = 5000000;
+    const fs::path dir = testenv::freshDir("dvd-batch-nofolder");
+    const auto r = writeDvdEncoderBatchFile(v, (dir / "gone" / "CurrentBatch.tbe").string());
+    EXPECT_FALSE(r.written);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_FALSE(fs::exists(dir / "gone"));
+    // Nor one without a bitrate.
+    v.videoBitrate = 0;
+    EXPECT_FALSE(writeDvdEncoderBatchFile(v, (dir / "CurrentBatch.tbe").string()).written);
+    EXPECT_FALSE(fs::exists(dir / "CurrentBatch.tbe"));
+    fs::remove_all(dir);
 }

@@ -1,5 +1,4 @@
-// Chapter points: the chapter tool's command line, what is kept of its output, and the cell
-// times file left in every case.
+// Chapter points: the chapter tool's command line and what is kept of its output.
 #include <QProcess>
 #include <QStringList>
 #include <filesystem>
@@ -7,12 +6,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-#include "app/main_form.h"
-#include "app/window_job.h"
-#include "app/window_writers.h"
 #include "image/cell_times.h"
-#include "run/job_writers.h"
-#include "support/fake_platform.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -46,113 +40,15 @@ TEST(CellTimes, WhatIsKeptOfTheToolOutput)
         EXPECT_EQ(cellTimesText(c.output), c.expected) << c.what;
 }
 
-// The chapter points read as the run reads them: a missing disc is shown as a message.
-CellTimesResult readCellTimesAsTheRun(MainForm &form)
+TEST(CellTimes, TheChapterToolsCommandLine)
 {
-    CellTimesResult r = ReadCellTimes(form.platform, BuildWindowJob(form).job);
-    if (r.noDisc)
-        form.desktop.messageBox(r.error);
-    return r;
-}
-
-// A window whose input is the disc in a drive folder, with the work folder to write into.
-struct Disc {
-    FakePlatform platform;
-    MainForm form{platform};
-    fs::path root, work;
-    std::string toolOutput; // what the stand-in chapter tool writes; none when null
-    bool toolWrites = true;
-
-    explicit Disc(const std::string &name)
-    {
-        root = testenv::freshDir(name + "-drive");
-        fs::create_directories(root / "VIDEO_TS");
-        std::ofstream(root / "VIDEO_TS" / "VTS_02_1.VOB") << "";
-        work = testenv::freshDir(name + "-work");
-        platform.driveList = {Drive{root.string() + "/", true}};
-        form.Text3.text = "DVD-ROM DRIVE";
-        form.Chain.text = "VTS(02) PRG(1) 01:32:10.04 {5530.04}";
-        form.Text2.text = work.string() + "/";
-        platform.onProgram("ChapterXtractor", [this](const Command &cmd) {
-            if (toolWrites && cmd.args.size() >= 2)
-                std::ofstream(cmd.args[1], std::ios::binary) << toolOutput;
-            return std::string();
-        });
-    }
-    ~Disc()
-    {
-        fs::remove_all(root);
-        fs::remove_all(work);
-    }
-};
-
-TEST(CellTimes, RunsTheChapterToolAndKeepsItsChapters)
-{
-    Disc d("cells");
-    d.toolOutput = "0\r\n12500\r\n\r\n37025\r\n";
-    const auto r = readCellTimesAsTheRun(d.form);
-    ASSERT_TRUE(r.ok) << r.error;
-    ASSERT_EQ(d.platform.commands.size(), 1u);
-    EXPECT_EQ(d.platform.commands[0].text(), d.platform.appFolderValue + "/ChapterXtractor/ChapterXtractor " +
-                                                 d.root.string() + "/video_ts/VTS_02_0.IFO " + d.work.string() +
-                                                 "/CellTimes.tmp -p1 -t2");
-    EXPECT_EQ(r.path, d.work.string() + "/CellTimes.txt");
-    EXPECT_EQ(readFile(r.path), "12500\r\n37025\r\n");
-    EXPECT_FALSE(fs::exists(d.work / "CellTimes.tmp"));
-    EXPECT_TRUE(d.platform.messages.empty());
-}
-
-TEST(CellTimes, ChainNumberPlusOne)
-{
-    for (auto [entry, option] :
-         {std::pair{"VTS(01) PRG(0) 00:00:10.00 {10}", "-t1"}, std::pair{"VTS(10) PRG(12) 00:00:10.00 {10}", "-t13"}}) {
-        Disc d("cells-chain");
-        d.form.Chain.text = entry;
-        ASSERT_TRUE(readCellTimesAsTheRun(d.form).ok);
-        ASSERT_EQ(d.platform.commands.size(), 1u);
-        EXPECT_EQ(d.platform.commands[0].args.back(), option);
-        EXPECT_EQ(d.platform.commands[0].args[2], "-p1");
-    }
-}
-
-TEST(CellTimes, NoToolOutputLeavesAnEmptyFileAndReplacesAnOldOne)
-{
-    Disc d("cells-none");
-    std::ofstream(d.work / "celltimes.txt") << "999\r\n"; // an earlier run's file, other case
-    d.toolWrites = false;
-    const auto r = readCellTimesAsTheRun(d.form);
-    ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.path, d.work.string() + "/celltimes.txt");
-    EXPECT_EQ(readFile(r.path), "");
-    EXPECT_EQ(std::distance(fs::directory_iterator(d.work), fs::directory_iterator()), 1);
-}
-
-TEST(CellTimes, NoDiscWritesNothing)
-{
-    Disc d("cells-nodisc");
-    d.platform.driveList.clear();
-    const auto r = readCellTimesAsTheRun(d.form);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(d.platform.messages, std::vector<std::string>{"could not find a DVD disc"});
-    EXPECT_TRUE(d.platform.commands.empty());
-    EXPECT_TRUE(fs::is_empty(d.work));
-}
-
-TEST(CellTimes, MissingWorkFolderOrBrokenEntryWritesNothing)
-{
-    Disc d("cells-bad");
-    d.form.Text2.text = (d.work / "gone").string();
-    auto r = readCellTimesAsTheRun(d.form);
-    EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.error.empty());
-
-    d.form.Text2.text = d.work.string();
-    d.form.Chain.text = "No DVD/VOB";
-    r = readCellTimesAsTheRun(d.form);
-    EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.error.empty());
-    EXPECT_TRUE(d.platform.commands.empty());
-    EXPECT_TRUE(fs::is_empty(d.work));
+    const Command c = chapterToolCommand("/opt/app/", "/media/dvd/video_ts/VTS_02_0.IFO", "/w/CellTimes.tmp", 1);
+    EXPECT_EQ(c.text(), "/opt/app/ChapterXtractor/ChapterXtractor /media/dvd/video_ts/VTS_02_0.IFO /w/CellTimes.tmp "
+                        "-p1 -t2");
+    // Chain n is title n + 1.
+    EXPECT_EQ(chapterToolCommand("/a", "i", "o", 0).args.back(), "-t1");
+    EXPECT_EQ(chapterToolCommand("/a", "i", "o", 12).args.back(), "-t13");
+    EXPECT_EQ(chapterToolCommand("/a", "i", "o", 12).args[2], "-p1");
 }
 
 // The real chapter tool on a generated disc: chain 1 of title set 1 of pal169 has chapters at
@@ -162,34 +58,25 @@ TEST(CellTimes, RealChapterToolOnAGeneratedDisc)
 {
     const fs::path tool = testenv::appDir() / "ChapterXtractor" / "ChapterXtractor";
     ASSERT_TRUE(fs::exists(tool)) << "build the ChapterXtractor target first: " << tool;
-    FakePlatform platform;
-    platform.appFolderValue = testenv::appDir().string();
-    platform.driveList = {Drive{testenv::disc("pal169").string() + "/", true}};
-    platform.onProgram("ChapterXtractor", [](const Command &cmd) {
-        QStringList args;
-        for (const auto &a : cmd.args)
-            args << QString::fromStdString(a);
-        EXPECT_EQ(QProcess::execute(QString::fromStdString(cmd.program), args), 0) << cmd.text();
-        return std::string();
-    });
     const fs::path work = testenv::freshDir("cells-real");
-    MainForm form(platform);
-    form.Text3.text = "DVD-ROM DRIVE";
-    form.Chain.text = "VTS(01) PRG(1) 00:00:20.00 {20}";
-    form.Text2.text = work.string();
-    const auto r = readCellTimesAsTheRun(form);
-    ASSERT_TRUE(r.ok) << r.error;
-    std::istringstream lines(readFile(r.path));
+    const Command cmd =
+        chapterToolCommand(testenv::appDir().string(), testenv::disc("pal169").string() + "/video_ts/VTS_01_0.IFO",
+                           (work / "CellTimes.tmp").string(), 1);
+    QStringList args;
+    for (const auto &a : cmd.args)
+        args << QString::fromStdString(a);
+    ASSERT_EQ(QProcess::execute(QString::fromStdString(cmd.program), args), 0) << cmd.text();
+    const std::string cells = cellTimesText(readFile(work / "CellTimes.tmp"));
+    std::istringstream lines(cells);
     std::vector<long> frames;
     std::string line;
     while (std::getline(lines, line)) {
         ASSERT_TRUE(!line.empty() && line.back() == '\r') << line;
         frames.push_back(std::stol(line));
     }
-    ASSERT_EQ(frames.size(), 3u) << readFile(r.path);
+    ASSERT_EQ(frames.size(), 3u) << cells;
     for (size_t i = 0; i < 3; ++i)
         EXPECT_NEAR(double(frames[i]), 125.0 * double(i + 1), 15.0) << i;
-    EXPECT_FALSE(fs::exists(work / "CellTimes.tmp"));
     fs::remove_all(work);
 }
 

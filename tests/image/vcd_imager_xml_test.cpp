@@ -6,11 +6,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-#include "app/main_form.h"
-#include "app/window_job.h"
-#include "app/window_writers.h"
 #include "image/vcd_imager_xml.h"
-#include "run/job_writers.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"
 
@@ -45,20 +41,20 @@ std::string touch(const fs::path &p, const std::string &content = "")
     return p.string();
 }
 
-// A window with a chain of `seconds`, and a work folder holding the MPEG files and the cell
-// times file.
+// The choices of a run (format, encoding type, the chain's seconds) and a work folder holding
+// the MPEG files and the cell times file.
 struct Work {
     FakePlatform platform;
-    MainForm form{platform};
+    VcdXmlFiles files;
     fs::path dir;
 
     Work(const std::string &name, const std::string &format, const std::string &type, const std::string &seconds,
          const std::string &cellTimes, int volumes)
     {
         dir = testenv::freshDir(name);
-        form.Combo1.text = format;
-        form.encodeing_type.text = type;
-        form.Chain.text = "VTS(01) PRG(1) 00:50:00.00 {" + seconds + "}";
+        files.format = ParseVideoFormat(format);
+        files.type = ParseEncoderType(type).value_or(EncoderType::DVD);
+        files.chainSeconds = std::stod(seconds);
         touch(dir / "CellTimes.txt", cellTimes);
         if (volumes == 1)
             touch(dir / "Movie.mpg");
@@ -69,12 +65,13 @@ struct Work {
 
     VcdXmlResult write(int volumes)
     {
-        const std::string first = (dir / (volumes == 1 ? "Movie.mpg" : "Movie_1.mpg")).string();
+        files.firstMpegPath = (dir / (volumes == 1 ? "Movie.mpg" : "Movie_1.mpg")).string();
+        files.cellTimesPath = (dir / "CellTimes.txt").string();
+        files.volumeCount = volumes;
         // As the run does: a format that gives no frame rate is shown as a message.
-        VcdXmlResult r = WriteVcdImagerXml(form.platform, BuildWindowJob(form).job, first,
-                                           (dir / "CellTimes.txt").string(), volumes);
+        VcdXmlResult r = writeVcdImagerXml(platform, files);
         if (r.error == kNoFrameRateMessage)
-            form.desktop.messageBox(kNoFrameRateMessage);
+            platform.messageBox(kNoFrameRateMessage);
         return r;
     }
 };
@@ -327,7 +324,6 @@ TEST(VcdImagerXml, NamesAreQuotedForXml)
     VcdXmlInput in;
     in.format = VideoFormat::PAL;
     in.type = EncoderType::VCD;
-    in.encodingText = "VCD";
     in.chainSeconds = 100;
     in.mpegFiles = {"/m/Tom & Jerry's <\"best\">.mpg"};
     const auto t = vcdImagerXmlTexts(in);
@@ -339,19 +335,18 @@ TEST(VcdImagerXml, NamesAreQuotedForXml)
 TEST(VcdImagerXml, InvalidValuesWriteNothing)
 {
     struct C {
-        const char *what, *format, *type, *chain, *cells;
+        const char *what, *format, *type, *seconds, *cells;
         bool message;
     };
     const C cases[] = {
-        {"format in lower case", "pal", "VCD", "VTS(01) PRG(1) 00:50:00.00 {3000}", "25\n", true},
-        {"no format", "", "VCD", "VTS(01) PRG(1) 00:50:00.00 {3000}", "25\n", true},
-        {"type DVD", "PAL", "DVD", "VTS(01) PRG(1) 00:50:00.00 {3000}", "25\n", false},
-        {"chain without seconds", "PAL", "VCD", "VTS(01) PRG(1) 00:50:00.00", "25\n", false},
-        {"cell time not a number", "PAL", "VCD", "VTS(01) PRG(1) 00:50:00.00 {3000}", "25\nabc\n", false},
+        {"format in lower case", "pal", "VCD", "3000", "25\n", true},
+        {"no format", "", "VCD", "3000", "25\n", true},
+        {"type DVD", "PAL", "DVD", "3000", "25\n", false},
+        {"a chain of no length", "PAL", "VCD", "-1", "25\n", false},
+        {"cell time not a number", "PAL", "VCD", "3000", "25\nabc\n", false},
     };
     for (const C &c : cases) {
-        Work s("xml-invalid", c.format, c.type, "3000", c.cells, 2);
-        s.form.Chain.text = c.chain;
+        Work s("xml-invalid", c.format, c.type, c.seconds, c.cells, 2);
         const auto r = s.write(2);
         EXPECT_EQ(r.result, 0) << c.what;
         EXPECT_FALSE(r.error.empty()) << c.what;
@@ -427,13 +422,15 @@ TEST_P(VcdxbuildRun, BuildsEveryVolumeWithItsEntries)
     for (int i = 0; i < c.volumes; ++i)
         cells += std::to_string(150 * i + 50) + "\r\n" + std::to_string(150 * i + 100) + "\r\n";
     FakePlatform platform;
-    MainForm form(platform);
-    form.Combo1.text = "PAL";
-    form.encodeing_type.text = c.type;
-    form.Chain.text = "VTS(01) PRG(1) 00:00:12.00 {" + std::to_string(6 * c.volumes) + "}";
     touch(dir / "CellTimes.txt", cells);
-    const auto r = WriteVcdImagerXml(form.platform, BuildWindowJob(form).job, (dir / (mpegName(1) + ".mpg")).string(),
-                                     (dir / "CellTimes.txt").string(), c.volumes);
+    VcdXmlFiles files;
+    files.format = VideoFormat::PAL;
+    files.type = *ParseEncoderType(c.type);
+    files.chainSeconds = 6 * c.volumes;
+    files.firstMpegPath = (dir / (mpegName(1) + ".mpg")).string();
+    files.cellTimesPath = (dir / "CellTimes.txt").string();
+    files.volumeCount = c.volumes;
+    const auto r = writeVcdImagerXml(platform, files);
     ASSERT_EQ(r.result, 1) << r.error;
 
     for (int i = 1; i <= c.volumes; ++i) {

@@ -6,12 +6,11 @@
 #include <fstream>
 #include <set>
 
-#include "app/main_form.h"
-#include "app/window_job.h"
 #include "run/clean_work_folder.h"
 #include "run/work_folder_cleanup.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"
+#include "support/test_job.h"
 
 namespace fs = std::filesystem;
 using namespace tw;
@@ -40,20 +39,19 @@ struct CleanFixture {
     fs::path work = root / "work";
     fs::path cwd = root / "app";
     FakePlatform p;
-    MainForm form{p};
+    ConversionJob job = testjob::job(work.string());
     CleanFixture()
     {
         fs::create_directories(work);
         make(cwd / "TMPGEnc", {"currentbatch.TBE"});
         make(p.scratchValue, {"currentbatch.TBE"});
-        form.Text2.text = work.string() + "/";
     }
     ~CleanFixture() { fs::remove_all(root); }
     void clean()
     {
         const auto before = fs::current_path();
         fs::current_path(cwd);
-        CleanWorkFolder(p, BuildWindowJob(form).job);
+        CleanWorkFolder(p, job);
         fs::current_path(before);
     }
     bool batchListLeft() const { return fs::exists(fs::path(p.scratchValue) / "currentbatch.TBE"); }
@@ -86,8 +84,8 @@ TEST(CleanWorkFolder, FullRunInfoFileKeepsTheInputSet)
     CleanFixture f;
     make(f.work, kIntermediate);
     make(f.work, {"riped_1.vob", "Riped.d2v", "Riped_1.twk", "CellTimes.txt"});
-    f.form.Text3.text = (f.work / "Riped_1.twk").string();
-    f.form.Text2.text = "/nonexistent/"; // the input folder counts, not the output folder
+    f.job.infoFile = (f.work / "Riped_1.twk").string();
+    f.job.folder = "/nonexistent"; // the input folder counts, not the output folder
     f.clean();
     EXPECT_EQ(namesIn(f.work), (std::set<std::string>{"riped_1.vob", "riped_3.vob", "Riped.d2v", "RIPED.D2V",
                                                       "Riped.idx", "riped_audio.vob", "Riped.m2v", "riped.txt",
@@ -97,15 +95,19 @@ TEST(CleanWorkFolder, FullRunInfoFileKeepsTheInputSet)
 
 TEST(CleanWorkFolder, InputSetListChosenByTheInfoFileNameWithoutCase)
 {
-    FakePlatform p;
-    MainForm form(p);
     const std::pair<const char *, bool> cases[] = {
-        {"/r/Riped_1.twk", true},   {"/r/RIPED_1.TWK", true},   {"  /r/riped_1.twk  ", true}, {"/r/Movie_1.twk", false},
-        {"/r/riped_12.twk", false}, {"/r/xriped_1.twk", false}, {"DVD-ROM DRIVE", false},
+        {"/r/Riped_1.twk", true},
+        {"/r/RIPED_1.TWK", true},
+        {"/r/riped_1.twk", true},
+        {"/r/Movie_1.twk", false},
+        {"/r/riped_12.twk", false},
+        {"/r/xriped_1.twk", false},
+        {"", false},
     };
-    for (const auto &[text3, inputSet] : cases) {
-        form.Text3.text = text3;
-        EXPECT_EQ(UsesInputSetList(BuildWindowJob(form).job), inputSet) << text3;
+    for (const auto &[info, inputSet] : cases) {
+        ConversionJob job = testjob::job("/w");
+        job.infoFile = info;
+        EXPECT_EQ(UsesInputSetList(job), inputSet) << info;
     }
 }
 
@@ -115,7 +117,7 @@ TEST(CleanWorkFolder, OtherInfoFileGetsTheFullListInItsOwnFolder)
     const fs::path rips = f.root / "rips";
     make(rips, {"Movie_1.twk", "Movie_1.vob", "Movie_2.vob", "Movie.d2v", "riped_1.vob", "Riped.lst"});
     make(f.work, {"riped_1.vob"});
-    f.form.Text3.text = (rips / "Movie_1.twk").string();
+    f.job.infoFile = (rips / "Movie_1.twk").string();
     f.clean();
     EXPECT_EQ(namesIn(rips), (std::set<std::string>{"Movie_1.twk", "Movie_1.vob", "Movie_2.vob", "Movie.d2v"}));
     EXPECT_EQ(namesIn(f.work), std::set<std::string>{"riped_1.vob"});
@@ -133,7 +135,7 @@ TEST(CleanWorkFolder, MissingOutputFolderDeletesNothingThere)
 {
     CleanFixture f;
     make(f.root, {"riped_1.vob"});
-    f.form.Text2.text = (f.root / "gone").string();
+    f.job.folder = (f.root / "gone").string();
     f.clean();
     EXPECT_TRUE(fs::exists(f.root / "riped_1.vob"));
 }

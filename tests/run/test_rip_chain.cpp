@@ -1,5 +1,6 @@
-// The rip: its source list, its command line and its answers, with a stand-in vStrip; and one
-// real rip of a generated disc into a name that holds blanks and shell characters.
+// The rip, step 1 of a run's plan: its source list, its command line and what the run makes of a
+// rip that fails, with a stand-in vStrip; and one real rip of a generated disc into a name that
+// holds blanks and shell characters.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,14 +8,15 @@
 #include <sstream>
 
 #include "app/about.h"
-#include "app/main_form.h"
-#include "app/window_job.h"
-#include "platform/linux_platform.h"
-#include "run/rip_chain.h"
-#include "run/rip_controller.h"
+#include "run/conversion_run.h"
+#include "run/file_name.h"
+#include "run/run_messages.h"
+#include "run/run_plan.h"
 #include "support/fake_platform.h"
 #include "support/real_platform.h"
+#include "support/recording_screen.h"
 #include "support/test_env.h"
+#include "support/test_job.h"
 
 namespace fs = std::filesystem;
 using namespace tw;
@@ -42,7 +44,7 @@ struct RipFixture {
     fs::path discRoot = root / "disc";
     fs::path work = root / "work";
     FakePlatform p;
-    MainForm form{p};
+    ConversionJob job = testjob::job(work.string(), discRoot.string() + "/");
     std::string listSeen;
     bool writeOutput = true;
 
@@ -51,46 +53,47 @@ struct RipFixture {
         for (const auto &f : discFiles)
             touch(discRoot / "video_ts" / f);
         fs::create_directories(work);
-        p.driveList = {{discRoot.string() + "/", true}};
-        form.Text2.text = work.string() + "/";
-        form.Chain.text = "VTS(01) PRG(1) 00:10:05.12 {605.12}";
-        form.Combo4.text = "1. 0xBD 0x80 AC3 2ch 48kHz en";
+        job.chain = {1, 1, 60512, 0};
         p.onProgram("vStrip", [this](const Command &c) {
             listSeen = slurp(c.args.at(0).substr(1));
             std::string out = c.args.at(2).substr(2); // -o<folder><name>.vob
             out = out.substr(0, out.size() - 4) + "_1.vob";
             if (writeOutput && out.rfind(root.string(), 0) == 0)
                 std::ofstream(out) << "pack";
-            return std::string();
+            return std::string("vStrip: cannot read sector 1200\n");
         });
     }
     ~RipFixture() { fs::remove_all(root); }
     std::string disc() const { return discRoot.string() + "/video_ts/"; }
     std::string vobList() { return p.scratchFolder() + "/vob.lst"; }
+    // The rip of the plan: its source list, then vStrip.
+    RunPlan plan() { return BuildRunPlan(p, job, DiscScan{}); }
+    Command rip() { return *plan().steps.at(0).command; }
+    // The run of "Only Rip Vob's" on the fake platform, its messages shown on the platform.
+    RunResult run()
+    {
+        job.output = OutputType::RipOnly;
+        testenv::RecordingScreen screen(p);
+        return RunJob(p, screen, JobBuild{job, ""}, DiscScan{});
+    }
 };
-
-// The rip as the run does it: its message, if any, is shown.
-int ripAsTheRun(MainForm &form, const std::string &name)
-{
-    const RipResult r = RipChain(form.platform, BuildWindowJob(form).job, name);
-    if (!r.message.empty())
-        form.desktop.messageBox(r.message);
-    return r.result;
-}
 
 } // namespace
 
-TEST(RipChain, CommandLineSourceListAndSuccess)
+TEST(RipChain, CommandLineAndSourceList)
 {
     RipFixture f({"vts_01_0.ifo", "vts_01_1.vob", "vts_01_2.vob", "vts_02_1.vob"});
-    EXPECT_EQ(ripAsTheRun(f.form, "riped"), 1);
-    ASSERT_EQ(f.p.commands.size(), 1u);
-    EXPECT_EQ(f.p.commands[0].text(), f.p.appFolder() + "/vStrip @" + f.vobList() + " -i" + f.disc() +
-                                          "vts_01_0.ifo -o" + f.work.string() +
-                                          "/riped.vob -$1024 -2!p1 0xE0 0xBD 0x80");
+    const RunPlan plan = f.plan();
+    ASSERT_TRUE(plan.ok()) << plan.refusal;
+    EXPECT_EQ(plan.steps[0].command->text(), f.p.appFolder() + "/vStrip @" + f.vobList() + " -i" + f.disc() +
+                                                 "vts_01_0.ifo -o" + f.work.string() +
+                                                 "/riped.vob -$1024 -2!p1 0xE0 0xBD 0x80");
+    EXPECT_EQ(plan.steps[0].writes, f.vobList());
+    EXPECT_EQ(plan.steps[0].content, f.disc() + "vts_01_1.vob\r\n" + f.disc() + "vts_01_2.vob\r\n");
+    // The run writes the list for vStrip and takes it away again.
+    f.run();
     EXPECT_EQ(f.listSeen, f.disc() + "vts_01_1.vob\r\n" + f.disc() + "vts_01_2.vob\r\n");
     EXPECT_FALSE(fs::exists(f.vobList()));
-    EXPECT_TRUE(f.p.messages.empty());
 }
 
 TEST(RipChain, TitleSet12Chain3WithAGapAndTenVobFiles)
@@ -100,80 +103,87 @@ TEST(RipChain, TitleSet12Chain3WithAGapAndTenVobFiles)
         if (i != 2)
             files.push_back("VTS_12_" + std::to_string(i) + ".VOB");
     RipFixture f(files);
-    f.form.Chain.text = "  VTS(12) PRG(3) 00:01:00.00 {60}  ";
-    EXPECT_EQ(ripAsTheRun(f.form, "riped"), 1);
-    const Command &c = f.p.commands.at(0);
+    f.job.chain = {12, 3, 6000, 0};
+    const RunPlan plan = f.plan();
+    const Command &c = *plan.steps.at(0).command;
     // The disc's own spelling of its files is kept.
     EXPECT_EQ(c.args.at(1), "-i" + f.disc() + "VTS_12_0.IFO");
     EXPECT_EQ(c.args.at(4), "-2!p3");
     std::string expected;
     for (int i : {1, 3, 4, 5, 6, 7, 8, 9})
         expected += f.disc() + "VTS_12_" + std::to_string(i) + ".VOB\r\n";
-    EXPECT_EQ(f.listSeen, expected);
+    EXPECT_EQ(plan.steps[0].content, expected);
 }
 
 TEST(RipChain, AudioWithoutPrivateStreamHasNoPrefix)
 {
     RipFixture f({"vts_01_0.ifo", "vts_01_1.vob"});
-    f.form.Combo4.text = "2. 0xC0 MPEG 2ch 48kHz de";
-    ripAsTheRun(f.form, "riped");
-    const std::string t = f.p.commands.at(0).text();
+    f.job.audio = *AudioFromEntry("2. 0xC0 MPEG 2ch 48kHz de");
+    const std::string t = f.rip().text();
     EXPECT_EQ(t.substr(t.size() - 16), " -2!p1 0xE0 0xC0");
-    EXPECT_EQ(f.p.commands.at(0).args.size(), 7u);
+    EXPECT_EQ(f.rip().args.size(), 7u);
 }
 
 TEST(RipChain, OutputFolderAtTheRoot)
 {
     RipFixture f({"vts_01_0.ifo", "vts_01_1.vob"});
-    f.form.Text2.text = "/";
-    EXPECT_EQ(ripAsTheRun(f.form, "riped"),
-              0); // the stand-in writes nothing there
-    EXPECT_EQ(f.p.commands.at(0).args.at(2), "-o/riped.vob");
-    EXPECT_EQ(f.p.messages, std::vector<std::string>{RipErrorMessage(f.p)});
+    f.job.folder = "";
+    EXPECT_EQ(f.rip().args.at(2), "-o/riped.vob");
 }
 
 TEST(RipChain, FailedRipShowsTheRipErrorAndRemovesTheList)
 {
     RipFixture f({"vts_01_0.ifo", "vts_01_1.vob"});
     f.writeOutput = false;
-    EXPECT_EQ(ripAsTheRun(f.form, "riped"), 0);
+    EXPECT_EQ(f.run().outcome, RunOutcome::Failed);
     EXPECT_FALSE(fs::exists(f.vobList()));
     ASSERT_EQ(f.p.messages.size(), 1u);
-    EXPECT_EQ(f.p.messages[0], "ERROR:\r There was a problem ripping the DVD.\r"
-                               " Please make sure that you have downloaded and installed one of the ASPI Layers\r"
-                               " from the website (" +
-                                   AboutWebAddress(f.p) +
-                                   ") and that you restarted your computer\r"
-                                   " after installing.");
+    EXPECT_EQ(f.p.messages[0].rfind("ERROR:\r There was a problem ripping the DVD.\r"
+                                    " Please make sure that you have downloaded and installed one of the ASPI Layers\r"
+                                    " from the website (" +
+                                        AboutWebAddress(f.p) +
+                                        ") and that you restarted your computer\r"
+                                        " after installing.\r\r",
+                                    0),
+              0u)
+        << f.p.messages[0];
+    // A first piece without the rip's project is no rip either: the piece goes.
+    RipFixture g({"vts_01_0.ifo", "vts_01_1.vob"});
+    g.job.name = "Saved";
+    EXPECT_EQ(g.run().outcome, RunOutcome::Failed);
+    EXPECT_FALSE(fs::exists(g.work / "Saved_1.vob"));
+    ASSERT_EQ(g.p.messages.size(), 1u);
+    EXPECT_NE(g.p.messages[0].find("vStrip left no usable " + g.work.string() + "/Saved.d2v."), std::string::npos)
+        << g.p.messages[0];
+    EXPECT_NE(g.p.messages[0].find("vStrip: cannot read sector 1200"), std::string::npos) << g.p.messages[0];
 }
 
 TEST(RipChain, NoDiscWritesNothing)
 {
     RipFixture f({"vts_01_0.ifo"}); // no VOB file: not a DVD-Video
-    EXPECT_EQ(ripAsTheRun(f.form, "riped"), 0);
+    EXPECT_EQ(f.plan().refusal, kNoDvdDiscMessage);
+    EXPECT_EQ(f.run().outcome, RunOutcome::Refused);
     EXPECT_EQ(f.p.messages, std::vector<std::string>{"Could Not Find A DVD Disc"});
     EXPECT_TRUE(f.p.commands.empty());
     EXPECT_FALSE(fs::exists(f.vobList()));
 }
 
-TEST(RipChain, MissingOutputFolderOrPathAsNameIsRefusedBeforeTheRip)
+TEST(RipChain, PathAsNameIsRefusedBeforeTheRip)
 {
     RipFixture f({"vts_01_0.ifo", "vts_01_1.vob"});
-    f.form.Text2.text = (f.root / "gone").string();
-    EXPECT_EQ(ripAsTheRun(f.form, "riped"), 0);
-    f.form.Text2.text = f.work.string();
-    EXPECT_EQ(ripAsTheRun(f.form, "../escape"), 0);
+    f.job.name = "../escape";
+    EXPECT_EQ(f.run().outcome, RunOutcome::Refused);
     EXPECT_TRUE(f.p.commands.empty());
-    EXPECT_EQ(f.p.messages.size(), 2u);
+    EXPECT_EQ(f.p.messages, std::vector<std::string>{kFileNameRefused});
 }
 
 TEST(RipChain, NameWithBlanksAndShellCharactersIsOneArgument)
 {
     RipFixture f({"vts_01_0.ifo", "vts_01_1.vob"});
-    const std::string name = "My Film; touch pwned $(id) & 'x' \"y\" *";
-    EXPECT_EQ(ripAsTheRun(f.form, name), 1);
-    EXPECT_EQ(f.p.commands.at(0).args.at(2), "-o" + f.work.string() + "/" + name + ".vob");
-    EXPECT_EQ(f.p.commands.at(0).args.size(), 8u);
+    f.job.output = OutputType::RipOnly;
+    f.job.name = "My Film; touch pwned $(id) & 'x' \"y\" *";
+    EXPECT_EQ(f.rip().args.at(2), "-o" + f.work.string() + "/" + f.job.name + ".vob");
+    EXPECT_EQ(f.rip().args.size(), 8u);
 }
 
 // ---- with the real vStrip ------------------------------------------------------------------
@@ -190,20 +200,18 @@ TEST(RipChainReal, GeneratedDiscIntoANameWithShellCharacters)
     fs::create_directories(root / "scratch");
     RealPlatform p;
     p.scratch = (root / "scratch").string();
-    p.discs = {{testenv::disc("pal169").string() + "/", true}};
-    MainForm form(p);
-    form.Text2.text = work.string();
-    form.Chain.text = "VTS(01) PRG(1) 00:00:20.00 {20}";
-    form.Combo4.text = "1. 0xBD 0x80 AC3 2ch 48kHz en";
-    const std::string name = "My Film; touch pwned & 'x' *";
+    ConversionJob job = testjob::job(work.string(), testenv::disc("pal169").string() + "/");
+    job.output = OutputType::RipOnly;
+    job.name = "My Film; touch pwned & 'x' *";
     const auto cwd = fs::current_path();
     fs::current_path(root);
-    const int result = ripAsTheRun(form, name);
+    testenv::RecordingScreen screen(p);
+    const RunResult r = RunJob(p, screen, JobBuild{job, ""}, DiscScan{});
     fs::current_path(cwd);
-    EXPECT_EQ(result, 1);
-    EXPECT_TRUE(p.shown.empty()) << p.shown.at(0);
-    EXPECT_GT(fs::file_size(work / (name + "_1.vob")), 100000u);
-    EXPECT_TRUE(fs::exists(work / (name + ".d2v")));
+    EXPECT_EQ(r.outcome, RunOutcome::Completed) << r.message;
+    EXPECT_GT(fs::file_size(work / (job.name + "_1.vob")), 100000u);
+    EXPECT_TRUE(fs::exists(work / (job.name + ".d2v")));
+    EXPECT_TRUE(fs::exists(work / (job.name + "_1.twk")));
     EXPECT_FALSE(fs::exists(root / "pwned"));
     EXPECT_FALSE(fs::exists(work / "pwned"));
     EXPECT_FALSE(fs::exists(root / "scratch" / "vob.lst"));

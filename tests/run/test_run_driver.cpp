@@ -13,12 +13,12 @@
 #include "app/run_conversion.h"
 #include "app/window_job.h"
 #include "platform/stop_request.h"
-#include "run/rip_controller.h"
 #include "run/run_messages.h"
 #include "run/run_progress.h"
 #include "run/run_screen.h"
 #include "run/stage_commands.h"
 #include "support/fake_platform.h"
+#include "support/recording_screen.h"
 #include "support/test_env.h"
 
 using namespace tw;
@@ -137,21 +137,22 @@ struct InfoRun {
 
 TEST(RunDriverTexts, CompletionMessages)
 {
-    EXPECT_EQ(CompletionMessage(ParseOutputType("Make MPEG Files"), "/w"),
+    EXPECT_EQ(CompletionMessage(OutputType::MpegFiles, "/w"),
               "Process Complete, Your new Mpeg File(s) are located in /w/\r\rNOTE:\r"
               "To burn to CD-R you will need to use a (S)VCD Template in your CD Burning Software.\r"
               "Usually your burning software asks you what kind of CD you want to make,\r"
               "eg Audio, Data CD, so just choose VCD or SVCD (depending on what you made)\r"
               "and then drag your MPEG File across.");
-    EXPECT_EQ(CompletionMessage(ParseOutputType("Make Bin/Cue Image"), ""),
+    EXPECT_EQ(CompletionMessage(OutputType::BinCueImage, ""),
               "Process Complete, Your new Bin/Cue Image(s) are located in /\r\rNOTE:\r"
               "To burn to CD-R you will need to select 'Burn From Image' or 'Open File'\r"
               "or something like that from the (usually) File menu in your CD Burning software\r"
               "and load in the CUE file. Then burn to CD-R.\r"
               "Make sure you burn as 'DISK-AT-ONCE (DAO)' and NOT 'TRACK-AT-ONCE (TAO)'.");
-    EXPECT_EQ(CompletionMessage(ParseOutputType("Only Rip Vob's"), "/a b"),
+    EXPECT_EQ(CompletionMessage(OutputType::RipOnly, "/a b"),
               "Process Complete, Your new Vob File(s) are located in /a b/");
-    EXPECT_EQ(CompletionMessage(ParseOutputType("only rip vob's"), "/w"), "Process Complete, Your new  located in /w/");
+    // Any other text is no output type: RIP IT refuses it before the run (test_conversion_job).
+    EXPECT_FALSE(ChoiceOf(OutputTypeChoices(), "only rip vob's"));
 }
 
 TEST(RunDriverTexts, ProgressLines)
@@ -275,7 +276,7 @@ TEST(RunDriver, InfoFileInputRunsStepsTwoToFiveOnItsSet)
                                                 "step3 DONE", "step4", "step4 DONE", "step5", "step5 DONE"}));
     // Only Quit stays usable: during a run it asks whether to stop it.
     EXPECT_EQ(frozenAtEncoder, (std::vector<std::string>{"Command4"}));
-    EXPECT_EQ(run.p.messages, (std::vector<std::string>{CompletionMessage(ParseOutputType("Make MPEG Files"), d)}));
+    EXPECT_EQ(run.p.messages, (std::vector<std::string>{CompletionMessage(OutputType::MpegFiles, d)}));
     EXPECT_FALSE(run.f.Timer1.enabled);
     EXPECT_EQ(run.f.lastfilepath, "");
     EXPECT_EQ(run.p.powerOffRequests, 0);
@@ -305,16 +306,16 @@ TEST(RunDriver, AnEncoderThatLeavesAnEmptyFileStopsAtStepFive)
     EXPECT_TRUE(run.f.Command1.enabled);
 }
 
-TEST(RunDriver, AnUnknownVideoFormatStopsAtStepFourBeforeTheEncoder)
+TEST(RunDriver, AnUnknownVideoFormatIsRefusedBeforeAnyTool)
 {
     InfoRun run;
     run.f.Combo1.text = "pal";
     const RunResult r = RunConversion(run.f);
-    EXPECT_EQ(r.outcome, RunOutcome::Failed);
-    ASSERT_EQ(run.p.messages.size(), 1u);
-    EXPECT_EQ(run.p.messages[0].rfind("ERROR: Step 4: Create a TMPGEnc .tbe File stopped.\r", 0), 0u)
-        << run.p.messages[0];
-    EXPECT_EQ(run.p.commands.size(), 2u); // dvd2avi and BeSweet, no encoder
+    EXPECT_EQ(r.outcome, RunOutcome::Refused);
+    EXPECT_EQ(run.p.messages,
+              std::vector<std::string>{"ERROR:\rVideo Format \"pal\" is not one of its choices: PAL or NTSC."});
+    EXPECT_TRUE(run.p.commands.empty());
+    EXPECT_FALSE(fs::exists(run.dir / "Riped.lst"));
 }
 
 TEST(RunDriver, DvdThatFitsIsAuthoredOneThatDoesNotIsReencodedAndNoneIsLeftTooBig)
@@ -381,7 +382,7 @@ TEST(RunDriver, DvdThatFitsIsAuthoredOneThatDoesNotIsReencodedAndNoneIsLeftTooBi
         EXPECT_EQ(shown, (std::vector<std::string>{
                              "Step 2: Frame Serving with DVD2AVI", "Step 3: Normalise and SRC with BeSweet",
                              "Step 4: Create a TMPGEnc .tbe File", "Step 5: Encodeing Video With TMPGEnc",
-                             "Step 6: Creating Bin/Cue Files"}));
+                             "Step 6: Creating the DVD Image File"}));
         EXPECT_EQ(run.p.messages,
                   (std::vector<std::string>{DvdCompletionMessage(run.d + "/VIDEO_TS", 9000, run.d + "/Film.iso")}));
     }
@@ -467,8 +468,7 @@ TEST(RunDriver, QuitDuringARunAsksAndYesStopsIt)
             EXPECT_EQ(run.p.powerOffRequests, 0);
         } else {
             EXPECT_EQ(r.outcome, RunOutcome::Completed);
-            EXPECT_EQ(run.p.messages,
-                      (std::vector<std::string>{CompletionMessage(ParseOutputType("Make MPEG Files"), run.d)}));
+            EXPECT_EQ(run.p.messages, (std::vector<std::string>{CompletionMessage(OutputType::MpegFiles, run.d)}));
             EXPECT_EQ(run.p.powerOffRequests, 1);
         }
         // The window as at the end of any run.
@@ -518,30 +518,6 @@ TEST(RunDriver, ExistingOutputsAreAskedAboutOnce)
     EXPECT_TRUE(run.f.Command1.enabled);
 }
 
-namespace {
-
-// A screen that is no window: it writes down what the run shows.
-struct RecordingScreen : RunScreen {
-    explicit RecordingScreen(Desktop &d) : d(d) {}
-    Desktop &d;
-    std::vector<std::string> seen;
-    Desktop &desktop() override { return d; }
-    std::string stepName(RunStepKind step) const override { return "step " + std::to_string(static_cast<int>(step)); }
-    void freeze() override { seen.push_back("freeze"); }
-    void showStep(RunStepKind step) override { seen.push_back(stepName(step)); }
-    void showDone(RunStepKind step) override { seen.push_back(stepName(step) + " DONE"); }
-    void showStatus(const std::string &) override {}
-    void beginRunProgress() override {}
-    void showRunProgress(int, const std::string &) override {}
-    void showVideoBitrate(const std::string &kbits) override { seen.push_back("bitrate " + kbits); }
-    void watchEncoder(const std::string &file) override { seen.push_back("watch " + file); }
-    void unwatchEncoder() override { seen.push_back("unwatch"); }
-    void refresh() override {}
-    void endOfRun(const ConversionJob &) override { seen.push_back("end"); }
-};
-
-} // namespace
-
 // The run takes every choice from the job and shows itself only on its screen: the window the
 // job was read from is left as it was, and the same job gives the same commands and message.
 TEST(RunDriver, AJobRunsOnAScreenOfItsOwnWithoutTheWindow)
@@ -555,14 +531,16 @@ TEST(RunDriver, AJobRunsOnAScreenOfItsOwnWithoutTheWindow)
     run.f.Text2.text = "/nowhere";
     const std::string captionBefore = run.f.caption;
 
-    RecordingScreen screen(run.p);
-    const RunResult r = RunJob(run.p, screen, build);
+    testenv::RecordingScreen screen(run.p);
+    const RunResult r = RunJob(run.p, screen, build, DiscScan{});
     ASSERT_EQ(r.outcome, RunOutcome::Completed) << (run.p.messages.empty() ? "" : run.p.messages[0]);
     const std::string &d = run.d;
     EXPECT_EQ(run.p.commandTexts(), run.stepsTwoToFiveCommands());
-    EXPECT_EQ(screen.seen, (std::vector<std::string>{"freeze", "step 1", "step 1 DONE", "step 2", "step 2 DONE",
-                                                     "step 3", "step 3 DONE", "step 4", "watch " + d + "/Film.mpg",
-                                                     "unwatch", "step 4 DONE", "end"}));
+    EXPECT_EQ(screen.seen, (std::vector<std::string>{"freeze", "Step 2: Frame Serving with DVD2AVI", "DONE 1",
+                                                     "Step 3: Normalise and SRC with BeSweet", "DONE 2",
+                                                     "Step 4: Create a TMPGEnc .tbe File", "DONE 3",
+                                                     "Step 5: Encodeing Video With TMPGEnc", "watch " + d + "/Film.mpg",
+                                                     "unwatch", "DONE 4", "end"}));
     EXPECT_EQ(run.p.messages, (std::vector<std::string>{CompletionMessage(OutputType::MpegFiles, d)}));
     EXPECT_TRUE(fs::exists(run.dir / "Film.mpg"));
     // Nothing of the window moved.
@@ -573,7 +551,7 @@ TEST(RunDriver, AJobRunsOnAScreenOfItsOwnWithoutTheWindow)
 }
 
 // The rip's own messages (no disc, or a rip that left nothing) are the run's to show: they reach
-// the user on the run's screen, and the run stops at the rip.
+// the user on the run's screen, and the run stops at the rip (without a disc: before it).
 TEST(RunDriver, TheRipsMessagesAreShownOnTheRunsScreen)
 {
     for (const bool discFound : {true, false}) {
@@ -591,18 +569,23 @@ TEST(RunDriver, TheRipsMessagesAreShownOnTheRunsScreen)
         f.Text2.text = (dir / "work").string();
         f.Chain.text = "VTS(01) PRG(1) 00:00:20.00 {20}";
         f.Combo4.text = "1. 0xBD 0x80 AC3 2ch 48kHz en";
+        f.Combo1.text = "PAL";
+        f.Combo2.text = "4:3 625 line (PAL)";
         p.onProgram("vStrip", [](const Command &) { return std::string("vStrip: cannot read the disc\n"); });
         FakePlatform shown; // the screen's desktop
-        RecordingScreen screen(shown);
-        const RunResult r = RunJob(p, screen, BuildWindowJob(f));
-        EXPECT_EQ(r.outcome, RunOutcome::Failed);
+        testenv::RecordingScreen screen(shown);
+        const RunResult r = RunJob(p, screen, BuildWindowJob(f), DiscScan{});
+        EXPECT_EQ(r.outcome, discFound ? RunOutcome::Failed : RunOutcome::Refused);
         ASSERT_EQ(shown.messages.size(), 1u);
         if (discFound)
             EXPECT_EQ(shown.messages[0].rfind(RipErrorMessage(p) + "\r\r", 0), 0u) << shown.messages[0];
         else
             EXPECT_EQ(shown.messages[0], "Could Not Find A DVD Disc");
         EXPECT_TRUE(p.messages.empty());
-        EXPECT_EQ(screen.seen, (std::vector<std::string>{"freeze", "step 0", "end"}));
+        // Without a disc the job is refused before the run starts; a rip that fails stops at step 1.
+        EXPECT_EQ(screen.seen, discFound
+                                   ? (std::vector<std::string>{"freeze", "Step 1: Ripping Files With vStrip", "end"})
+                                   : std::vector<std::string>{"end"});
         fs::remove_all(dir);
     }
 }

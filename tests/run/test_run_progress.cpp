@@ -156,12 +156,9 @@ TEST(RunProgress, AStepOutsideThePlanIsAddedWithoutWeight)
 
 TEST(RunProgress, EncoderWeightFollowsTheQuality)
 {
-    EXPECT_LT(RunStepWeight(RunStepKind::Encode, ParseQuality("Lowest Quality (Very Fast)")),
-              RunStepWeight(RunStepKind::Encode));
-    EXPECT_GT(RunStepWeight(RunStepKind::Encode, ParseQuality(" Highest Quality (Very Slow) ")),
-              RunStepWeight(RunStepKind::Encode, ParseQuality("High Quality (Slow)")));
-    EXPECT_EQ(RunStepWeight(RunStepKind::Encode, ParseQuality("anything")),
-              RunStepWeight(RunStepKind::Encode, ParseQuality("Normal")));
+    EXPECT_LT(RunStepWeight(RunStepKind::Encode, Quality::Lowest), RunStepWeight(RunStepKind::Encode));
+    EXPECT_GT(RunStepWeight(RunStepKind::Encode, Quality::Highest), RunStepWeight(RunStepKind::Encode, Quality::High));
+    EXPECT_EQ(RunStepWeight(RunStepKind::Encode), RunStepWeight(RunStepKind::Encode, Quality::Normal));
     EXPECT_EQ(RunStepWeight(RunStepKind::BatchList), 0);
 }
 

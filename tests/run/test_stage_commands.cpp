@@ -1,16 +1,16 @@
-// The stage commands: every command line against its documented form, and what each tool
-// receives as its argument vector.
+// The stage commands of a run's plan: every command line against its documented form, and what
+// each tool receives as its argument vector.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include "app/main_form.h"
-#include "app/window_writers.h"
+#include "run/run_plan.h"
 #include "run/stage_commands.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"
+#include "support/test_job.h"
 
 namespace fs = std::filesystem;
 using namespace tw;
@@ -21,22 +21,33 @@ const char *const kAc3 = "1. 0xBD 0x80 AC3 2ch 48kHz en";
 const char *const kMpeg = "2. 0xC0 MPEG 2ch 48kHz de";
 const char *const kLpcm = "3. 0xBD 0xA0 LPCM 2ch 48kHz fr";
 
-StageValues values(int vobs = 2)
+// A disc's VCD run into /work whose rip made `vobs` pieces, with the tools in /opt/app.
+struct Stages {
+    ConversionJob job = testjob::job("/work", "/disc/");
+    RunPlan plan;
+    explicit Stages(int vobs)
+    {
+        job.chain = {1, 1, 60512, 0};
+        plan.appFolder = "/opt/app";
+        plan.scratchFolder = "/scratch";
+        plan.setFolder = "/work/";
+        plan.setName = "riped";
+        plan.vobNumbers = numbers(vobs);
+        for (int i : plan.vobNumbers)
+            plan.vobFiles.push_back("/work/riped_" + std::to_string(i) + ".vob");
+    }
+    static std::vector<int> numbers(int vobs)
+    {
+        std::vector<int> n;
+        for (int i = 1; i <= vobs; ++i)
+            n.push_back(i);
+        return n;
+    }
+};
+
+Stages values(int vobs = 2)
 {
-    StageValues v;
-    v.appFolder = "/opt/app";
-    v.workFolder = "/work";
-    v.setFolder = "/work/";
-    v.setName = "riped";
-    for (int i = 1; i <= vobs; ++i)
-        v.vobFiles.push_back("/work/riped_" + std::to_string(i) + ".vob");
-    v.vobCount = vobs;
-    v.fileName = "Movie";
-    v.encodingType = ParseEncoderType("VCD");
-    v.videoFormat = ParseVideoFormat("PAL");
-    v.audio = ParseAudioChoice(kAc3);
-    v.chain = ParseChainChoice("VTS(01) PRG(1) 00:10:05.12 {605.12}");
-    return v;
+    return Stages(vobs);
 }
 
 std::vector<std::string> texts(const std::vector<Command> &cmds)
@@ -52,7 +63,7 @@ std::vector<std::string> texts(const std::vector<Command> &cmds)
 
 TEST(FrameServer, CommandLineOfTwoVobFiles)
 {
-    const Command c = FrameServerCommand(values());
+    const Command c = FrameServerCommand(values().job, values().plan);
     EXPECT_EQ(c.text(), "/opt/app/dvd2avi/dvd2avi -ia=1 -fo=0 -cs=2 -yr=2 -tn=0 "
                         "-if=[/work/riped_1.vob,/work/riped_2.vob] -of=[/work/Riped] -exit");
     EXPECT_EQ(c.program, "/opt/app/dvd2avi/dvd2avi");
@@ -70,26 +81,26 @@ TEST(FrameServer, FieldOptionForNtscVideoCdTypes)
     };
     for (const auto &c : cases) {
         auto v = values();
-        v.encodingType = ParseEncoderType(c.type);
-        v.videoFormat = ParseVideoFormat(c.format);
-        EXPECT_EQ(FrameServerCommand(v).args[1], c.fo) << c.type << " " << c.format;
+        v.job.encoding = *ParseEncoderType(c.type);
+        v.job.format = ParseVideoFormat(c.format);
+        EXPECT_EQ(FrameServerCommand(v.job, v.plan).args[1], c.fo) << c.type << " " << c.format;
     }
 }
 
 TEST(FrameServer, NoVobFileGivesAnEmptyListAndBlanksStayInOneArgument)
 {
     auto v = values(0);
-    EXPECT_EQ(FrameServerCommand(v).args[5], "-if=[]");
-    v.setFolder = "/my rips/";
-    v.vobFiles = {"/my rips/Film 1_1.vob"};
-    const Command c = FrameServerCommand(v);
+    EXPECT_EQ(FrameServerCommand(v.job, v.plan).args[5], "-if=[]");
+    v.plan.setFolder = "/my rips/";
+    v.plan.vobFiles = {"/my rips/Film 1_1.vob"};
+    const Command c = FrameServerCommand(v.job, v.plan);
     EXPECT_EQ(c.args[5], "-if=[/my rips/Film 1_1.vob]");
     EXPECT_EQ(c.args[6], "-of=[/my rips/Riped]");
 }
 
 TEST(ConvertAudio, Ac3TrackConvertsTheSetListDirectly)
 {
-    const auto cmds = ConvertAudioCommands(values(3));
+    const auto cmds = ConvertAudioCommands(values(3).job, values(3).plan);
     ASSERT_EQ(cmds.size(), 1u);
     EXPECT_EQ(cmds[0].text(), "/opt/app/BeSweet/besweet -core( -input \"/work/Riped.lst\" -substream 0x80 "
                               "-output \"/work/riped.wav\" -2ch ) -ssrc( --rate 44100 --normalize ) -ota( -d auto )");
@@ -104,64 +115,64 @@ TEST(ConvertAudio, Ac3TrackConvertsTheSetListDirectly)
 TEST(ConvertAudio, LpcmAndMpegJoinFirstOnlyWithSeveralVobFiles)
 {
     auto v = values(3);
-    v.audio = ParseAudioChoice(kLpcm);
-    EXPECT_EQ(texts(ConvertAudioCommands(v)),
+    v.job.audio = *AudioFromEntry(kLpcm);
+    EXPECT_EQ(texts(ConvertAudioCommands(v.job, v.plan)),
               (std::vector<std::string>{
                   "/opt/app/vStrip /work/Riped.lst -!o/work/Riped_audio.vob 0xBD 0xA0",
                   "/opt/app/BeSweet/besweet -core( -input \"/work/Riped_audio.vob\" -substream 0xA0 -output "
                   "\"/work/riped.wav\" -2ch ) -ssrc( --rate 44100 --normalize ) -ota( -d auto )"}));
-    EXPECT_EQ(ConvertAudioCommands(v)[0].args,
+    EXPECT_EQ(ConvertAudioCommands(v.job, v.plan)[0].args,
               (std::vector<std::string>{"/work/Riped.lst", "-!o/work/Riped_audio.vob", "0xBD", "0xA0"}));
 
-    v.audio = ParseAudioChoice(kMpeg);
-    v.vobCount = 2;
-    const auto mpeg = texts(ConvertAudioCommands(v));
+    v.job.audio = *AudioFromEntry(kMpeg);
+    v.plan.vobNumbers = Stages::numbers(2);
+    const auto mpeg = texts(ConvertAudioCommands(v.job, v.plan));
     ASSERT_EQ(mpeg.size(), 2u);
     EXPECT_EQ(mpeg[0], "/opt/app/vStrip /work/Riped.lst -!o/work/Riped_audio.vob 0xC0");
     EXPECT_NE(mpeg[1].find("-input \"/work/Riped_audio.vob\" -substream 0xC0 "), std::string::npos);
 
     for (const char *entry : {kLpcm, kMpeg}) {
-        v.audio = ParseAudioChoice(entry);
-        v.vobCount = 1;
-        const auto one = ConvertAudioCommands(v);
+        v.job.audio = *AudioFromEntry(entry);
+        v.plan.vobNumbers = Stages::numbers(1);
+        const auto one = ConvertAudioCommands(v.job, v.plan);
         ASSERT_EQ(one.size(), 1u) << entry;
         EXPECT_EQ(one[0].args[2], "/work/Riped.lst") << entry;
-        v.vobCount = 0;
-        EXPECT_TRUE(ConvertAudioCommands(v).empty()) << entry;
+        v.plan.vobNumbers = Stages::numbers(0);
+        EXPECT_TRUE(ConvertAudioCommands(v.job, v.plan).empty()) << entry;
     }
 }
 
 TEST(ConvertAudio, KindWordsCountWithTheirLetterCase)
 {
     auto v = values(3);
-    v.audio = ParseAudioChoice("2. 0xC0 mpeg 2ch 48kHz de");
-    const auto cmds = ConvertAudioCommands(v);
+    v.job.audio = *AudioFromEntry("2. 0xC0 mpeg 2ch 48kHz de");
+    const auto cmds = ConvertAudioCommands(v.job, v.plan);
     ASSERT_EQ(cmds.size(), 1u);
     EXPECT_EQ(cmds[0].args[2], "/work/Riped.lst");
     EXPECT_EQ(cmds[0].args[4], "0xC0");
     // Without 0xBD and with no VOB file at all: the other kind still runs on the list.
-    v.audio = ParseAudioChoice(kAc3);
-    v.vobCount = 0;
-    EXPECT_EQ(ConvertAudioCommands(v).size(), 1u);
+    v.job.audio = *AudioFromEntry(kAc3);
+    v.plan.vobNumbers = Stages::numbers(0);
+    EXPECT_EQ(ConvertAudioCommands(v.job, v.plan).size(), 1u);
 }
 
 TEST(ConvertAudio, DvdWritesAc3WithTheAc3Options)
 {
     auto v = values(2);
-    v.encodingType = ParseEncoderType("DVD");
-    const auto cmds = ConvertAudioCommands(v);
+    v.job.encoding = EncoderType::DVD;
+    const auto cmds = ConvertAudioCommands(v.job, v.plan);
     ASSERT_EQ(cmds.size(), 1u);
     EXPECT_EQ(cmds[0].text(), "/opt/app/BeSweet/besweet -core( -input \"/work/Riped.lst\" -substream 0x80 "
                               "-output \"/work/riped.ac3\" ) -ac3enc( -b 384 ) -ota( -d auto )");
-    EXPECT_EQ(AudioOutputFile(v), "/work/riped.ac3");
+    EXPECT_EQ(AudioOutputFile(v.job, v.plan), "/work/riped.ac3");
 }
 
 TEST(ConvertAudio, RunsItsCommandsInOrder)
 {
     FakePlatform p;
     auto v = values(2);
-    v.audio = ParseAudioChoice(kLpcm);
-    for (const auto &c : ConvertAudioCommands(v))
+    v.job.audio = *AudioFromEntry(kLpcm);
+    for (const auto &c : ConvertAudioCommands(v.job, v.plan))
         p.runCommand(c);
     ASSERT_EQ(p.commands.size(), 2u);
     EXPECT_EQ(p.commands[0].program, "/opt/app/vStrip");
@@ -179,16 +190,16 @@ TEST(Encoder, CommandLine)
 TEST(DiscImage, CommandLinesForOneAndSeveralVolumes)
 {
     auto v = values();
-    const Command two = DiscImageCommand(v, 2, 2);
+    const Command two = DiscImageCommand(v.job, "/opt/app", 2, 2);
     EXPECT_EQ(two.text(), "/opt/app/vcdimager/vcdxbuild '/work/Movie_2.xml' -c'/work/Movie_Disc_2.cue' "
                           "-b'/work/Movie_Disc_2.bin' -p");
     EXPECT_EQ(two.args, (std::vector<std::string>{"/work/Movie_2.xml", "-c/work/Movie_Disc_2.cue",
                                                   "-b/work/Movie_Disc_2.bin", "-p"}));
-    EXPECT_EQ(DiscImageCommand(v, 1, 1).text(),
+    EXPECT_EQ(DiscImageCommand(v.job, "/opt/app", 1, 1).text(),
               "/opt/app/vcdimager/vcdxbuild '/work/Movie.xml' -c'/work/Movie.cue' -b'/work/Movie.bin' -p");
     // The output folder at the root: W is empty, the paths have a single separator.
-    v.workFolder = "";
-    EXPECT_EQ(DiscImageCommand(v, 1, 1).text(),
+    v.job.folder = "";
+    EXPECT_EQ(DiscImageCommand(v.job, "/opt/app", 1, 1).text(),
               "/opt/app/vcdimager/vcdxbuild '/Movie.xml' -c'/Movie.cue' -b'/Movie.bin' -p");
 }
 
@@ -207,8 +218,10 @@ TEST(EncoderSettings, BothTables)
         {"16:9 display", ""},
         {"", ""},
     };
-    for (const auto &[text, number] : aspects)
-        EXPECT_EQ(ChooseEncoderSettings(text, "Normal").aspectRatio, number) << text;
+    for (const auto &[text, number] : aspects) {
+        const auto aspect = ChoiceOf(AspectRatioChoices(), text);
+        EXPECT_EQ(aspect ? AspectRatioNumber(*aspect) : "", number) << text;
+    }
     const std::pair<const char *, const char *> speeds[] = {
         {"Lowest Quality (Very Fast)", "MPEGVideoEncoder_MotionSearchSpeed_Fast"},
         {"Low Quality (fast)", "MPEGVideoEncoder_MotionSearchSpeed_FastWide"},
@@ -219,112 +232,57 @@ TEST(EncoderSettings, BothTables)
         {"normal", ""},
         {"Best", ""},
     };
-    for (const auto &[text, speed] : speeds)
-        EXPECT_EQ(ChooseEncoderSettings("4:3 Display", text).motionSearch, speed) << text;
-    const auto padded = ChooseEncoderSettings("  16:9 Display ", " Normal  ");
-    EXPECT_EQ(padded.aspectRatio, "14");
-    EXPECT_EQ(padded.motionSearch, "MPEGVideoEncoder_MotionSearchSpeed_Normal");
+    for (const auto &[text, speed] : speeds) {
+        const auto quality = ChoiceOf(QualityChoices(), text);
+        EXPECT_EQ(quality ? MotionSearchSpeed(*quality) : "", speed) << text;
+    }
 }
 
-// ---- "DVD" stream preparation over real (sparse) files --------------------------------------
-
-namespace {
-
-struct DvdFolder {
-    fs::path dir = testenv::freshDir("dvdprep");
-    StageValues v = values(0);
-    DvdFolder()
-    {
-        v.setFolder = dir.string() + "/";
-        v.workFolder = dir.string();
-    }
-    ~DvdFolder() { fs::remove_all(dir); }
-    void file(const std::string &name, uintmax_t size)
-    {
-        {
-            std::ofstream(dir / name);
-        }
-        fs::resize_file(dir / name, size);
-    }
-};
-
-} // namespace
+// ---- "DVD" stream preparation -----------------------------------------------------------------
 
 TEST(PrepareDvdStreams, SetThatFitsIsDemultiplexedAndAuthored)
 {
     // 4.7e9 bytes less 3 MiB for the file system and the IFO files: 4,696,854,272 for the VOB
     // files; the AC3 file's 2560 bytes take 2624 with their packs.
-    DvdFolder f;
-    f.file("RIPED.AC3", 2560);
-    f.file("riped_1.vob", 4696854272ull - 2624 - 1000);
-    f.file("riped_2.vob", 1000);
-    f.v.vobCount = 2;
-    const DvdStreamPlan plan = PlanDvdStreams(f.v, kDvdDiscBytes);
-    ASSERT_TRUE(plan.ok) << plan.error;
+    const DvdStreamPlan plan = PlanDvdStreams(DvdSizes{4696854272LL - 2624, 2560, 20}, kDvdDiscBytes);
+    EXPECT_TRUE(plan.error.empty()) << plan.error;
     EXPECT_EQ(plan.ac3Kb, 2); // 2.5 kB: the half goes to the even 2
-    EXPECT_EQ(plan.vobBytes, 4696854272ll - 2624);
-    EXPECT_EQ(plan.vobBudget, 4696854272ll);
+    EXPECT_EQ(plan.vobBytes, 4696854272LL - 2624);
+    EXPECT_EQ(plan.vobBudget, 4696854272LL);
     EXPECT_FALSE(plan.reencode);
-    const std::string s = f.v.setFolder;
-    EXPECT_EQ(texts(plan.commands),
-              (std::vector<std::string>{"/opt/app/vstrip.bat " + s + "Riped.lst -!do" + s + "Riped.m2v 0xE0",
-                                        "/opt/app/ifoedit/ifoedit.bat " + s + "Riped.m2v " + s + "Riped.ac3"}));
-
-    FakePlatform p;
-    MainForm form(p);
-    form.xvcd_video_bitrate.text = "unchanged";
-    PrepareDvdStreams(form, f.v);
-    EXPECT_EQ(p.commands.size(), 2u);
-    EXPECT_EQ(form.xvcd_video_bitrate.text, "unchanged");
+    const Stages v(2);
+    EXPECT_EQ(texts(DvdStreamCommands(v.plan)),
+              (std::vector<std::string>{"/opt/app/vstrip.bat /work/Riped.lst -!do/work/Riped.m2v 0xE0",
+                                        "/opt/app/ifoedit/ifoedit.bat /work/Riped.m2v /work/Riped.ac3"}));
 
     // One byte more and the folder would not fit on the disc.
-    f.file("riped_2.vob", 1001);
-    EXPECT_TRUE(PlanDvdStreams(f.v, kDvdDiscBytes).reencode);
+    EXPECT_TRUE(PlanDvdStreams(DvdSizes{4696854272LL - 2624 + 1, 2560, 20}, kDvdDiscBytes).reencode);
 }
 
 TEST(PrepareDvdStreams, SetTooBigForADvdGetsAVideoBitrateThatFillsTheDisc)
 {
     // video = ((budget - 8192 x s) / 1.025 - AC3) x 0.99, in kbit/s rounded down, at most 9000.
     struct Case {
-        uintmax_t ac3Bytes;
-        const char *chain;
+        long long ac3Bytes;
+        double seconds;
         long long disc;
         const char *bitrate;
         bool capped;
     } cases[] = {
-        {303360000, "VTS(01) PRG(1) 01:45:20.00 {6320}", kDvdDiscBytes, "5298", false}, // 384 kbit/s AC3
-        {259200000, "VTS(01) PRG(1) 01:30:00.00 {5400}", kDvdDiscBytes, "6277", false},
-        {691200000, "VTS(01) PRG(1) 04:00:00.00 {14400}", kDvdDiscBytes, "2076", false},
-        {144000000, "VTS(01) PRG(1) 00:50:00.00 {3000}", kDvdDiscBytes, "9000", true}, // 11808 held at the peak
-        {960000, "VTS(01) PRG(1) 00:00:19.50 {19.5}", 14000000, "3749", false},        // 20 s (even) on a small disc
-        {960000, "VTS(01) PRG(1) 00:00:20.50 {20.5}", 14000000, "3749", false},        // 20 s again
+        {303360000, 6320, kDvdDiscBytes, "5298", false}, // 384 kbit/s AC3
+        {259200000, 5400, kDvdDiscBytes, "6277", false}, {691200000, 14400, kDvdDiscBytes, "2076", false},
+        {144000000, 3000, kDvdDiscBytes, "9000", true}, // 11808 held at the peak
+        {960000, 19.5, 14000000, "3749", false},        // 20 s (even) on a small disc
+        {960000, 20.5, 14000000, "3749", false},        // 20 s again
     };
     for (const auto &c : cases) {
-        DvdFolder f;
-        f.file("riped.ac3", c.ac3Bytes);
-        f.file("riped_1.vob", uintmax_t(c.disc));
-        f.v.vobCount = 1;
-        f.v.chain = ParseChainChoice(c.chain);
-        const DvdStreamPlan plan = PlanDvdStreams(f.v, c.disc);
-        ASSERT_TRUE(plan.ok) << plan.error;
-        EXPECT_TRUE(plan.reencode) << c.chain;
-        ASSERT_TRUE(plan.videoKbits.has_value()) << c.chain << " " << plan.error;
-        EXPECT_EQ(std::to_string(*plan.videoKbits), c.bitrate) << c.chain;
-        EXPECT_EQ(plan.videoCapped, c.capped) << c.chain;
-        EXPECT_TRUE(plan.commands.empty());
+        const DvdStreamPlan plan = PlanDvdStreams(DvdSizes{c.disc, c.ac3Bytes, c.seconds}, c.disc);
+        ASSERT_TRUE(plan.error.empty()) << plan.error;
+        EXPECT_TRUE(plan.reencode) << c.seconds;
+        ASSERT_TRUE(plan.videoKbits.has_value()) << c.seconds << " " << plan.error;
+        EXPECT_EQ(std::to_string(*plan.videoKbits), c.bitrate) << c.seconds;
+        EXPECT_EQ(plan.videoCapped, c.capped) << c.seconds;
     }
-    // The bitrate goes into the video bitrate label.
-    DvdFolder f;
-    f.file("riped.ac3", 303360000);
-    f.file("riped_1.vob", 5000000000ull);
-    f.v.vobCount = 1;
-    f.v.chain = ParseChainChoice("VTS(01) PRG(1) 01:45:20.00 {6320}");
-    FakePlatform p;
-    MainForm form(p);
-    const DvdStreamPlan plan = PrepareDvdStreams(form, f.v);
-    EXPECT_TRUE(plan.reencode);
-    EXPECT_EQ(form.xvcd_video_bitrate.text, "5298");
-    EXPECT_TRUE(p.commands.empty());
 }
 
 TEST(PrepareDvdStreams, EveryLengthThatIsReencodedFitsTheDisc)
@@ -332,13 +290,8 @@ TEST(PrepareDvdStreams, EveryLengthThatIsReencodedFitsTheDisc)
     // From a film just too big to a ten-hour one: the streams at the planned rates, with their
     // packs and navigation packs, stay within the VOB budget.
     for (long long seconds : {3000LL, 3731LL, 5400LL, 7200LL, 10800LL, 14400LL, 36000LL}) {
-        DvdFolder f;
         const long long ac3 = 48000 * seconds; // 384 kbit/s
-        f.file("riped.ac3", uintmax_t(ac3));
-        f.file("riped_1.vob", 4800000000ull);
-        f.v.vobCount = 1;
-        f.v.chain = ParseChainChoice("VTS(01) PRG(1) 00:00:00.00 {" + std::to_string(seconds) + "}");
-        const DvdStreamPlan plan = PlanDvdStreams(f.v, kDvdDiscBytes);
+        const DvdStreamPlan plan = PlanDvdStreams(DvdSizes{4800000000LL, ac3, double(seconds)}, kDvdDiscBytes);
         ASSERT_TRUE(plan.videoKbits.has_value()) << seconds << " " << plan.error;
         const long long video = *plan.videoKbits * 1000 * seconds / 8;
         const long long vob = (video + ac3) * kDvdPackPerMille / 1000 + kDvdNavBytesPerSecond * seconds;
@@ -349,12 +302,7 @@ TEST(PrepareDvdStreams, EveryLengthThatIsReencodedFitsTheDisc)
         }
     }
     // A film too long for any rate is refused with a reason.
-    DvdFolder f;
-    f.file("riped.ac3", 48000ull * 90000);
-    f.file("riped_1.vob", 4800000000ull);
-    f.v.vobCount = 1;
-    f.v.chain = ParseChainChoice("VTS(01) PRG(1) 25:00:00.00 {90000}");
-    const DvdStreamPlan plan = PlanDvdStreams(f.v, kDvdDiscBytes);
+    const DvdStreamPlan plan = PlanDvdStreams(DvdSizes{4800000000LL, 48000LL * 90000, 90000}, kDvdDiscBytes);
     EXPECT_FALSE(plan.videoKbits.has_value());
     EXPECT_NE(plan.error.find("too long for one single-layer DVD"), std::string::npos) << plan.error;
 }
@@ -383,23 +331,10 @@ TEST(PrepareDvdStreams, DiscSizeCanBeMadeSmallForTests)
         ::unsetenv("TARNWICK_DVD_CAPACITY");
 }
 
-TEST(PrepareDvdStreams, MissingFilesOrNoLengthComputeNothing)
+TEST(PrepareDvdStreams, NoLengthComputesNoBitrate)
 {
-    DvdFolder f;
-    f.file("riped_1.vob", 4875878ull * 1024 + 1);
-    f.v.vobCount = 1;
-    EXPECT_FALSE(PlanDvdStreams(f.v).ok) << "no AC3 file";
-    f.file("riped.ac3", 4096);
-    f.v.vobCount = 2;
-    EXPECT_FALSE(PlanDvdStreams(f.v).ok) << "riped_2.vob missing";
-    f.v.vobCount = 1;
-    f.v.chain = ParseChainChoice("VTS(01) PRG(1) 00:00:00.00 {0}");
-    FakePlatform p;
-    MainForm form(p);
-    form.xvcd_video_bitrate.text = "unchanged";
-    const DvdStreamPlan plan = PrepareDvdStreams(form, f.v);
+    const DvdStreamPlan plan = PlanDvdStreams(DvdSizes{4875878LL * 1024 + 1, 4096, 0}, kDvdDiscBytes);
     EXPECT_TRUE(plan.reencode);
     EXPECT_FALSE(plan.videoKbits.has_value());
-    EXPECT_EQ(form.xvcd_video_bitrate.text, "unchanged");
-    EXPECT_TRUE(p.commands.empty());
+    EXPECT_FALSE(plan.error.empty());
 }

@@ -8,17 +8,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/main_form.h"
-#include "app/window_job.h"
-#include "app/window_writers.h"
 #include "image/vcd_imager_xml.h"
 #include "platform/linux_platform.h"
 #include "run/job_writers.h"
-#include "run/rip_chain.h"
-#include "run/rip_controller.h"
+#include "run/run_plan.h"
 #include "run/stage_commands.h"
 #include "support/real_platform.h"
 #include "support/test_env.h"
+#include "support/test_job.h"
 
 namespace fs = std::filesystem;
 using namespace tw;
@@ -44,6 +41,16 @@ bool haveTools()
     return fs::exists(testenv::disc("ntsc43"));
 }
 
+// The rip of the job's plan: its source list written, then vStrip. True when it made its first piece.
+bool rip(RealPlatform &p, const ConversionJob &job)
+{
+    const RunPlan plan = BuildRunPlan(job, DiscScan{}, testenv::appDir().string(), p.scratch);
+    const PlannedStep &rip = plan.steps.at(0);
+    std::ofstream(rip.writes, std::ios::binary) << rip.content;
+    p.runCommand(*rip.command, {});
+    return fs::exists(job.folder + "/riped_1.vob");
+}
+
 } // namespace
 
 TEST(StagesReal, RipFrameServerAndJoinedLpcmAudio)
@@ -56,38 +63,27 @@ TEST(StagesReal, RipFrameServerAndJoinedLpcmAudio)
     fs::create_directories(root / "scratch");
     RealPlatform p;
     p.scratch = (root / "scratch").string();
-    p.discs = {{testenv::disc("ntsc43").string() + "/", true}};
-    MainForm form(p);
-    form.Text2.text = work.string();
-    form.Chain.text = "VTS(01) PRG(1) 00:00:12.01 {12.01}";
-    form.Combo4.text = "2. 0xBD 0xA0 LPCM 2ch 48kHz es";
+    ConversionJob job = testjob::job(work.string(), testenv::disc("ntsc43").string() + "/");
+    job.chain = {1, 1, 1201, 0};
+    job.audio = *AudioFromEntry("2. 0xBD 0xA0 LPCM 2ch 48kHz es");
+    job.encoding = EncoderType::SVCD;
+    job.format = VideoFormat::NTSC;
     const auto cwd = fs::current_path();
     fs::current_path(root);
-    ASSERT_EQ(RipChain(form.platform, BuildWindowJob(form).job, "riped").result, 1);
+    ASSERT_TRUE(rip(p, job));
 
     // The frame server's own project replaces the rip's: take that one away to see it made.
     fs::remove(work / "riped.d2v");
     // Two VOB files in the set, so that LPCM audio is joined by vStrip first.
     fs::copy_file(work / "riped_1.vob", work / "riped_2.vob");
-    StageValues v;
-    v.appFolder = testenv::appDir().string();
-    v.workFolder = work.string();
-    v.setFolder = work.string() + "/";
-    v.setName = "riped";
-    v.vobFiles = {(work / "riped_1.vob").string(), (work / "riped_2.vob").string()};
-    v.vobCount = 2;
-    v.fileName = "Movie";
-    v.encodingType = ParseEncoderType("SVCD");
-    v.videoFormat = ParseVideoFormat("NTSC");
-    v.audio = ParseAudioChoice(form.Combo4.text);
-    v.chain = ParseChainChoice(form.Chain.text);
+    const RunPlan plan = BuildRunPlan(job, DiscScan{}, testenv::appDir().string(), p.scratch, {1, 2});
     {
         std::ofstream list(work / "Riped.lst", std::ios::binary);
-        for (const auto &f : v.vobFiles)
+        for (const auto &f : plan.vobFiles)
             list << f << "\r\n";
     }
-    p.runCommand(FrameServerCommand(v), {});
-    for (const auto &c : ConvertAudioCommands(v))
+    p.runCommand(FrameServerCommand(job, plan), {});
+    for (const auto &c : ConvertAudioCommands(job, plan))
         p.runCommand(c, {});
     fs::current_path(cwd);
 
@@ -120,21 +116,17 @@ TEST(StagesReal, VcdxbuildTakesThePathsBare)
 
     RealPlatform p;
     p.scratch = root.string();
-    MainForm form(p);
-    form.Combo1.text = "NTSC";
-    form.encodeing_type.text = "VCD";
-    form.Chain.text = "VTS(01) PRG(1) 00:00:02.00 {2}";
-    const VcdXmlResult xml =
-        WriteVcdImagerXml(form.platform, BuildWindowJob(form).job, mpeg.string(), (work / "CellTimes.txt").string(), 1);
+    ConversionJob job = testjob::job(work.string());
+    job.format = VideoFormat::NTSC;
+    job.chain = {1, 1, 200, 0};
+    const VcdXmlResult xml = WriteVcdImagerXml(p, job, mpeg.string(), (work / "CellTimes.txt").string(), 1);
     ASSERT_EQ(xml.result, 1) << xml.error;
 
-    StageValues v;
-    v.appFolder = testenv::appDir().string();
-    v.workFolder = work.string();
-    v.fileName = name;
-    ASSERT_EQ(DiscImageDescription(v, 1, 1), (work / (name + ".xml")).string());
+    job.name = name;
+    ASSERT_EQ(DiscImageDescription(job, 1, 1), (work / (name + ".xml")).string());
     std::vector<std::string> lines;
-    p.runCommand(DiscImageCommand(v, 1, 1), [&](const std::string &l) { lines.push_back(l); });
+    p.runCommand(DiscImageCommand(job, testenv::appDir().string(), 1, 1),
+                 [&](const std::string &l) { lines.push_back(l); });
     EXPECT_GT(fs::file_size(work / (name + ".bin")), 0u);
     EXPECT_GT(fs::file_size(work / (name + ".cue")), 0u);
     EXPECT_FALSE(fs::exists(work / "pwned"));
@@ -152,34 +144,20 @@ TEST(StagesReal, DvdStreamPreparationOfASetThatFits)
     fs::create_directories(work);
     RealPlatform p;
     p.scratch = root.string();
-    p.discs = {{testenv::disc("pal169").string() + "/", true}};
-    MainForm form(p);
-    form.Text2.text = work.string();
-    form.Chain.text = "VTS(01) PRG(1) 00:00:20.00 {20}";
-    form.Combo4.text = "1. 0xBD 0x80 AC3 2ch 48kHz en";
-    ASSERT_EQ(RipChain(form.platform, BuildWindowJob(form).job, "riped").result, 1);
-    StageValues v;
-    v.appFolder = testenv::appDir().string();
-    v.workFolder = work.string();
-    v.setFolder = work.string() + "/";
-    v.setName = "riped";
-    v.vobFiles = {(work / "riped_1.vob").string()};
-    v.vobCount = 1;
-    v.encodingType = ParseEncoderType("DVD");
-    v.videoFormat = ParseVideoFormat("PAL");
-    v.audio = ParseAudioChoice(form.Combo4.text);
-    v.chain = ParseChainChoice(form.Chain.text);
+    ConversionJob job = testjob::job(work.string(), testenv::disc("pal169").string() + "/");
+    job.encoding = EncoderType::DVD;
+    ASSERT_TRUE(rip(p, job));
+    const RunPlan plan = BuildRunPlan(job, DiscScan{}, testenv::appDir().string(), p.scratch, {1});
+    ASSERT_TRUE(plan.ok()) << plan.refusal;
+    EXPECT_FALSE(plan.dvd->reencode);
     {
-        std::ofstream(work / "Riped.lst", std::ios::binary) << v.vobFiles[0] << "\r\n";
+        std::ofstream(work / "Riped.lst", std::ios::binary) << plan.vobFiles[0] << "\r\n";
     }
-    for (const auto &c : ConvertAudioCommands(v))
+    for (const auto &c : ConvertAudioCommands(job, plan))
         p.runCommand(c, {});
     ASSERT_TRUE(fs::exists(work / "riped.ac3"));
-    form.xvcd_video_bitrate.text = "unchanged";
-    const DvdStreamPlan plan = PrepareDvdStreams(form, v);
-    EXPECT_TRUE(plan.ok) << plan.error;
-    EXPECT_FALSE(plan.reencode);
-    EXPECT_EQ(form.xvcd_video_bitrate.text, "unchanged");
+    for (const auto &c : DvdStreamCommands(plan))
+        p.runCommand(c, {});
     EXPECT_GT(fs::file_size(work / "Riped.m2v"), 0u);
     EXPECT_TRUE(fs::exists(work / "VIDEO_TS" / "VTS_01_1.VOB"));
     fs::remove_all(root);

@@ -9,6 +9,7 @@
 #include "app/scan_controller.h"
 #include "scan/chain_details.h"
 #include "scan/chain_scan.h"
+#include "scan/disc_scan.h"
 #include "scan/drive_detect.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"
@@ -265,15 +266,23 @@ TEST_F(Scan, ChainListingLines)
         {"3. Length: 0:00:01.00", ""},
         {"3. Length: 00:00:01", ""},
     };
-    for (const auto &c : cases) {
-        const auto e = tw::ChainEntryFromLine(7, c.line);
-        EXPECT_EQ(e.value_or(""), c.entry) << c.line;
-    }
-    EXPECT_EQ(tw::ChainEntryFromLine(10, "1. Length: 00:00:01.00").value_or(""), "VTS(10) PRG(1) 00:00:01.00 {1}");
+    auto entry = [](int titleSet, const char *line) {
+        const auto c = tw::ChainFromListingLine(titleSet, line);
+        return c ? tw::ChainEntry(*c) : std::string();
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(entry(7, c.line), c.entry) << c.line;
+    EXPECT_EQ(entry(10, "1. Length: 00:00:01.00"), "VTS(10) PRG(1) 00:00:01.00 {1}");
+    // The listing's counts of cells and programs (chapters) go with the chain.
+    const auto counted = tw::ChainFromListingLine(1, "  2. Length: 00:00:20.00 Cells: 4 Programs: 3");
+    ASSERT_TRUE(counted);
+    EXPECT_EQ(counted->number, 2);
+    EXPECT_EQ(counted->length, 2000);
+    EXPECT_EQ(counted->cells, 4);
+    EXPECT_EQ(counted->programs, 3);
     EXPECT_TRUE(
-        tw::ChainEntriesFromListing(1, {"Program Chain(s):", "Scanning program chain 1", "1. Length: 00:00:01.00"})
-            .empty());
-    EXPECT_EQ(tw::ChainEntriesFromListing(
+        tw::ChainsFromListing(1, {"Program Chain(s):", "Scanning program chain 1", "1. Length: 00:00:01.00"}).empty());
+    EXPECT_EQ(tw::ChainsFromListing(
                   1, {"x", "  Program Chain(s):  ", "1. Length: 00:00:01.00", "  Scanning", "2. Length: 00:00:01.00"})
                   .size(),
               1u);
@@ -307,9 +316,10 @@ TEST(ChainDetails, AudioSections)
         {{"Video:", "  PAL 4:3", "Audio:"}, false, {}},
     };
     for (const auto &c : cases) {
-        const auto s = tw::AudioSectionOf(c.lines);
-        EXPECT_EQ(s.found, c.found) << c.lines.at(0) << " " << c.lines.at(1);
-        EXPECT_EQ(s.entries, c.entries) << c.lines.at(1);
+        tw::ScannedChain chain;
+        tw::ReadChainDescription(c.lines, chain);
+        EXPECT_EQ(chain.audioSection, c.found) << c.lines.at(0) << " " << c.lines.at(1);
+        EXPECT_EQ(tw::AudioEntries(chain), c.entries) << c.lines.at(1);
     }
 }
 
@@ -335,6 +345,37 @@ TEST(ChainDetails, VideoLines)
         EXPECT_EQ(v.standard, c.standard) << c.line;
         EXPECT_EQ(v.aspectText, c.combo2) << c.line;
     }
+}
+
+// A whole description as typed values: the picture, every audio stream (DTS too) with its
+// codec, channels and language, the subpicture streams and the chapters with the chain's size.
+TEST(ChainDetails, DescriptionAsTypedValues)
+{
+    tw::ScannedChain chain;
+    tw::ReadChainDescription({"Scanning program chain 1", "Video:", "  NTSC 16:9 720x480 29.97fps",
+                              "Audio:", "  0:0xBD 0x80 AC3 6ch 48kHz en", "  1:0xBD 0x89 DTS 6ch 48kHz --",
+                              "  2:0xC1 MPEG 2ch 48kHz de", "SubPicture:", "  0:0xBD 0x20 en", "  1:0xBD 0x23 fr",
+                              "Chapters:", "  1. Start: 00:00:00.00 Length: 00:00:04.80",
+                              "  2. Start: 00:00:04.80 Length: 01:00:00.05", "Sectors: 1500"},
+                             chain);
+    EXPECT_TRUE(chain.described && chain.audioSection && chain.videoLine);
+    EXPECT_EQ(chain.format, tw::VideoFormat::NTSC);
+    EXPECT_EQ(chain.aspect, tw::DisplayAspect::Wide);
+    using tw::AudioCodec;
+    const std::vector<tw::AudioStream> audio = {
+        {1, 0x80, AudioCodec::AC3, 6, "en", "0xBD 0x80 AC3 6ch 48kHz en"},
+        {10, 0x89, AudioCodec::DTS, 6, "--", "0xBD 0x89 DTS 6ch 48kHz --"},
+        {3, 0xC1, AudioCodec::MPEG, 2, "de", "0xC1 MPEG 2ch 48kHz de"},
+    };
+    EXPECT_EQ(chain.audio, audio);
+    EXPECT_TRUE(chain.audio[0].privateStream() && !chain.audio[2].privateStream());
+    EXPECT_EQ(tw::AudioEntries(chain),
+              (std::vector<std::string>{"1. 0xBD 0x80 AC3 6ch 48kHz en", "3. 0xC1 MPEG 2ch 48kHz de"}));
+    EXPECT_EQ(chain.subpictures, (std::vector<tw::SubpictureStream>{{1, 0x20, "en"}, {2, 0x23, "fr"}}));
+    EXPECT_EQ(chain.chapters, (std::vector<tw::Chapter>{{1, 0, 480}, {2, 480, 360005}}));
+    EXPECT_EQ(chain.sectors, 1500);
+    EXPECT_EQ(chain.bytesAtMost(), 1500 * 2048);
+    EXPECT_EQ(tw::AspectBoxText(chain.format, chain.aspect), "16:9 525 line (NTSC)");
 }
 
 TEST_F(Scan, DetailsWithoutAudioSectionKeepTheVideoBoxes)

@@ -150,18 +150,16 @@ protected:
 
     // The batch list the program writes for `type` on the project, and TMPGEnc run on it.
     static tw::EncoderBatchPlan encode(const std::string &type, const Disc &disc, const std::string &d2v,
-                                       const std::string &outputBase, const std::string &cdAmount = "1")
+                                       const std::string &outputBase, int cdCount = 1)
     {
         tw::EncoderBatchInput in;
-        in.type = tw::ParseEncoderType(type);
-        in.encodingText = type;
+        in.type = tw::ParseEncoderType(type).value_or(tw::EncoderType::VCD);
         in.chainSeconds = 16;
-        in.fileSplit = "No Split (1 File Output)";
-        in.cdAmount = cdAmount;
-        in.videoBitrate = "2000";
-        in.audioBitrate = "224";
+        in.split = tw::FileSplit::None;
+        in.cdCount = cdCount;
+        in.videoKbits = 2000;
+        in.audioKbits = 224;
         in.format = disc.pal ? tw::VideoFormat::PAL : tw::VideoFormat::NTSC;
-        in.formatText = disc.pal ? "PAL" : "NTSC";
         in.videoSource = (dir_ / (d2v + ".d2v")).string();
         in.audioSource = (dir_ / "riped.wav").string();
         in.outputBase = (dir_ / outputBase).string();
@@ -382,7 +380,7 @@ TEST_F(SubtitleBurn, SplitFilmAndUnitsAcrossVobFiles)
     ASSERT_EQ(p.subtitles.units.size(), 2u);
     EXPECT_EQ(p.subtitles.units[0].file, 0);
 
-    const auto plan = encode("XVCD", kPal, "Cut", "Split", "2");
+    const auto plan = encode("XVCD", kPal, "Cut", "Split", 2);
     ASSERT_EQ(plan.jobs.size(), 2u);
     for (const auto &part : plan.jobs)
         check(part.outputFile, kPal, {352, 288, 25}, double(part.startTime), units("en", true));

@@ -112,18 +112,31 @@ TEST(VStripScan, DescriptionOfPal169ChainOneIsExact)
     const std::string ifo = ifoOf("pal169", 1);
     auto r = run({vstrip(), ifo, "-i" + ifo, "-p1"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "vStrip (Tarnwick) - " + ifo +
-                         "\n"
-                         "Program Chain(s):\n"
-                         "  1. Length: 00:00:20.00 Cells: 4 Programs: 4\n"
-                         "  2. Length: 00:00:08.00 Cells: 1 Programs: 1\n"
-                         "Scanning program chain 1\n"
-                         "Video:\n"
-                         "  PAL 16:9 720x576 25fps\n"
-                         "Audio:\n"
-                         "  0:0xBD 0x80 AC3 2ch 48kHz en\n"
-                         "  1:0xC0 MPEG 2ch 48kHz de\n"
-                         "SubPicture:\n");
+    // The chain's size in sectors closes it; the authoring decides the count.
+    const size_t sectors = r.out.rfind("Sectors: ");
+    ASSERT_NE(sectors, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(0, sectors), "vStrip (Tarnwick) - " + ifo +
+                                            "\n"
+                                            "Program Chain(s):\n"
+                                            "  1. Length: 00:00:20.00 Cells: 4 Programs: 4\n"
+                                            "  2. Length: 00:00:08.00 Cells: 1 Programs: 1\n"
+                                            "Scanning program chain 1\n"
+                                            "Video:\n"
+                                            "  PAL 16:9 720x576 25fps\n"
+                                            "Audio:\n"
+                                            "  0:0xBD 0x80 AC3 2ch 48kHz en\n"
+                                            "  1:0xC0 MPEG 2ch 48kHz de\n"
+                                            "SubPicture:\n"
+                                            "Chapters:\n"
+                                            "  1. Start: 00:00:00.00 Length: 00:00:04.80\n"
+                                            "  2. Start: 00:00:04.80 Length: 00:00:05.40\n"
+                                            "  3. Start: 00:00:10.20 Length: 00:00:04.80\n"
+                                            "  4. Start: 00:00:15.00 Length: 00:00:05.00\n");
+    const std::string count = r.out.substr(sectors + 9);
+    EXPECT_TRUE(count.size() > 1 && count.back() == '\n' && count.find_first_not_of("0123456789") == count.size() - 1)
+        << r.out;
+    // 20 s of picture and two sound tracks take some megabytes.
+    EXPECT_GT(std::stoll(count), 1000);
 }
 
 TEST(VStripScan, ListingEndsWithScanningLineAndPrintsNothingElse)

@@ -34,7 +34,7 @@ static int64_t timeFrames(const dvd_time_t &t, int nominal)
     return secs * rate + bcd(t.frame_u & 0x3F);
 }
 
-static int64_t framesToHundredths(int64_t frames, int rate)
+int64_t framesToHundredths(int64_t frames, int rate)
 {
     if (rate == 25)
         return frames * 4;

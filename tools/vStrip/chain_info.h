@@ -58,4 +58,7 @@ bool readTitleSet(const std::string &ifoPath, TitleSetInfo &out, std::string &er
 // hh:mm:ss.ff with ff in hundredths of a second.
 std::string formatHundredths(int64_t hundredths);
 
+// A count of frames at a nominal rate (25, or 30 for 30000/1001) in hundredths of a second.
+int64_t framesToHundredths(int64_t frames, int rate);
+
 } // namespace tw

@@ -29,7 +29,9 @@ static const char *kHelp =
     "              aspect after 'Video:', one line per audio stream after 'Audio:', such as\n"
     "              '  0:0xBD 0x80 AC3 2ch 48kHz en', then 'SubPicture:' and one line per\n"
     "              subpicture stream, such as '  0:0xBD 0x20 en' (a 16:9 title set's\n"
-    "              streams by their number for the wide picture)\n"
+    "              streams by their number for the wide picture), one per chapter after\n"
+    "              'Chapters:' ('  1. Start: 00:00:00.00 Length: 00:00:04.80'), and the\n"
+    "              chain's size as 'Sectors: <count>'\n"
     "  -2!p<n>     rip program chain n: its cells in playback order, first angle only\n"
     "  -o<file>    rip output; pieces are named <file without .vob>_1.vob, _2.vob, ...\n"
     "  -$<MB>      start a new piece before a piece would pass this many megabytes\n"
@@ -72,6 +74,25 @@ static std::string pickIfo(const VStripOptions &opt)
         if (in.size() > 4 && toUpperAscii(in.substr(in.size() - 4)) == ".IFO")
             return in;
     return {};
+}
+
+// The chain's chapters (its programs: start and length) and its size in sectors (its cells as
+// angle 1 plays them).
+static void printChapters(const ChainInfo &chain, int frameRate)
+{
+    std::printf("Chapters:\n");
+    const auto &starts = chain.programStarts;
+    for (size_t p = 0; p < starts.size(); ++p) {
+        const int64_t end = p + 1 < starts.size() ? starts[p + 1] : chain.frames;
+        const int64_t frames = end > starts[p] ? end - starts[p] : 0;
+        std::printf("  %zu. Start: %s Length: %s\n", p + 1,
+                    formatHundredths(framesToHundredths(starts[p], frameRate)).c_str(),
+                    formatHundredths(framesToHundredths(frames, frameRate)).c_str());
+    }
+    int64_t sectors = 0;
+    for (const CellInfo &cell : chain.cells)
+        sectors += int64_t(cell.lastSector) - int64_t(cell.firstSector) + 1;
+    std::printf("Sectors: %lld\n", static_cast<long long>(sectors));
 }
 
 static int listOrDescribe(const VStripOptions &opt)
@@ -125,6 +146,7 @@ static int listOrDescribe(const VStripOptions &opt)
     std::printf("SubPicture:\n");
     for (size_t s = 0; s < chain->subpictures.size(); ++s)
         std::printf("  %zu:0xBD 0x%02X %s\n", s, 0x20 + chain->subpictures[s], chain->subpictureLanguages[s].c_str());
+    printChapters(*chain, ts.frameRate);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
