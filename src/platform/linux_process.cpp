@@ -1,13 +1,15 @@
 // Running outside tools and the file-in-use test.
 //
 // A tool is started as an argument vector (no shell ever sees it), in a process group of its
-// own, with the private scratch folder in TARNWICK_SCRATCH. The caller waits in a local event
+// own, with the private scratch folder in TARNWICK_SCRATCH; nothing of it outlives the program
+// (tool_warden.h). The caller waits in a local event
 // loop, so the window's timers keep ticking and its windows repaint while the tool works.
 // When the wait ends, nothing the tool started may stay behind: a tool whose wait was abandoned
 // (the application is quitting) is asked to stop, and its whole process group is killed after a
 // short grace; members of the group that outlive a tool that ended are ended the same way.
 #include "platform/linux_platform.h"
 #include "platform/stop_request.h"
+#include "platform/tool_warden.h"
 
 #include "base/case_blind.h"
 
@@ -95,7 +97,7 @@ void endProcessGroup(pid_t pgid, QProcess *leader, int graceMs)
 
 // The tool's program, arguments, environment and folder, in a process group of its own, with
 // nothing on its standard input.
-void prepareProcess(QProcess &proc, const Command &cmd, const std::string &scratch)
+void prepareProcess(QProcess &proc, const Command &cmd, const std::string &scratch, int toolLifeline)
 {
     proc.setProgram(QString::fromStdString(cmd.program));
     QStringList args;
@@ -110,8 +112,11 @@ void prepareProcess(QProcess &proc, const Command &cmd, const std::string &scrat
     if (!cmd.workingFolder.empty())
         proc.setWorkingDirectory(QString::fromStdString(cmd.workingFolder));
 
-    // Its own process group, so a stop can reach the tool and everything it started.
-    proc.setChildProcessModifier([] { ::setpgid(0, 0); });
+    // Its own process group, so a stop can reach the tool and everything it started; and a
+    // parent-death signal and a warden, so that nothing of it outlives the program.
+    const pid_t program = ::getpid();
+    const int lifeline = toolLifeline;
+    proc.setChildProcessModifier([program, lifeline] { PrepareToolProcess(program, lifeline); });
     proc.setStandardInputFile(QProcess::nullDevice());
     // What a tool says on standard error (its complaints) reaches our own standard error.
     // (Unless the caller asked to read them with the output.)
@@ -163,7 +168,7 @@ private:
 // Starts the tool and waits until it ends or a stop is asked for: in a local event loop when
 // there is an application (its timers and windows go on), else by polling. Returns the tool's
 // process group (0 when it did not start).
-pid_t startAndWait(QProcess &proc)
+pid_t startAndWait(QProcess &proc, ToolLifeline &lifeline)
 {
     QEventLoop loop;
     bool done = false;
@@ -184,6 +189,7 @@ pid_t startAndWait(QProcess &proc)
     });
 
     proc.start();
+    lifeline.started();
     // The child makes itself a group leader before it runs the tool; doing it here as well
     // closes the window in which a stop could miss the group.
     const pid_t pgid = proc.state() != QProcess::NotRunning ? static_cast<pid_t>(proc.processId()) : 0;
@@ -215,8 +221,9 @@ CommandOutcome LinuxPlatform::runCommand(const Command &cmd,
         return outcome;
     }
     OutputLines lines(onOutputLine, outcome.lastLines);
+    ToolLifeline lifeline; // declared before the process: it stays open until the tool is reaped
     QProcess proc;
-    prepareProcess(proc, cmd, scratchFolder());
+    prepareProcess(proc, cmd, scratchFolder(), lifeline.wardenEnd());
 
     const bool toFile = !cmd.stdoutFile.empty();
     const bool toCallback = !toFile && static_cast<bool>(onOutputLine);
@@ -234,7 +241,7 @@ CommandOutcome LinuxPlatform::runCommand(const Command &cmd,
         outcome.startError = tool + " was not started: the run was asked to stop";
         return outcome;
     }
-    const pid_t pgid = startAndWait(proc);
+    const pid_t pgid = startAndWait(proc, lifeline);
     if (proc.state() != QProcess::NotRunning) {
         // The wait was abandoned (a stop, or the application quits): the tool and all it
         // started go.

@@ -4,11 +4,17 @@
 #include "base/case_blind.h"
 #include "base/text.h"
 #include "platform/platform.h"
+#include "platform/scratch_folder.h"
 
+#include "common/safe_output.h"
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace tw {
 
@@ -68,63 +74,78 @@ bool NameBinBesideCue(const std::string &cuePath)
     }
     if (out == text)
         return true;
-    const std::string temp = cuePath + ".new";
-    {
-        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-        f << out;
-        if (!f.flush())
-            return false;
-    }
-    return std::rename(temp.c_str(), cuePath.c_str()) == 0;
+    std::string error;
+    SafeOutput cue;
+    return cue.create(cuePath, error) && cue.write(out.data(), out.size(), error) && cue.commit(error);
 }
 
-Command TemporaryDiscImageCommand(const StageValues &v, int parts, int k)
+DiscImageTemp::~DiscImageTemp()
+{
+    if (folder_.empty())
+        return;
+    // Only what vcdxbuild was told to write is removed; the folder goes once it is empty.
+    ::unlink(cue().c_str());
+    ::unlink(bin().c_str());
+    ::rmdir(folder_.c_str());
+}
+
+bool DiscImageTemp::make(const std::string &imageBase, const std::string &scratch, std::string &error)
+{
+    name_ = std::filesystem::path(imageBase).filename().string();
+    folder_ = MakePrivateFolderFor(imageBase + ".bin", error).string();
+    // Should the program be killed while vcdxbuild writes, the next start removes the folder.
+    if (!folder_.empty())
+        RememberRunFolder(scratch, folder_);
+    return !folder_.empty();
+}
+
+std::string DiscImageTemp::cue() const
+{
+    return folder_ + "/" + name_ + ".cue";
+}
+
+std::string DiscImageTemp::bin() const
+{
+    return folder_ + "/" + name_ + ".bin";
+}
+
+Command TemporaryDiscImageCommand(const StageValues &v, int parts, int k, const DiscImageTemp &temp)
 {
     Command cmd = DiscImageCommand(v, parts, k);
     const std::string x = DiscImageDescription(v, parts, k);
-    const std::string i = DiscImageBase(v, parts, k);
-    cmd.args = {x, "-c" + i + ".cue.part", "-b" + i + ".bin.part", "-p"};
-    cmd.shownArgs = {"'" + x + "'", "-c'" + i + ".cue.part'", "-b'" + i + ".bin.part'", "-p"};
+    cmd.args = {x, "-c" + temp.cue(), "-b" + temp.bin(), "-p"};
+    cmd.shownArgs = {"'" + x + "'", "-c'" + temp.cue() + "'", "-b'" + temp.bin() + "'", "-p"};
     return cmd;
 }
 
-bool CommitDiscImage(const std::string &imageBase, std::string &error)
+bool CommitDiscImage(const std::string &imageBase, const DiscImageTemp &temp, std::string &error)
 {
     namespace fs = std::filesystem;
-    const std::string tempBin = imageBase + ".bin.part", tempCue = imageBase + ".cue.part";
     const std::string bin = pathCaseBlind(imageBase + ".bin"), cue = pathCaseBlind(imageBase + ".cue");
     std::string text;
     {
-        std::ifstream in(tempCue, std::ios::binary);
+        std::ifstream in(temp.cue(), std::ios::binary);
         std::ostringstream all;
         all << in.rdbuf();
         if (!in) {
-            error = "cannot read " + tempCue;
+            error = "cannot read " + temp.cue();
             return false;
         }
         text = all.str();
     }
-    // The FILE line names the bin as vcdxbuild was given it: the temporary path.
-    const std::string named = "FILE \"" + tempBin + "\"";
+    // The FILE line names the bin as vcdxbuild was given it: the path in the private folder.
+    const std::string named = "FILE \"" + temp.bin() + "\"";
     for (size_t at; (at = text.find(named)) != std::string::npos;)
         text.replace(at, named.size(), "FILE \"" + fs::path(bin).filename().string() + "\"");
-    {
-        std::ofstream f(tempCue, std::ios::binary | std::ios::trunc);
-        f << text;
-        if (!f.flush()) {
-            error = "cannot write " + tempCue;
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(tempBin, bin, ec);
-    if (!ec)
-        fs::rename(tempCue, cue, ec);
-    if (ec) {
-        error = "cannot rename the image to " + bin + " and " + cue + ": " + ec.message();
+    SafeOutput sheet;
+    if (!sheet.create(cue, error) || !sheet.write(text.data(), text.size(), error))
+        return false;
+    // The bin first: the cue names it. rename() replaces a file or a link of the name.
+    if (::rename(temp.bin().c_str(), bin.c_str()) != 0) {
+        error = "cannot rename the image to " + bin + ": " + std::strerror(errno);
         return false;
     }
-    return true;
+    return sheet.commit(error);
 }
 
 } // namespace tw

@@ -566,8 +566,14 @@ bool Run::images(const StageValues &v, const std::vector<std::string> &mpegs)
     for (int k = 1; k <= parts; ++k) {
         part_ = 2 * (k - 1);
         const std::string image = DiscImageBase(v, parts, k);
-        // Written under temporary names; the pair takes its names once the image is whole.
-        Step build{TemporaryDiscImageCommand(v, parts, k), {{image + ".cue.part"}, {image + ".bin.part"}}};
+        // Written in a private folder; the pair takes its names once the image is whole.
+        DiscImageTemp temp;
+        if (std::string error; !temp.make(image, platform.scratchFolder(), error)) {
+            fail(
+                StepFailureMessage(step_, tool_, "The image " + image + ".bin could not be begun: " + error + ".", {}));
+            return false;
+        }
+        Step build{TemporaryDiscImageCommand(v, parts, k, temp), {{temp.cue()}, {temp.bin()}}};
         build.discImageTool = true;
         build.subject = image + ".bin";
         build.shownOutputs = image + ".cue and " + image + ".bin";
@@ -577,7 +583,7 @@ bool Run::images(const StageValues &v, const std::vector<std::string> &mpegs)
             return false;
         }
         std::string commitError;
-        if (!CommitDiscImage(image, commitError)) {
+        if (!CommitDiscImage(image, temp, commitError)) {
             runner_.removeWritten(before);
             fail(StepFailureMessage(step_, tool_,
                                     "The image " + image + ".bin could not be given its name: " + commitError + ".",

@@ -136,12 +136,34 @@ Command DiscImageCommand(const StageValues &v, int parts, int k);
 // together (a burner reads the bin beside the cue). False when the cue cannot be rewritten.
 bool NameBinBesideCue(const std::string &cuePath);
 
-// The run's own form of the command: the image is written as <I>.cue.part and <I>.bin.part, so no
-// cut-off image ever carries its name; CommitDiscImage then gives the pair their names.
-Command TemporaryDiscImageCommand(const StageValues &v, int parts, int k);
-// Renames <I>.bin.part to <I>.bin, then writes the cue sheet as <I>.cue naming the bin by its
-// bare name (<I>.cue.part goes). Existing files of those names (any letter case) are replaced.
-// False, with what went wrong, when a rename or the rewrite fails.
-bool CommitDiscImage(const std::string &imageBase, std::string &error);
+// Where vcdxbuild writes one image until it is whole: a private folder (mode 0700) beside the
+// image, under a name no one can predict (".<I>.bin.<random>.part", see
+// tools/common/safe_output.h), so no link planted in the output folder can receive the image.
+// The object removes the folder and what vcdxbuild left in it; the folder is noted in the
+// run's scratch folder, so that the next start removes it when the program was killed.
+class DiscImageTemp {
+public:
+    DiscImageTemp() = default;
+    DiscImageTemp(const DiscImageTemp &) = delete;
+    DiscImageTemp &operator=(const DiscImageTemp &) = delete;
+    ~DiscImageTemp();
+    // Makes the folder beside the image base I and notes it in `scratch`; false with `error`
+    // when it cannot be made.
+    bool make(const std::string &imageBase, const std::string &scratch, std::string &error);
+    // The pair inside the folder: <folder>/<name of I>.cue and .bin.
+    std::string cue() const;
+    std::string bin() const;
+
+private:
+    std::string folder_, name_;
+};
+
+// The run's own form of the command: the image is written into `temp`'s folder, so no cut-off
+// image ever carries its name; CommitDiscImage then gives the pair their names.
+Command TemporaryDiscImageCommand(const StageValues &v, int parts, int k, const DiscImageTemp &temp);
+// Moves the bin of `temp` to <I>.bin, then writes the cue sheet as <I>.cue naming the bin by its
+// bare name. Existing files or links of those names (any letter case) are replaced, never
+// written through. False, with what went wrong, when a rename or the rewrite fails.
+bool CommitDiscImage(const std::string &imageBase, const DiscImageTemp &temp, std::string &error);
 
 } // namespace tw

@@ -112,8 +112,9 @@ TEST(FirstStartWithoutADisc, SaysHowToOpenAFolderOrAnImageAndOffersTheDialog)
                                   "Tarnwick remembers it for its next start.\r\rOpen a folder or an image now?");
         // Yes opens the dialog of "..".
         EXPECT_EQ(p.openDialogs.size(), yes ? 1u : 0u);
-        if (yes)
+        if (yes) {
             EXPECT_EQ(p.openDialogs[0].first, "Open TWK File For Input");
+        }
         EXPECT_TRUE(f.Command1.enabled && f.Chain.enabled);
     }
     // The Scan DVD button keeps its plain message.

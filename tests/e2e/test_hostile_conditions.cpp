@@ -137,3 +137,33 @@ TEST(HostileConditions, ScratchFolderFallsBackOrStopsNamingThePlaces)
     EXPECT_TRUE(!fs::exists(cache / "tarnwick") || fs::is_empty(cache / "tarnwick"));
     fs::remove_all(base);
 }
+
+// Links planted in the output folder at the fixed temporary names the tools and the run once
+// wrote through, pointing at a user's files elsewhere: an ordinary image run completes, the
+// files elsewhere keep their bytes, and the outputs are plain files of their own.
+TEST(HostileConditions, LinksAtTheOldTemporaryNamesAreNeverWrittenThrough)
+{
+    const fs::path base = testenv::freshDir("hostile-part-links");
+    const fs::path out = base / "out", elsewhere = base / "elsewhere";
+    fs::create_directories(out);
+    fs::create_directories(elsewhere);
+    const std::vector<std::string> planted = {"film.mpg.part",    "film.bin.part",  "film.cue.part",
+                                              "riped_1.vob.part", "Riped.m2v.part", "CellTimes.tmp.part"};
+    for (const auto &n : planted) {
+        writeFile(elsewhere / n, "the user's " + n);
+        fs::create_symlink(elsewhere / n, out / n);
+    }
+    const auto r = cli(app(), from("pal169") << "--output"
+                                             << "image"
+                                             << "--folder" << q(out) << "--name"
+                                             << "film");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    for (const auto &n : planted)
+        EXPECT_EQ(readFile(elsewhere / n), "the user's " + n) << n;
+    for (const char *n : {"film.mpg", "film.bin", "film.cue"}) {
+        EXPECT_EQ(fs::symlink_status(out / n).type(), fs::file_type::regular) << n;
+        EXPECT_GT(fs::file_size(out / n), 0U) << n;
+    }
+    EXPECT_EQ(entryCount(out / "film.cue"), 4);
+    fs::remove_all(base);
+}

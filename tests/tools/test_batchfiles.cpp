@@ -2,12 +2,17 @@
 // DVD-Video folder from that stream and an AC3 file, which lsdvd reads back; dvdimage.bat makes the
 // folder's disc image.
 #include "support/test_env.h"
+#include "tools/open_outputs.h"
 #include "tools/test_vstrip_run.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <regex>
+#include <spawn.h>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 using tooltest::lines;
@@ -66,10 +71,17 @@ TEST(BatchFiles, IfoeditAuthorsOneTitleWithTheChapters)
     const fs::path dir = testenv::freshDir("batch-ifoedit");
     prepareStreams(dir);
     std::ofstream(dir / "celltimes.TXT", std::ios::binary) << "0\r\n120\r\n255\r\n375\r\n";
-    fs::create_directories(dir / "video_ts"); // an older folder is replaced
+    fs::create_directories(dir / "video_ts"); // an older folder: kept unless --replace is given
     std::ofstream(dir / "video_ts" / "stale.txt") << "x";
-    auto r =
-        run({(app() / "ifoedit" / "ifoedit.bat").string(), (dir / "Riped.m2v").string(), (dir / "RIPED.AC3").string()});
+    const std::string bat = (app() / "ifoedit" / "ifoedit.bat").string();
+    auto r = run({bat, (dir / "Riped.m2v").string(), (dir / "RIPED.AC3").string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("ifoedit.bat: " + (dir / "video_ts").string() + " is already there"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(readAll(dir / "video_ts" / "stale.txt"), "x");
+    EXPECT_TRUE(tooltest::temporaryNamesIn(dir).empty());
+
+    r = run({bat, "--replace", (dir / "Riped.m2v").string(), (dir / "RIPED.AC3").string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(fs::exists(dir / "video_ts"));
     ASSERT_TRUE(fs::exists(dir / "VIDEO_TS" / "VTS_01_0.IFO"));
@@ -78,14 +90,129 @@ TEST(BatchFiles, IfoeditAuthorsOneTitleWithTheChapters)
     EXPECT_EQ(report.find("Title: 02"), std::string::npos) << report;
     for (const char *len : {"Length: 00:00:04.800", "Length: 00:00:05.400", "Length: 00:00:05.000"})
         EXPECT_NE(report.find(len), std::string::npos) << report;
-    for (auto &e : fs::directory_iterator(dir))
-        EXPECT_EQ(e.path().filename().string().find(".ifoedit"), std::string::npos);
+    EXPECT_TRUE(tooltest::temporaryNamesIn(dir).empty());
 
-    // without a cell times file: one chapter
+    // without a cell times file: one chapter; -o puts the folders elsewhere
     fs::remove(dir / "celltimes.TXT");
-    r = run({(app() / "ifoedit" / "ifoedit.bat").string(), (dir / "Riped.m2v").string(), (dir / "Riped.ac3").string()});
+    fs::create_directories(dir / "disc");
+    r = run({bat, "-o", (dir / "disc").string(), (dir / "Riped.m2v").string(), (dir / "Riped.ac3").string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(lsdvd(dir).find("Title: 01, Length: 00:00:20.000 Chapters: 01"), std::string::npos);
+    EXPECT_NE(lsdvd(dir / "disc").find("Title: 01, Length: 00:00:20.000 Chapters: 01"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(dir / "disc" / "AUDIO_TS"));
+    fs::remove_all(dir);
+}
+
+// Links at VIDEO_TS and AUDIO_TS, and at the image's name: left alone without --replace; with it
+// the links themselves are replaced, and what they point to keeps every byte.
+TEST(BatchFiles, LinksAtTheFoldersAndTheImageAreNeverFollowed)
+{
+    const fs::path dir = testenv::freshDir("batch-links");
+    const fs::path elsewhere = testenv::freshDir("batch-links-elsewhere");
+    prepareStreams(dir);
+    fs::create_directories(elsewhere / "theirs");
+    std::ofstream(elsewhere / "theirs" / "VIDEO_TS.IFO") << "the user's";
+    std::ofstream(elsewhere / "film.iso") << "the user's image";
+    fs::create_directory_symlink(elsewhere / "theirs", dir / "VIDEO_TS");
+    fs::create_symlink(elsewhere / "film.iso", dir / "Film.iso");
+    const std::string ifoedit = (app() / "ifoedit" / "ifoedit.bat").string();
+    const std::string dvdimage = (app() / "ifoedit" / "dvdimage.bat").string();
+
+    auto r = run({ifoedit, (dir / "Riped.m2v").string(), (dir / "Riped.ac3").string()});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "VIDEO_TS"));
+    r = run({ifoedit, "--replace", (dir / "Riped.m2v").string(), (dir / "Riped.ac3").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(fs::symlink_status(dir / "VIDEO_TS").type(), fs::file_type::directory);
+    EXPECT_TRUE(fs::exists(dir / "VIDEO_TS" / "VTS_01_0.IFO"));
+
+    r = run({dvdimage, dir.string(), (dir / "Film.iso").string(), "Film"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("dvdimage.bat: " + (dir / "Film.iso").string() + " is already there"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "Film.iso"));
+    r = run({dvdimage, "--replace", dir.string(), (dir / "Film.iso").string(), "Film"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(fs::symlink_status(dir / "Film.iso").type(), fs::file_type::regular);
+    EXPECT_NE(lsdvd(dir / "Film.iso").find("Title: 01, Length: 00:00:20.000"), std::string::npos);
+
+    EXPECT_EQ(readAll(elsewhere / "theirs" / "VIDEO_TS.IFO"), "the user's");
+    EXPECT_EQ(readAll(elsewhere / "film.iso"), "the user's image");
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere / "theirs"), fs::directory_iterator()), 1);
+    EXPECT_TRUE(tooltest::temporaryNamesIn(dir).empty());
+    fs::remove_all(dir);
+    fs::remove_all(elsewhere);
+}
+
+// A stop request (SIGTERM to the script alone) ends the program it runs and leaves nothing: the
+// programs are stand-ins placed first on the PATH that begin their output and wait.
+TEST(BatchFiles, AStoppedScriptEndsWhatItStartedAndLeavesNothing)
+{
+    const fs::path dir = testenv::freshDir("batch-stop");
+    prepareStreams(dir);
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    struct Case {
+        std::string program, outputOption;
+        std::vector<std::string> argv;
+    } cases[] = {
+        {"ffmpeg",
+         "",
+         {(app() / "ifoedit" / "ifoedit.bat").string(), (dir / "Riped.m2v").string(), (dir / "Riped.ac3").string()}},
+        {"genisoimage",
+         "-o",
+         {(app() / "ifoedit" / "dvdimage.bat").string(), (dir / "disc").string(), (dir / "F.iso").string()}},
+    };
+    fs::create_directories(dir / "disc" / "VIDEO_TS");
+    std::ofstream(dir / "disc" / "VIDEO_TS" / "VIDEO_TS.IFO") << "ifo";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.program);
+        const auto before = tooltest::temporaryNamesIn(dir);
+        // The stand-in writes half an output where it is told (its last argument, or -o's), notes
+        // its pid and waits.
+        const fs::path standIn = bin / c.program;
+        std::ofstream(standIn) << "#!/bin/bash\nout=${@: -1}\nprev=\nfor a in \"$@\"; do [ \"$prev\" = -o ] && out=$a; "
+                                  "prev=$a; done\nprintf half > \"$out\"\necho $$ > \""
+                               << (dir / "standin.pid").string() << "\"\nexec sleep 300\n";
+        fs::permissions(standIn, fs::perms::owner_all);
+        fs::remove(dir / "standin.pid");
+        std::string path = "PATH=" + bin.string() + ":" + testenv::var("PATH");
+        std::vector<char *> args;
+        for (const auto &a : c.argv)
+            args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        std::vector<std::string> envStore{path};
+        for (char **e = environ; *e; ++e)
+            if (std::strncmp(*e, "PATH=", 5) != 0)
+                envStore.push_back(*e);
+        std::vector<char *> env;
+        for (auto &e : envStore)
+            env.push_back(e.data());
+        env.push_back(nullptr);
+        pid_t script = 0;
+        ASSERT_EQ(::posix_spawn(&script, args[0], nullptr, nullptr, args.data(), env.data()), 0);
+        for (int i = 0; i < 3000 && readAll(dir / "standin.pid").empty(); ++i)
+            ::usleep(10000);
+        const std::string standInPid = readAll(dir / "standin.pid");
+        ASSERT_FALSE(standInPid.empty());
+        ::kill(script, SIGTERM);
+        int status = 0;
+        ASSERT_EQ(::waitpid(script, &status, 0), script);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << status;
+        // The stand-in is gone (or a zombie about to be reaped) within a moment.
+        const fs::path proc = "/proc/" + std::to_string(std::stol(standInPid)) + "/stat";
+        bool gone = false;
+        for (int i = 0; i < 500 && !gone; ++i) {
+            const std::string stat = readAll(proc);
+            gone = stat.empty() || stat.find(") Z") != std::string::npos;
+            if (!gone)
+                ::usleep(10000);
+        }
+        EXPECT_TRUE(gone) << readAll(proc);
+        EXPECT_EQ(tooltest::temporaryNamesIn(dir), before);
+        EXPECT_TRUE(tooltest::temporaryNamesIn(dir / "disc").empty());
+        EXPECT_FALSE(fs::exists(dir / "VIDEO_TS"));
+        EXPECT_FALSE(fs::exists(dir / "F.iso"));
+    }
     fs::remove_all(dir);
 }
 
@@ -105,7 +232,8 @@ TEST(BatchFiles, IfoeditRefusesMissingInputs)
         EXPECT_NE(r.err.find("ifoedit.bat: "), std::string::npos) << r.err;
     }
     EXPECT_FALSE(fs::exists(dir / "VIDEO_TS"));
-    EXPECT_NE(run({bat, "--help"}).out.find("ifoedit.bat <video.m2v> <audio.ac3>"), std::string::npos);
+    const std::string help = run({bat, "--help"}).out;
+    EXPECT_NE(help.find("ifoedit.bat [--replace] [-o <folder>] <video.m2v> <audio.ac3>"), std::string::npos) << help;
     EXPECT_NE(run({(app() / "vstrip.bat").string(), "--help"}).out.find("-!do<file>"), std::string::npos);
     fs::remove_all(dir);
 }
@@ -130,10 +258,7 @@ TEST(BatchFiles, DvdimageMakesADvdVideoImageOfTheFolderAlone)
     const std::string info = run({"/usr/bin/isoinfo", "-d", "-i", (dir / "Movie.iso").string()}).out;
     EXPECT_NE(info.find("Volume id: MY_FILM__2"), std::string::npos) << info;
     EXPECT_NE(lsdvd(dir / "Movie.iso").find("Title: 01, Length: 00:00:20.000"), std::string::npos);
-    for (auto &e : fs::directory_iterator(dir)) {
-        EXPECT_EQ(e.path().filename().string().find(".dvdimage"), std::string::npos);
-        EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos);
-    }
+    EXPECT_TRUE(tooltest::temporaryNamesIn(dir).empty());
 
     // No VIDEO_TS folder: refused, no image; a bad command line: status 2.
     fs::remove_all(dir / "VIDEO_TS");
@@ -143,7 +268,8 @@ TEST(BatchFiles, DvdimageMakesADvdVideoImageOfTheFolderAlone)
     EXPECT_NE(r.err.find("dvdimage.bat: there is no VIDEO_TS folder"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / "Movie.iso"));
     EXPECT_EQ(run({bat, dir.string()}).exitCode, 2);
-    EXPECT_NE(run({bat, "--help"}).out.find("dvdimage.bat <folder holding VIDEO_TS> <image.iso> [volume label]"),
-              std::string::npos);
+    EXPECT_NE(
+        run({bat, "--help"}).out.find("dvdimage.bat [--replace] <folder holding VIDEO_TS> <image.iso> [volume label]"),
+        std::string::npos);
     fs::remove_all(dir);
 }

@@ -274,7 +274,7 @@ TEST(Subpicture, ProjectLinesWrittenAndReadBackAndOlderProjectsUnchanged)
                              "\n"
                              "Options ia=1\n"
                              "Video mpeg2 720x576 dar=16:9 rate=25/1 tff=1 progressive=0 frames=3 serve=display "
-                             "coded=25/1 pictures=3 fields=6 film=0\n"
+                             "coded=25/1 pictures=3 fields=6 film=0 progframes=0\n"
                              "Gops 1\n"
                              "0 0 0 3 45000 c 222\n";
     const std::string lines = "Palette 51ef5b 296ef0 405d64 912236 6adec9 d19211 eb8080 aa10a6 108080 108080 108080 "

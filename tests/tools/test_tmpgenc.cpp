@@ -2,6 +2,7 @@
 // produces), encoded for real and checked with ffprobe, ffmpeg and vcdxbuild.
 #include "support/mpeg_vbv.h"
 #include "support/test_env.h"
+#include "tools/open_outputs.h"
 #include "tools/test_tmpgenc_proc.h"
 
 #include <gtest/gtest.h>
@@ -927,30 +928,30 @@ TEST_F(TmpgEnc, DetailedPicturesStayWithinTheBuffer)
     }
 }
 
-// The stream is written as <name>.part under an exclusive lock and takes its name only when it is
-// complete, while the lock is still held: the name never shows a cut-off stream.
+// The stream is written where no one else can reach it, under an exclusive lock, and takes its
+// name only when it is complete, while the lock is still held: the name never shows a cut-off
+// stream.
 TEST_F(TmpgEnc, HoldsAnExclusiveLockUntilTheFileIsComplete)
 {
     JobSpec j = job("pal", "locked.mpg");
-    const std::string part = j.output + ".part";
     tooltest::spit(dir_ / "app/CurrentBatch.tbe", batchText({j}));
     const pid_t pid = tooltest::start({(dir_ / "app/TMPGEnc").string(), "/Batch", "/Close"}, dir_);
     // Polls the file while the encoder runs; each poll that finds it free notes its size then.
-    bool sawLocked = false, sawNameWhileWriting = false;
+    bool sawLocked = false;
     std::vector<long long> freeSizes;
     for (int i = 0; i < 12000; ++i) {
         siginfo_t info{}; // ended? (WNOWAIT leaves the status for finish())
         if (::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
             break;
-        const int partFd = ::open(part.c_str(), O_RDONLY);
-        if (partFd >= 0) {
-            if (::flock(partFd, LOCK_SH | LOCK_NB) != 0)
-                sawLocked = true;
-            ::close(partFd);
+        // The file being written, reached through the encoder's own descriptors.
+        for (const auto &open : tooltest::outputsOpenBy(pid, j.output)) {
+            const int fd = ::open(open.c_str(), O_RDONLY);
+            if (fd >= 0) {
+                if (::flock(fd, LOCK_SH | LOCK_NB) != 0)
+                    sawLocked = true;
+                ::close(fd);
+            }
         }
-        // (the name first: once renamed, the temporary name is gone for good)
-        if (fs::exists(j.output) && fs::exists(part))
-            sawNameWhileWriting = true;
         const int fd = ::open(j.output.c_str(), O_RDONLY);
         if (fd >= 0) {
             if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
@@ -966,8 +967,7 @@ TEST_F(TmpgEnc, HoldsAnExclusiveLockUntilTheFileIsComplete)
     ToolRun r = tooltest::finish(pid, dir_);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(sawLocked);
-    EXPECT_FALSE(sawNameWhileWriting);
-    EXPECT_FALSE(fs::exists(part));
+    EXPECT_TRUE(tooltest::temporaryNamesIn(dir_).empty());
     // Only the complete file may ever be free: every size seen free is the final one.
     const long long size = static_cast<long long>(fs::file_size(j.output));
     const auto incomplete = [&](long long n) { return n != size; };
@@ -1036,17 +1036,51 @@ TEST_F(TmpgEnc, StoppedJobLeavesNoFile)
     JobSpec j = job("pal", "stopped.mpg");
     tooltest::spit(dir_ / "app/CurrentBatch.tbe", batchText({j}));
     pid_t pid = tooltest::start({(dir_ / "app/TMPGEnc").string(), "/Batch", "/Close"}, dir_);
-    const std::string part = j.output + ".part";
-    for (int i = 0; i < 2000 && !fs::exists(part); ++i)
+    for (int i = 0; i < 2000 && tooltest::outputsOpenBy(pid, j.output).empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_FALSE(tooltest::outputsOpenBy(pid, j.output).empty());
     kill(pid, SIGTERM);
     ToolRun r = tooltest::finish(pid, dir_);
     EXPECT_NE(r.status, 0);
     EXPECT_FALSE(fs::exists(j.output));
-    EXPECT_FALSE(fs::exists(part));
+    EXPECT_TRUE(tooltest::temporaryNamesIn(dir_).empty());
     EXPECT_NE(r.err.find("stopped"), std::string::npos) << r.err;
     // The stopped job's share is not counted as done.
     EXPECT_EQ(r.out.find("progress: 100%"), std::string::npos) << r.out;
+}
+
+// Links at the MPEG file's name, the DVD job's stream's name and the fixed temporary names of
+// old: replaced, never written through.
+TEST_F(TmpgEnc, LinksAtItsOutputNamesAreReplacedNotFollowed)
+{
+    const fs::path elsewhere = testenv::freshDir("tmpgenc-link-targets");
+    const std::vector<std::string> names = {"linked.mpg", "linked.mpg.part", "linked.m2v", "linked.m2v.part"};
+    for (const std::string &name : names) {
+        tooltest::spit(elsewhere / name, "the user's " + name);
+        fs::create_symlink(elsewhere / name, dir_ / name);
+    }
+    // A Video CD job, and the DVD job's video stream (one second of it).
+    ToolRun r = encode(batchText({job("short", "linked.mpg")}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string dvd = tooltest::slurp(testenv::sourceDir() / "tests/encode/data/dvd_pal_wide.tbe.txt");
+    replaceAll(dvd, "|\n", "\r\n");
+    replaceAll(dvd, "/home/ann/Movies/riped.d2v", path("pal.d2v"));
+    replaceAll(dvd, "/home/ann/Movies/riped.ac3", path("riped.wav"));
+    replaceAll(dvd, "/home/ann/Movies/Riped.m2v", path("linked.m2v"));
+    replaceAll(dvd, "Video.SourceRange.EndTime = -1", "Video.SourceRange.EndTime = 1");
+    replaceAll(dvd, "Audio.SourceRange.EndTime = -1", "Audio.SourceRange.EndTime = 1");
+    replaceAll(dvd, "5403000", "4000000");
+    r = encode(dvd);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string &name : names)
+        EXPECT_EQ(tooltest::slurp(elsewhere / name), "the user's " + name);
+    for (const char *name : {"linked.mpg", "linked.m2v"}) {
+        EXPECT_EQ(fs::symlink_status(dir_ / name).type(), fs::file_type::regular) << name;
+        EXPECT_GT(fs::file_size(dir_ / name), 10000u) << name;
+    }
+    for (const std::string &name : names)
+        fs::remove(dir_ / name);
+    fs::remove_all(elsewhere);
 }
 
 TEST_F(TmpgEnc, RefusesWhatItCannotReadAndWritesNothing)

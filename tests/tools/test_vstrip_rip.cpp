@@ -2,6 +2,7 @@
 // project-file reader.
 #include "common/d2v.h"
 #include "support/test_env.h"
+#include "tools/open_outputs.h"
 #include "tools/test_vstrip_run.h"
 
 #include <gtest/gtest.h>
@@ -353,6 +354,6 @@ TEST(VStripRip, JoinAndDemultiplexOverSeveralFiles)
     r = run({vstrip(), list.string(), "-!o" + (dir / "none.vob").string(), "0xBD", "0xA3"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_FALSE(fs::exists(dir / "none.vob"));
-    EXPECT_FALSE(fs::exists(dir / "none.vob.part"));
+    EXPECT_TRUE(tooltest::temporaryNamesIn(dir).empty());
     fs::remove_all(dir);
 }

@@ -5,31 +5,16 @@
 #include "options.h"
 
 #include "common/casefold.h"
+#include "common/safe_output.h"
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The temporary output, removed when the program is stopped by a signal.
-char g_tempPath[4096];
-std::atomic<bool> g_haveTemp{false};
-
-void onSignal(int sig)
-{
-    if (g_haveTemp.load())
-        ::unlink(g_tempPath);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
 
 int fail(const std::string &msg, int code)
 {
@@ -60,8 +45,8 @@ int main(int argc, char **argv)
     if (!besweet::resolveInputFiles(opt.input, files, error))
         return fail(error, 1);
 
-    // The output replaces a file of the same name in any letter case; it is written under a
-    // temporary name in the same folder and renamed only when complete.
+    // The output replaces a file of the same name in any letter case; it is written where no
+    // other program can reach it and takes its name only when complete (common/safe_output.h).
     const fs::path output = tw::resolveCaseBlind(opt.output);
     std::error_code ec;
     fs::path dir = output.parent_path();
@@ -69,31 +54,20 @@ int main(int argc, char **argv)
         dir = ".";
     if (!fs::is_directory(dir, ec))
         return fail("output folder not found: " + dir.string(), 1);
-    if (fs::is_directory(output, ec))
+    if (fs::is_directory(fs::symlink_status(output, ec)))
         return fail("output is a folder: " + output.string(), 1);
+    // (a link of the output's name is replaced, not followed: only the file itself counts)
     for (const auto &f : files) {
-        if (fs::equivalent(f, output, ec))
+        if (!fs::is_symlink(output, ec) && fs::equivalent(f, output, ec))
             return fail("the output would overwrite the input " + f, 1);
     }
-    const fs::path temp = dir / ("." + output.filename().string() + ".besweet-" + std::to_string(::getpid()) + ".part");
-    if (temp.string().size() >= sizeof g_tempPath)
-        return fail("output path too long: " + output.string(), 1);
-    std::strcpy(g_tempPath, temp.c_str());
-    g_haveTemp = true;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
-        std::signal(sig, onSignal);
-
-    const int rc = besweet::convert(opt, files, temp.string(), error);
-    if (rc != 0) {
-        fs::remove(temp, ec);
-        g_haveTemp = false;
-        return fail(error, rc);
-    }
-    fs::rename(temp, output, ec);
-    g_haveTemp = false;
-    if (ec) {
-        fs::remove(temp, ec);
-        return fail("cannot rename the finished output to " + output.string() + ": " + ec.message(), 1);
-    }
+    tw::SafeOutput file;
+    if (!file.create(output, error))
+        return fail(error, 1);
+    const int rc = besweet::convert(opt, files, file.writePath(), error);
+    if (rc != 0)
+        return fail(error, rc); // the unfinished file goes with `file`
+    if (!file.commit(error))
+        return fail(error, 1);
     return 0;
 }

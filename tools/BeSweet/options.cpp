@@ -246,7 +246,9 @@ Example (as the conversion run calls it):
           -ssrc( --rate 44100 --normalize ) -ota( -d auto )
 
 Output: one line "progress: N%" on standard output whenever the percentage changes. The result
-is written under a temporary name and renamed when complete; on failure nothing is left.
+is written where no other program can reach it and takes its name only when complete, replacing
+a file or a link of that name (a link is never followed); on failure or when stopped nothing is
+left.
 Exit status: 0 on success, 1 on bad input (missing file, stream not present, undecodable),
 2 on a bad command line.
 )HELP";

@@ -1,11 +1,10 @@
 // ChapterXtractor: writes the chapter (program) start frames of one program chain of a title set.
 #include "common/casefold.h"
+#include "common/safe_output.h"
 #include "vStrip/chain_info.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,8 +26,9 @@ static const char *kHelp =
     "  --help    this text\n"
     "\n"
     "Frames are those of the title set's video standard (25 per second for PAL, 30000/1001 for\n"
-    "NTSC). File names are matched without regard to letter case. The output is written under a\n"
-    "temporary name and renamed when complete. Exit status: 0 done, 1 failed, 2 bad command line.\n";
+    "NTSC). File names are matched without regard to letter case. The output is written where no\n"
+    "other program can reach it and takes its name only when complete, replacing a file or a link\n"
+    "of that name (a link is never followed). Exit status: 0 done, 1 failed, 2 bad command line.\n";
 
 static int usage(const std::string &msg)
 {
@@ -85,23 +85,9 @@ int main(int argc, char **argv)
         text += std::to_string(f) + "\n";
 
     const fs::path out = resolveCaseBlind(pos[1]);
-    const fs::path tmp = out.parent_path() / (out.filename().string() + ".part");
-    FILE *f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "ChapterXtractor: cannot create %s: %s\n", tmp.c_str(), std::strerror(errno));
-        return 1;
-    }
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !ok) {
-        std::remove(tmp.c_str());
-        std::fprintf(stderr, "ChapterXtractor: cannot write %s\n", out.c_str());
-        return 1;
-    }
-    std::error_code ec;
-    fs::rename(tmp, out, ec);
-    if (ec) {
-        std::remove(tmp.c_str());
-        std::fprintf(stderr, "ChapterXtractor: cannot write %s: %s\n", out.c_str(), ec.message().c_str());
+    SafeOutput file;
+    if (!file.create(out, error) || !file.write(text.data(), text.size(), error) || !file.commit(error)) {
+        std::fprintf(stderr, "ChapterXtractor: %s\n", error.c_str());
         return 1;
     }
     return 0;

@@ -1,20 +1,15 @@
 // MenuStill: the menu picture of a Video CD with several titles, as a segment item for vcdxbuild.
 // See options.cpp (helpText) for the command line.
-#include <atomic>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 #include "common/casefold.h"
 #include "common/progress.h"
 #include "common/regular_file.h"
+#include "common/safe_output.h"
 #include "menu_still.h"
 #include "options.h"
 
@@ -22,50 +17,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The temporary output, removed when the program is stopped by a signal.
-char g_tempPath[4096];
-std::atomic<bool> g_haveTemp{false};
-
-void onSignal(int sig)
-{
-    if (g_haveTemp.load())
-        ::unlink(g_tempPath);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
 int fail(const std::string &msg, int code)
 {
     std::fflush(stdout);
     std::fprintf(stderr, "MenuStill: %s\n", msg.c_str());
     return code;
-}
-
-// Writes all bytes to a new file that no one else can have made or linked: false on any error.
-bool writeNew(const fs::path &path, const std::vector<uint8_t> &bytes, std::string &error)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "cannot create " + path.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = "cannot write " + path.string() + ": " + std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        done += size_t(n);
-    }
-    if (::close(fd) != 0) {
-        error = "cannot write " + path.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -102,33 +58,16 @@ int main(int argc, char **argv)
             return fail("the output would overwrite the title " + t.file, 1);
     }
 
-    const fs::path temp =
-        dir / ("." + output.filename().string() + ".menustill-" + std::to_string(::getpid()) + ".part");
-    if (temp.string().size() >= sizeof g_tempPath)
-        return fail("output path too long: " + output.string(), 1);
-    std::strcpy(g_tempPath, temp.c_str());
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
-        std::signal(sig, onSignal);
-
     tw::Progress progress;
     progress.report(0);
     std::vector<uint8_t> segment;
     if (!menustill::makeMenuStill(opt, segment, error, [&](double f) { progress.report(f * 0.99); }))
         return fail(error, 1);
 
-    g_haveTemp = true;
-    if (!writeNew(temp, segment, error)) {
-        fs::remove(temp, ec);
-        g_haveTemp = false;
+    // Written where no one else can reach it and named when whole (a link there is replaced).
+    tw::SafeOutput file;
+    if (!file.create(output, error) || !file.write(segment.data(), segment.size(), error) || !file.commit(error))
         return fail(error, 1);
-    }
-    fs::rename(temp, output, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        g_haveTemp = false;
-        return fail("cannot rename the finished menu to " + output.string() + ": " + ec.message(), 1);
-    }
-    g_haveTemp = false;
     progress.report(1);
     return 0;
 }

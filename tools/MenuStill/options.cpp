@@ -28,8 +28,9 @@ const char *helpText()
            "within the player's buffer (40 KiB normal, 112 KiB high resolution).\n"
            "\n"
            "Progress is printed as \"progress: N%\" lines on standard output, messages go to\n"
-           "standard error. OUTPUT.mpg is written under a temporary name beside it and takes its\n"
-           "name only when complete; a file of that name (in any letter case) is replaced.\n"
+           "standard error. OUTPUT.mpg is written where no other program can reach it and takes its\n"
+           "name only when complete; a file or a link of that name (in any letter case) is replaced\n"
+           "(a link is never followed).\n"
            "Exit status: 0 done, 1 failed (nothing written), 2 bad command line.\n";
 }
 

@@ -16,26 +16,16 @@ namespace tmpgenc {
 
 bool LockedOutput::create(const fs::path &path, std::string &error)
 {
-    path_ = path;
-    temp_ = path;
-    temp_ += ".part";
-    fd_ = ::open(temp_.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd_ < 0) {
-        error = "cannot create " + temp_.string() + ": " + std::strerror(errno);
+    if (!file_.create(path, error))
         return false;
-    }
-    if (::flock(fd_, LOCK_EX) != 0) {
-        error = "cannot lock " + temp_.string() + ": " + std::strerror(errno);
-        ::unlink(temp_.c_str());
-        ::close(fd_);
-        fd_ = -1;
+    if (::flock(file_.fd(), LOCK_EX) != 0) {
+        error = "cannot lock the file for " + path.string() + ": " + std::strerror(errno);
+        file_.abandon();
         return false;
     }
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
         error = "cannot replace " + path.string() + ": " + std::strerror(errno);
-        ::unlink(temp_.c_str());
-        ::close(fd_);
-        fd_ = -1;
+        file_.abandon();
         return false;
     }
     return true;
@@ -43,22 +33,8 @@ bool LockedOutput::create(const fs::path &path, std::string &error)
 
 bool LockedOutput::commit(std::string &error)
 {
-    ::fsync(fd_);
-    if (::rename(temp_.c_str(), path_.c_str()) != 0) {
-        error = "cannot rename " + temp_.string() + " to " + path_.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    committed_ = true;
-    return true;
-}
-
-LockedOutput::~LockedOutput()
-{
-    if (fd_ < 0)
-        return;
-    if (!committed_)
-        ::unlink(temp_.c_str());
-    ::close(fd_); // releases the lock
+    ::fsync(file_.fd());
+    return file_.commit(error); // closing the file releases the lock
 }
 
 // ---------------------------------------------------------------------------------------------

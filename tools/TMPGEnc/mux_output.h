@@ -5,6 +5,8 @@
 #include "batch.h"
 #include "encode.h"
 
+#include "common/safe_output.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,27 +18,20 @@ extern "C" {
 
 namespace tmpgenc {
 
-// The output file: written as "<name>.part", locked exclusively, and renamed to its name only when
-// it is complete, while the lock is still held; so no cut-off stream ever carries the name, and
-// a watcher that waits for the name to be free sees it only once the file is whole. An older
-// file of that name goes when the encode begins (the caller asked for it to be replaced). The
-// temporary file is removed unless committed.
+// The output file: written where no one else can reach it (see common/safe_output.h), locked
+// exclusively, and given its name only when it is complete, while the lock is still held; so no
+// cut-off stream ever carries the name, and a watcher that waits for the name to be free sees it
+// only once the file is whole. An older file of that name goes when the encode begins (the
+// caller asked for it to be replaced). The file is removed unless committed.
 class LockedOutput {
 public:
-    LockedOutput() = default;
-    LockedOutput(const LockedOutput &) = delete;
-    LockedOutput &operator=(const LockedOutput &) = delete;
-    ~LockedOutput();
-
     bool create(const std::filesystem::path &path, std::string &error);
     // Where the stream is written until it is complete.
-    const std::filesystem::path &writePath() const { return temp_; }
+    std::string writePath() const { return file_.writePath(); }
     bool commit(std::string &error);
 
 private:
-    std::filesystem::path path_, temp_;
-    int fd_ = -1;
-    bool committed_ = false;
+    tw::SafeOutput file_;
 };
 
 class MuxOutput {

@@ -1,6 +1,7 @@
 #include "common/d2v.h"
 #include "common/casefold.h"
 #include "common/ps_packs.h"
+#include "common/safe_output.h"
 #include "common/subpicture_scan.h"
 #include "common/subtitle_lines.h"
 
@@ -262,32 +263,10 @@ bool writeProject(const fs::path &path, const Project &p, std::string &error)
     out << "End\n";
 
     const fs::path target = resolveCaseBlind(path);
-    fs::path tmp = target;
-    tmp += ".part" + std::to_string(::getpid());
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) {
-            error = "cannot write " + target.string();
-            return false;
-        }
-        const std::string s = out.str();
-        f.write(s.data(), std::streamsize(s.size()));
-        f.close();
-        if (!f) {
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            error = "cannot write " + target.string();
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(tmp, target, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        error = "cannot write " + target.string();
-        return false;
-    }
-    return true;
+    SafeOutput file;
+    const std::string s = out.str();
+    // (the error names the file and the cause)
+    return file.create(target, error) && file.write(s.data(), s.size(), error) && file.commit(error);
 }
 
 namespace {

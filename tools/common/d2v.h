@@ -168,8 +168,9 @@ struct Project {
 // 2 coded pictures) from the GOP flags, and sets video.serve, rateNum/rateDen and frames.
 void applyFieldOperation(Project &p, int fo);
 
-// Writes `p` to `path` (through a temporary file renamed at the end, so an interrupted write
-// never leaves a file that looks complete). File names must not hold line breaks.
+// Writes `p` to `path` (as common/safe_output.h writes a file: an interrupted write never leaves
+// a file that looks complete, and a link at `path` is replaced, not followed). File names must
+// not hold line breaks.
 bool writeProject(const std::filesystem::path &path, const Project &p, std::string &error);
 
 // Reads a project; false with a message naming the line for anything it cannot read

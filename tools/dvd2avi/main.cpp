@@ -65,8 +65,10 @@ static const char *kHelp =
     "  -exit          end when done (always the case; accepted for compatibility).\n"
     "  --help         this text.\n"
     "\n"
-    "Prints \"progress: N%\" lines on standard output. On failure it writes a message to standard\n"
-    "error, exits with status 1 and leaves no project behind.\n";
+    "Prints \"progress: N%\" lines on standard output. The project is written where no other\n"
+    "program can reach it and takes its name only when complete, replacing a file or a link of that\n"
+    "name (a link is never followed). On failure it writes a message to standard error, exits with\n"
+    "status 1 and leaves no project behind; stopped, it leaves nothing either.\n";
 
 static int fail(const std::string &msg)
 {

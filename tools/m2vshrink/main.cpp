@@ -29,9 +29,10 @@ static const char *kHelp =
     "re-quantised on M2VSHRINK_THREADS worker threads (from the environment, 1 to 16; default one\n"
     "per core, at most 8); the output is the same bytes whatever the number.\n"
     "\n"
-    "The output is written under a temporary name beside it and takes its name only when it is\n"
-    "complete. Progress is printed as \"progress: N%\" lines on standard output; the outcome\n"
-    "(sizes, pictures, slices left as they were) as one line on standard error.\n"
+    "The output is written where no other program can reach it and takes its name only when it\n"
+    "is complete (a file or a link of that name is replaced; a link is never followed).\n"
+    "Progress is printed as \"progress: N%\" lines on standard output; the outcome (sizes,\n"
+    "pictures, slices left as they were) as one line on standard error.\n"
     "Exit status: 0 done, 1 failed, 2 bad command line.\n";
 
 static std::atomic<bool> gStop{false};

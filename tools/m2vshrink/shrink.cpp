@@ -1,4 +1,5 @@
 #include "shrink.h"
+#include "common/safe_output.h"
 #include "requantiser.h"
 
 #include <algorithm>
@@ -228,35 +229,25 @@ double trialScale(const uint8_t *p, const std::vector<Segment> &list, double rat
     return m1;
 }
 
-// The output, written under a temporary name beside it and given its name when complete.
+// The output, written where no one else can reach it (tools/common/safe_output.h) through a
+// large buffer, and given its name when complete.
 class Output {
 public:
     ~Output()
     {
         if (file_)
             std::fclose(file_);
-        if (!temp_.empty())
-            ::unlink(temp_.c_str());
     }
     bool open(const std::string &path, std::string &error)
     {
-        path_ = path;
-        std::string name = path + ".XXXXXX";
-        std::vector<char> buf(name.begin(), name.end());
-        buf.push_back('\0');
-        const int fd = ::mkstemp(buf.data());
-        if (fd < 0) {
-            error = "cannot write beside " + path + ": " + std::strerror(errno);
+        if (!out_.create(path, error))
             return false;
-        }
-        temp_ = buf.data();
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-        file_ = ::fdopen(fd, "wb");
+        const int fd = ::dup(out_.fd());
+        file_ = fd < 0 ? nullptr : ::fdopen(fd, "wb");
         if (!file_) {
-            ::close(fd);
-            error = "cannot write " + temp_;
+            if (fd >= 0)
+                ::close(fd);
+            error = "cannot write " + path + ": " + std::strerror(errno);
             return false;
         }
         std::setvbuf(file_, nullptr, _IOFBF, size_t(1) << 20);
@@ -270,19 +261,19 @@ public:
     bool commit(std::string &error)
     {
         const bool ok = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
+        const int saved = errno;
         std::fclose(file_);
         file_ = nullptr;
-        if (!ok || ::rename(temp_.c_str(), path_.c_str()) != 0) {
-            error = "cannot write " + path_ + ": " + std::strerror(errno);
+        if (!ok) {
+            error = "cannot write " + out_.finalPath().string() + ": " + std::strerror(saved);
             return false;
         }
-        temp_.clear();
-        return true;
+        return out_.commit(error);
     }
     uint64_t written() const { return written_; }
 
 private:
-    std::string path_, temp_;
+    tw::SafeOutput out_;
     FILE *file_ = nullptr;
     uint64_t written_ = 0;
 };

@@ -1,27 +1,76 @@
 #!/bin/bash
 # ifoedit.bat: authors a DVD-Video folder from an MPEG-2 video elementary stream and an AC3 file.
-#   ifoedit.bat <video.m2v> <audio.ac3> [<set list> <project>]
+#   ifoedit.bat [--replace] [-o <folder>] <video.m2v> <audio.ac3> [<set list> <project>]
 # The streams are multiplexed with ffmpeg's DVD muxer and authored with dvdauthor into VIDEO_TS
-# (and an empty AUDIO_TS) beside the video stream, one title; when a CellTimes.txt (chapter start
-# frames, one per line) lies beside the inputs, its frames become the title's chapters.
+# (and an empty AUDIO_TS), one title, in the folder given with -o, else beside the video stream;
+# when a CellTimes.txt (chapter start frames, one per line) lies beside the inputs, its frames
+# become the title's chapters.
 # With a set list (the VOB files of a rip, one per line) and the project dvd2avi made of them with
 # -rip=, the subpicture streams the project lists are taken from the VOB files as they are, on the
 # video's time line, and authored selectable with their languages and the chain's palette.
-# File names are found without regard to letter case. The folder appears only when complete;
-# an older VIDEO_TS there is replaced. Exit status: 0 done, 1 failed, 2 bad command line.
+# File names are found without regard to letter case. The folders are authored in a new private
+# folder there and moved into place only when complete. A VIDEO_TS or AUDIO_TS that is already
+# there (a folder, a file or a link) is left as it is and nothing is authored, unless --replace
+# is given: then it is replaced (a link, not what it points to).
+# Stopped (SIGTERM, SIGINT, SIGHUP), it ends the programs it started and leaves nothing behind.
+# Exit status: 0 done, 1 failed, 2 bad command line.
 set -uo pipefail
 
 usage() {
-  sed -n '2,11s/^# \{0,1\}//p' "$0"
+  sed -n '2,16s/^# \{0,1\}//p' "$0"
 }
-if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
-  usage
-  exit 0
-fi
+replace=0
+into=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --help|-h) usage; exit 0 ;;
+    --replace) replace=1; shift ;;
+    -o)
+      [ $# -ge 2 ] || { echo "ifoedit.bat: -o needs a folder (see ifoedit.bat --help)" >&2; exit 2; }
+      into=$2; shift 2 ;;
+    --) shift; break ;;
+    -?*) echo "ifoedit.bat: unknown option $1 (see ifoedit.bat --help)" >&2; exit 2 ;;
+    *) break ;;
+  esac
+done
 if [ $# -ne 2 ] && [ $# -ne 4 ]; then
   echo "ifoedit.bat: give the video stream and the AC3 file (see ifoedit.bat --help)" >&2
   exit 2
 fi
+
+# A stop ends the program that runs (each runs in the background, so the stop is seen at once)
+# and removes the private folder.
+stage=
+cleanup() {
+  if [ -n "$stage" ]; then rm -rf -- "$stage"; fi
+}
+stopped() {
+  trap '' TERM INT HUP PIPE
+  # Whoever read the output may be gone: nothing more is said.
+  exec >/dev/null 2>&1
+  # Every program still running (also one started this instant, before its id was noted) is
+  # ended at once: all it wrote is in the private folder, which goes.
+  local running
+  running=$(jobs -p)
+  if [ -n "$running" ]; then
+    kill -KILL $running
+    wait $running
+  fi
+  cleanup
+  trap - EXIT
+  exit $((128 + $1))
+}
+trap cleanup EXIT
+trap 'stopped 15' TERM
+trap 'stopped 2' INT
+trap 'stopped 1' HUP
+# (a reader of our output that went away is a stop too)
+trap 'stopped 13' PIPE
+# (its standard input is the script's: a program in the background would otherwise read nothing)
+run() {
+  "$@" <&0 &
+  wait "$!"
+}
 
 # The existing file whose name equals $1's without regard to case (the name itself if none).
 caseblind() {
@@ -93,8 +142,26 @@ if [ -f "$cells" ]; then
   chapters="0$extra"
 fi
 
-stage=$(mktemp -d "$dir/.ifoedit.XXXXXX") || { echo "ifoedit.bat: cannot write in $dir" >&2; exit 1; }
-trap 'rm -rf -- "$stage"' EXIT
+# What is there already stays unless the caller asked for it to be replaced.
+target=${into:-$dir}
+if [ ! -d "$target" ]; then
+  echo "ifoedit.bat: the folder $target does not exist" >&2
+  exit 1
+fi
+target=$(cd -- "$target" && pwd)
+for sub in VIDEO_TS AUDIO_TS; do
+  old=$(caseblind "$target/$sub")
+  if [ "$replace" != 1 ] && { [ -e "$old" ] || [ -L "$old" ]; }; then
+    echo "ifoedit.bat: $old is already there; it is left as it is (--replace replaces it)" >&2
+    exit 1
+  fi
+done
+
+# (mktemp is not to be stopped half-way: the folder would be made but its name unknown)
+stage=$(trap '' TERM INT HUP; exec mktemp -d --suffix=.part "$target/.VIDEO_TS.XXXXXXXXXXXX") || {
+  echo "ifoedit.bat: cannot write in $target" >&2
+  exit 1
+}
 
 subopts=()
 if [ ${#submaps[@]} -gt 0 ]; then
@@ -103,13 +170,13 @@ if [ ${#submaps[@]} -gt 0 ]; then
   tr -d '\r' < "$project" | grep '^Palette ' | cut -d' ' -f2- | tr ' ' '\n' > "$stage/palette.yuv"
   start=$(cat -- "${vobs[@]}" | ffprobe -v error -select_streams v:0 -show_entries stream=start_time \
           -of default=nw=1:nk=1 -i pipe:0 | head -n1)
-  cat -- "${vobs[@]}" | ffmpeg -hide_banner -loglevel error -nostdin -y -fflags +genpts -f mpegvideo -i "$video" \
+  run ffmpeg -hide_banner -loglevel error -nostdin -y -fflags +genpts -f mpegvideo -i "$video" \
      -f ac3 -i "$audio" -itsoffset "-${start:-0}" -f mpeg -i pipe:0 -map 0:v:0 -map 1:a:0 "${submaps[@]}" -copyts \
-     -c copy -f dvd "$stage/title.mpg"
+     -c copy -f dvd "$stage/title.mpg" < <(cat -- "${vobs[@]}")
   muxed=$?
   subopts=(-s "$sublangs" -p "$stage/palette.yuv")
 else
-  ffmpeg -hide_banner -loglevel error -nostdin -y -fflags +genpts -f mpegvideo -i "$video" -f ac3 -i "$audio" \
+  run ffmpeg -hide_banner -loglevel error -nostdin -y -fflags +genpts -f mpegvideo -i "$video" -f ac3 -i "$audio" \
      -map 0:v:0 -map 1:a:0 -c copy -f dvd "$stage/title.mpg"
   muxed=$?
 fi
@@ -117,18 +184,34 @@ if [ $muxed -ne 0 ]; then
   echo "ifoedit.bat: multiplexing $video and $audio failed" >&2
   exit 1
 fi
-if ! (cd "$stage" && VIDEO_FORMAT=$format dvdauthor -o "$stage/dvd" -t "${subopts[@]}" -c "$chapters" -f "$stage/title.mpg" \
-        && VIDEO_FORMAT=$format dvdauthor -o "$stage/dvd" -T) >"$stage/dvdauthor.log" 2>&1; then
+if ! { run env -C "$stage" VIDEO_FORMAT=$format dvdauthor -o "$stage/dvd" -t "${subopts[@]}" -c "$chapters" \
+           -f "$stage/title.mpg" \
+         && run env -C "$stage" VIDEO_FORMAT=$format dvdauthor -o "$stage/dvd" -T; } >"$stage/dvdauthor.log" 2>&1; then
   cat "$stage/dvdauthor.log" >&2
   echo "ifoedit.bat: dvdauthor failed" >&2
   exit 1
 fi
 mkdir -p "$stage/dvd/AUDIO_TS"
 
+# Into place: an old folder (with --replace) moves into the private folder, which goes at the
+# end; the new one takes the name only where nothing has it (no rename replaces anything).
 for sub in VIDEO_TS AUDIO_TS; do
-  old=$(caseblind "$dir/$sub")
-  [ -e "$old" ] && rm -rf -- "$old"
-  mv -- "$stage/dvd/$sub" "$dir/$sub" || { echo "ifoedit.bat: cannot place $dir/$sub" >&2; exit 1; }
+  old=$(caseblind "$target/$sub")
+  aside=
+  if [ -e "$old" ] || [ -L "$old" ]; then
+    if [ "$replace" != 1 ]; then
+      echo "ifoedit.bat: $old appeared while the disc was authored; it is left as it is" >&2
+      exit 1
+    fi
+    aside="$stage/old.$sub"
+    mv -T -- "$old" "$aside" || { echo "ifoedit.bat: cannot replace $old" >&2; exit 1; }
+  fi
+  mv -T -n -- "$stage/dvd/$sub" "$target/$sub" 2>/dev/null
+  if [ -e "$stage/dvd/$sub" ]; then
+    if [ -n "$aside" ]; then mv -T -n -- "$aside" "$old"; fi
+    echo "ifoedit.bat: cannot place $target/$sub" >&2
+    exit 1
+  fi
 done
-echo "ifoedit.bat: authored $dir/VIDEO_TS (chapters $chapters)"
+echo "ifoedit.bat: authored $target/VIDEO_TS (chapters $chapters)"
 exit 0
