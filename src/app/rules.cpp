@@ -23,9 +23,37 @@ void setEnabled(std::initializer_list<Control *> controls, bool enabled)
         c->enabled = enabled;
 }
 
+// The encoding-type rule's states: CD choices for the X types, a split for VCD and SVCD, bitrates
+// shown for every type. An unknown type leaves every control as it was.
+void applyEncodingStates(MainForm &f)
+{
+    const std::optional<EncoderType> type = ParseEncoderType(f.encodeing_type.text);
+    if (!type)
+        return;
+    const bool cd = type == EncoderType::XVCD || type == EncoderType::XSVCD;
+    const bool rates = true;
+    const bool split = type == EncoderType::VCD || type == EncoderType::SVCD;
+    setEnabled({&f.txvcd_cd_type, &f.xvcd_cd_type, &f.txvcd_cd_ammount, &f.xvcd_cd_ammount}, cd);
+    setEnabled({&f.txvcd_video_bitrate, &f.xvcd_video_bitrate, &f.txvcd_audio_bitrate, &f.xvcd_audio_bitrate}, rates);
+    setEnabled({&f.filesplit, &f.tfile_split}, split);
+}
+
 } // namespace
 
 void ApplyOutputTypeRule(MainForm &f)
+{
+    if (ChoiceOf(OutputTypeChoices(), f.Combo5.text) != OutputType::RipOnly)
+        UpdateBitrates(f);
+    ApplyChoiceStates(f);
+}
+
+void ApplyEncodingTypeRule(MainForm &f)
+{
+    UpdateBitrates(f);
+    applyEncodingStates(f);
+}
+
+void ApplyChoiceStates(MainForm &f)
 {
     if (ChoiceOf(OutputTypeChoices(), f.Combo5.text) == OutputType::RipOnly) {
         setEnabled({&f.txvcd_cd_type, &f.xvcd_cd_type, &f.txvcd_cd_ammount, &f.xvcd_cd_ammount, &f.txvcd_video_bitrate,
@@ -34,23 +62,8 @@ void ApplyOutputTypeRule(MainForm &f)
                    false);
         return;
     }
-    ApplyEncodingTypeRule(f);
+    applyEncodingStates(f);
     setEnabled({&f.tencoding_quality, &f.tencodeing_type, &f.Combo3, &f.encodeing_type}, true);
-}
-
-void ApplyEncodingTypeRule(MainForm &f)
-{
-    UpdateBitrates(f);
-    const std::optional<EncoderType> type = ParseEncoderType(f.encodeing_type.text);
-    if (!type)
-        return;
-    // CD choices for the X types, a split for VCD and SVCD, bitrates shown for every type.
-    const bool cd = type == EncoderType::XVCD || type == EncoderType::XSVCD;
-    const bool rates = true;
-    const bool split = type == EncoderType::VCD || type == EncoderType::SVCD;
-    setEnabled({&f.txvcd_cd_type, &f.xvcd_cd_type, &f.txvcd_cd_ammount, &f.xvcd_cd_ammount}, cd);
-    setEnabled({&f.txvcd_video_bitrate, &f.xvcd_video_bitrate, &f.txvcd_audio_bitrate, &f.xvcd_audio_bitrate}, rates);
-    setEnabled({&f.filesplit, &f.tfile_split}, split);
 }
 
 void CheckFileName(MainForm &f, const std::string &previousName)

@@ -16,6 +16,11 @@ void ApplyOutputTypeRule(MainForm &form);
 // every control as it was.
 void ApplyEncodingTypeRule(MainForm &form);
 
+// The enabled states both rules give for the output type and encoding type the window shows,
+// without working the bitrates out again (the end of a run, completed or stopped, leaves the
+// window so, and the bitrate a "DVD" run worked out stays on show).
+void ApplyChoiceStates(MainForm &form);
+
 // The file-name check when the focus leaves Text1: trims, drops ".mpg" and then ".mpeg" (any
 // case), and puts the result back; refuses (message, previousName restored) an empty name and
 // one that is not a plain name; when <folder>/<name>.mpg exists (letter case ignored) shows

@@ -1,6 +1,8 @@
 #include "app/run_conversion.h"
 
 #include "app/encoder_watch_timer.h"
+#include "app/rules.h"
+#include "app/stop_question.h"
 #include "app/window_job.h"
 #include "run/run_screen.h"
 
@@ -8,9 +10,9 @@ namespace tw {
 
 std::vector<Control *> FrozenControls(MainForm &f)
 {
-    return {&f.Chain,          &f.Text1,        &f.Combo1,          &f.Combo2,   &f.Combo3, &f.Combo4,
-            &f.Command1,       &f.Command4,     &f.Command5,        &f.Command6, &f.Combo5, &f.filesplit,
-            &f.encodeing_type, &f.xvcd_cd_type, &f.xvcd_cd_ammount, &f.Command7};
+    return {&f.Chain,     &f.Text1,          &f.Combo1,       &f.Combo2,          &f.Combo3,
+            &f.Combo4,    &f.Command4,       &f.Command5,     &f.Command6,        &f.Combo5,
+            &f.filesplit, &f.encodeing_type, &f.xvcd_cd_type, &f.xvcd_cd_ammount, &f.Command7};
 }
 
 Control &StepLabel(MainForm &f, RunStepKind step)
@@ -66,6 +68,7 @@ public:
         for (Control *c : FrozenControls(f))
             c->enabled = false;
         f.Command4.enabled = true;
+        ShowStopButton(f);
     }
     // The label shows the step's caption (a "DVD" run's disc image has its own); the end of the
     // run puts the window's caption back.
@@ -122,18 +125,9 @@ void WindowRunScreen::endOfRun()
         f.caption = caption_;
     for (Control *c : FrozenControls(f))
         c->enabled = true;
-    // As the encoding type the window shows leaves them (it cannot change during a run).
-    const std::optional<EncoderType> type = ParseEncoderType(f.encodeing_type.text);
-    if (type == EncoderType::VCD || type == EncoderType::XVCD) {
-        const bool x = type == EncoderType::XVCD;
-        for (Control *c :
-             {&f.txvcd_cd_type, &f.xvcd_cd_type, &f.txvcd_cd_ammount, &f.xvcd_cd_ammount, &f.txvcd_video_bitrate,
-              &f.xvcd_video_bitrate, &f.txvcd_audio_bitrate, &f.xvcd_audio_bitrate})
-            c->enabled = x;
-        f.filesplit.enabled = !x;
-    }
-    // The output-type rule is not run again here: it would also recompute the bitrate labels,
-    // and a "DVD" run leaves the bitrate it worked out on show.
+    ShowRipItButton(f);
+    // Every choice as the window's rules leave it, whether the run completed, failed or stopped.
+    ApplyChoiceStates(f);
 }
 
 } // namespace

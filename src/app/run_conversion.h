@@ -16,7 +16,8 @@ RunResult RunConversion(MainForm &form, const RunEvents &events = {});
 // in the window's state.
 RunResult RunConversion(MainForm &form, const JobBuild &build, const RunEvents &events = {});
 
-// The sixteen controls the run disables, in the order it disables (and later enables) them.
+// The fifteen controls the run disables, in the order it disables (and later enables) them.
+// RIP IT is not among them: during a run it reads "Stop" (app/stop_question.h).
 std::vector<Control *> FrozenControls(MainForm &form);
 
 // The label of a step ("step1", "Step2", ... "step6") and its DONE mark.

@@ -111,12 +111,13 @@ int ScanChains(MainForm &form)
     return 1;
 }
 
-int ScanDvd(MainForm &form)
+int ScanDvd(MainForm &form, bool tellNoDisc)
 {
-    // "DVD-ROM DRIVE" for a drive; the path of a folder or image chosen with "..".
+    // "DVD-ROM DRIVE" for a disc in a drive; the path of a folder or image.
     form.Text3.text = InputFromText(form.platform, FindDvdDrive(form.platform));
     if (ScanChains(form) == 0) {
-        form.desktop.messageBox("No DVD Disc Found");
+        if (tellNoDisc)
+            form.desktop.messageBox(kNoDiscFound);
         return 0;
     }
     form.Text1.text = form.discScan.label;

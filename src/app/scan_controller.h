@@ -13,10 +13,13 @@ namespace tw {
 // output-type rule. Returns ScanDvd's result.
 int ScanDvdButton(MainForm &form);
 
-// Sets Text3 to "DVD-ROM DRIVE" (to the path of the disc for a folder or image chosen with "..",
-// scan/chosen_discs.h) and runs ScanChains. Without chains: the message
-// "No DVD Disc Found", 0. With chains: Text1 gets the volume label, the bitrates are updated, 1.
-int ScanDvd(MainForm &form);
+inline constexpr const char *kNoDiscFound = "No DVD Disc Found";
+
+// Sets Text3 to "DVD-ROM DRIVE" (to the path of the disc for a folder or image,
+// scan/chosen_discs.h) and runs ScanChains. Without chains: the message "No DVD Disc Found"
+// (unless tellNoDisc is false: the caller says it its own way), 0. With chains: Text1 gets the
+// volume label, the bitrates are updated, 1.
+int ScanDvd(MainForm &form, bool tellNoDisc = true);
 
 // Scans the disc (scan/disc_scan.h) into the window's discScan, lists its chains into Chain,
 // chooses the longest (the first of equal lengths; never one of 0 s) and reads its details. 1

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/handlers.h"
 #include "app/rules.h"
 #include "app/scan_controller.h"
 #include "app/start_input.h"
@@ -87,12 +88,20 @@ void StartUp(MainForm &form)
     for (auto member : kLockedDuringScan)
         (form.*member).enabled = false;
     form.Refresh();
-    ScanDvd(form);
+    const int found = ScanDvd(form, false);
     for (auto member : kLockedDuringScan)
         if (member != &MainForm::filesplit)
             (form.*member).enabled = true;
     ApplyOutputTypeRule(form);
     form.Refresh();
+    if (found == 0)
+        OfferDiscDialog(form);
+}
+
+void OfferDiscDialog(MainForm &form)
+{
+    if (form.desktop.askYesNo(kNoDiscAtStart))
+        Command7_Click(form);
 }
 
 void ShutDown(MainForm &form)

@@ -23,6 +23,15 @@ extern const RememberedKey kRememberedKeys[7];
 // started on (app/start_input.h), first scan with the choices locked (none when that input is
 // an info file), then the output-type rule.
 void StartUp(MainForm &form);
+
+// The first start found no disc: the question kNoDiscAtStart; Yes opens the ".." dialog of
+// "Input From" (Command7_Click) at once.
+void OfferDiscDialog(MainForm &form);
+inline constexpr const char *kNoDiscAtStart =
+    "No DVD Disc Found\r\rTo convert a DVD-Video folder (the folder that holds VIDEO_TS) or an ISO image, "
+    "open it with the \"..\" button beside \"Input From\". Tarnwick remembers it for its next start."
+    "\r\rOpen a folder or an image now?";
+
 // Unload handler: saves the seven keys, closes the About, Scan and main windows.
 void ShutDown(MainForm &form);
 // Terminate handler: closes the About, Scan and main windows, so none outlives the program.

@@ -14,4 +14,24 @@ bool AskToStopRun(MainForm &form)
     return true;
 }
 
+bool StopRunAtOnce()
+{
+    if (!RunActive())
+        return false;
+    RequestStop();
+    return true;
+}
+
+void ShowStopButton(MainForm &form)
+{
+    form.Command1.text = kStopCaption;
+    form.Command1.enabled = true;
+}
+
+void ShowRipItButton(MainForm &form)
+{
+    form.Command1.text = kRipItCaption;
+    form.Command1.enabled = true;
+}
+
 } // namespace tw

@@ -127,7 +127,7 @@ std::vector<Drive> LinuxPlatform::drives()
             out.push_back({withSlash(mount), true});
     }
     for (const std::string &folder : driveFolders())
-        out.push_back({folder, true});
+        out.push_back({folder, true, true});
     return out;
 }
 

@@ -18,6 +18,7 @@ namespace tw {
 struct Drive {
     std::string root;
     bool optical = false;
+    bool standIn = false; // a TARNWICK_DRIVES entry: a DVD-Video folder or an image taken as a drive
 };
 
 class Platform {

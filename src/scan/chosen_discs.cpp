@@ -77,7 +77,10 @@ std::string InputFromText(Platform &platform, const std::string &root)
     if (root.empty() || root == "-")
         return "DVD-ROM DRIVE";
     const auto remembered = RememberedDiscs(platform);
-    if (root != ChosenDisc() && std::find(remembered.begin(), remembered.end(), root) == remembered.end())
+    const auto drives = platform.drives();
+    const bool standIn =
+        std::any_of(drives.begin(), drives.end(), [&](const Drive &d) { return d.standIn && d.root == root; });
+    if (!standIn && root != ChosenDisc() && std::find(remembered.begin(), remembered.end(), root) == remembered.end())
         return "DVD-ROM DRIVE";
     std::string shown = root;
     while (shown.size() > 1 && shown.back() == '/')

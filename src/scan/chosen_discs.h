@@ -30,7 +30,8 @@ void ClearChosenDisc();
 std::vector<std::string> RememberedDiscs(Platform &platform);
 
 // The text "Input From" shows for a disc found at `root`: its path (the root without its trailing
-// '/') for a chosen or remembered disc, "DVD-ROM DRIVE" for a drive or a TARNWICK_DRIVES entry.
+// '/') for a folder or image (chosen, remembered, or a TARNWICK_DRIVES entry), "DVD-ROM DRIVE"
+// for a disc in a drive.
 std::string InputFromText(Platform &platform, const std::string &root);
 
 // True when "Input From" (Text3, trimmed) names a disc: "DVD-ROM DRIVE" or a disc's path, that

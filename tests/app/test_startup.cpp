@@ -131,8 +131,10 @@ TEST_F(StartUp, TheOutputTypeRuleSettlesTheControlsAfterTheScan)
         EXPECT_EQ(f.xvcd_cd_ammount.enabled, c.cdControls);
         EXPECT_TRUE(f.Chain.enabled);
         EXPECT_TRUE(f.Command6.enabled);
-        // No disc here: the scan said so, and the boxes keep their placeholders.
-        EXPECT_EQ(p.messages, std::vector<std::string>{"No DVD Disc Found"});
+        // No disc here: the start-up said so (offering the ".." dialog), and the boxes keep
+        // their placeholders.
+        EXPECT_TRUE(p.messages.empty());
+        EXPECT_EQ(p.questions, std::vector<std::string>{tw::kNoDiscAtStart});
     }
 }
 

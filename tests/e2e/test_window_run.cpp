@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -133,9 +135,10 @@ struct Window {
 };
 
 // The controls a run disables (Quit, Command4, stays usable: it asks whether to stop the run).
-const char *kFrozen[] = {"Chain",     "Text1",          "Combo1",       "Combo2",          "Combo3",
-                         "Combo4",    "Command1",       "Command5",     "Command6",        "Combo5",
-                         "filesplit", "encodeing_type", "xvcd_cd_type", "xvcd_cd_ammount", "Command7"};
+// RIP IT is not among them: it reads "Stop" then.
+const char *kFrozen[] = {"Chain",          "Text1",        "Combo1",          "Combo2",  "Combo3",
+                         "Combo4",         "Command5",     "Command6",        "Combo5",  "filesplit",
+                         "encodeing_type", "xvcd_cd_type", "xvcd_cd_ammount", "Command7"};
 
 } // namespace
 
@@ -162,7 +165,7 @@ TEST(WindowRun, BinCueImageVcdPalShowsEachStepAsItsToolRuns)
     std::string atMessage;
     int powerOffsAtMessage = -1;
     win.platform.onMessage = [&](const std::string &) {
-        atMessage = shownSteps(w) + (enabled(w, "Command1") ? " RIP-IT-ON" : "");
+        atMessage = shownSteps(w) + " " + static_cast<QPushButton *>(w.widget("Command1"))->text().toStdString();
         powerOffsAtMessage = win.platform.powerOffs;
     };
     click(w, "Command1");
@@ -181,8 +184,8 @@ TEST(WindowRun, BinCueImageVcdPalShowsEachStepAsItsToolRuns)
                                              0),
               0u)
         << win.platform.messages[0];
-    EXPECT_EQ(atMessage, "1 1d 2 2d 3 3d 4 4d 5 5d 6 6d");
-    EXPECT_EQ(powerOffsAtMessage, 1); // asked for, before the message
+    EXPECT_EQ(atMessage, "1 1d 2 2d 3 3d 4 4d 5 5d 6 6d Stop"); // the run ends after the message
+    EXPECT_EQ(powerOffsAtMessage, 1);                           // asked for, before the message
     // The window afterwards: no step shown, the choices usable again.
     EXPECT_EQ(shownSteps(w), "");
     for (const char *c : kFrozen)
@@ -340,4 +343,134 @@ TEST(WindowRun, AStopAskedDuringAStepLeavesNothingPartial)
         EXPECT_TRUE(w.widget("ProgressBar1")->isHidden());
         fs::remove_all(out);
     }
+}
+
+namespace {
+
+// Every control of the window as the user sees it: usable or not, shown or not, the colour of
+// its text, and its text (a check box's mark).
+std::vector<std::string> controlTable(tw::MainWindow &w)
+{
+    std::vector<std::string> rows;
+    for (const tw::Control *c : w.form().controls()) {
+        QWidget *x = w.widget(c->name);
+        QString text;
+        if (auto *l = qobject_cast<QLabel *>(x))
+            text = l->text();
+        else if (auto *b = qobject_cast<QComboBox *>(x))
+            text = b->currentText();
+        else if (auto *e = qobject_cast<QLineEdit *>(x))
+            text = e->text();
+        else if (auto *k = qobject_cast<QCheckBox *>(x))
+            text = k->text() + (k->isChecked() ? " [x]" : " [ ]");
+        else if (auto *p = qobject_cast<QAbstractButton *>(x))
+            text = p->text();
+        const QPalette::ColorGroup group = x->isEnabled() ? QPalette::Active : QPalette::Disabled;
+        rows.push_back(c->name + (x->isEnabled() ? " on" : " off") + (x->isHidden() ? " hidden" : "") + " " +
+                       x->palette().color(group, x->foregroundRole()).name().toStdString() + " \"" +
+                       text.toStdString() + "\"");
+    }
+    rows.push_back("title \"" + w.windowTitle().toStdString() + "\"");
+    rows.push_back(std::string("ProgressBar1") + (w.widget("ProgressBar1")->isHidden() ? " hidden" : " shown"));
+    return rows;
+}
+
+// True for the tool line at which a test acts: vStrip's first progress line of the rip.
+bool ripProgress(const Command &cmd, const std::string &line)
+{
+    return fs::path(cmd.program).filename() == "vStrip" && line.rfind("progress: ", 0) == 0 &&
+           std::find(cmd.args.begin(), cmd.args.end(), "-$1024") != cmd.args.end();
+}
+
+} // namespace
+
+// During a run RIP IT reads "Stop"; a click on it stops the run at once, with no question, as
+// Quit's Yes does; afterwards it reads "RIP IT" again. "Input From" shows the folder being read.
+TEST(WindowRun, RipItReadsStopDuringARunAndStopsItWithoutAQuestion)
+{
+    const fs::path out = testenv::freshDir("window-stop-button");
+    Window win("window-stop-button", testenv::disc("pal169"), out);
+    tw::MainWindow &w = *win.window;
+    auto *ripIt = static_cast<QPushButton *>(w.widget("Command1"));
+    EXPECT_EQ(ripIt->text(), "RIP IT");
+    std::string atRip;
+    win.platform.onToolLine = [&](const Command &cmd, const std::string &line) {
+        if (!atRip.empty() || !ripProgress(cmd, line))
+            return;
+        atRip = ripIt->text().toStdString() + (ripIt->isEnabled() ? " on, " : " off, ") +
+                static_cast<QPushButton *>(w.widget("Command4"))->text().toStdString() + ", " +
+                static_cast<QLineEdit *>(w.widget("Text3"))->text().toStdString();
+        ripIt->click();
+    };
+    ripIt->click();
+
+    EXPECT_EQ(atRip, "Stop on, Quit, " + testenv::disc("pal169").string());
+    EXPECT_TRUE(win.platform.questions.empty());
+    ASSERT_EQ(win.platform.messages.size(), 1u);
+    EXPECT_EQ(win.platform.messages[0].rfind("Conversion stopped\r", 0), 0u) << win.platform.messages[0];
+    EXPECT_EQ(win.platform.powerOffs, 0);
+    EXPECT_TRUE(names(out).empty());
+    EXPECT_EQ(ripIt->text(), "RIP IT");
+    EXPECT_TRUE(ripIt->isEnabled());
+    EXPECT_EQ(shownSteps(w), "");
+}
+
+// A run stopped with the Stop button leaves every control, label and text exactly as a completed
+// run of the same choices does, and as they were before the run.
+TEST(WindowRun, AStoppedRunLeavesEveryControlAsACompletedOne)
+{
+    for (const char *type : {"VCD", "SVCD", "XVCD"}) {
+        SCOPED_TRACE(type);
+        const fs::path out = testenv::freshDir("window-stop-table");
+        Window win("window-stop-table", testenv::disc("pal169"), out);
+        tw::MainWindow &w = *win.window;
+        choose(w, "encodeing_type", type);
+        const std::vector<std::string> before = controlTable(w);
+
+        bool stopAsked = false;
+        win.platform.onToolLine = [&](const Command &cmd, const std::string &line) {
+            if (stopAsked || !ripProgress(cmd, line))
+                return;
+            stopAsked = true;
+            click(w, "Command1");
+        };
+        click(w, "Command1");
+        ASSERT_TRUE(stopAsked);
+        ASSERT_EQ(win.platform.messages.size(), 1u);
+        ASSERT_EQ(win.platform.messages[0].rfind("Conversion stopped\r", 0), 0u) << win.platform.messages[0];
+        const std::vector<std::string> stopped = controlTable(w);
+
+        win.platform.onToolLine = nullptr;
+        win.platform.messages.clear();
+        click(w, "Command1");
+        ASSERT_EQ(win.platform.messages.size(), 1u);
+        ASSERT_EQ(win.platform.messages[0].rfind("Process Complete", 0), 0u) << win.platform.messages[0];
+        const std::vector<std::string> completed = controlTable(w);
+
+        EXPECT_EQ(stopped, completed);
+        EXPECT_EQ(completed, before);
+        fs::remove_all(out);
+    }
+}
+
+// A text typed into a list that is none of its choices is refused at RIP IT, naming the list and
+// its choices; nothing runs and nothing is written.
+TEST(WindowRun, ATypedTextThatIsNoChoiceIsRefusedBeforeAnythingRuns)
+{
+    const fs::path out = testenv::freshDir("window-typed");
+    Window win("window-typed", testenv::disc("pal169"), out);
+    tw::MainWindow &w = *win.window;
+    auto *type = static_cast<QComboBox *>(w.widget("encodeing_type"));
+    type->lineEdit()->selectAll();
+    type->lineEdit()->insert(QStringLiteral("FOO"));
+    int runs = 0;
+    win.platform.onRun = [&](const Command &) { ++runs; };
+    click(w, "Command1");
+    EXPECT_EQ(win.platform.messages, (std::vector<std::string>{"ERROR:\rEncoding Type \"FOO\" is not one of its "
+                                                               "choices: VCD, XVCD, SVCD or XSVCD.\rPick one from "
+                                                               "the list."}));
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(names(out).empty());
+    EXPECT_EQ(static_cast<QPushButton *>(w.widget("Command1"))->text(), "RIP IT");
+    EXPECT_EQ(type->currentText(), "FOO"); // left for the user to correct
 }

@@ -211,48 +211,65 @@ TEST(RunDriver, RefusedBeforeTheWindowFreezesOrTheFolderIsCleaned)
     }
 }
 
-// The end of every run, a refused one included: vStrip's log goes, and the encoding type sets
-// the CD controls against the file split; any other type leaves the six that the run does not
-// freeze as they were.
-TEST(RunDriver, EndOfRunRemovesTheLogAndSetsTheCdControlsByType)
+// The end of every run, a refused one included: vStrip's log goes, and every choice is left as
+// the window's rules leave it for the output and encoding types (CD choices for the X types, a
+// split for VCD and SVCD, bitrates for every type); an unknown type leaves the labels as they were.
+TEST(RunDriver, EndOfRunRemovesTheLogAndLeavesTheChoicesAsTheRulesDo)
 {
     struct Case {
         const char *type;
-        bool sixBefore, sixAfter, cdAfter, filesplitAfter;
+        const char *output;
+        bool cd, rates, split, encoding;
     } cases[] = {
-        {" VCD ", true, false, false, true},
-        {"XVCD", false, true, true, false},
-        {"SVCD", false, false, true, true},
-        {"vcd", true, true, true, true},
+        {" VCD ", "Make MPEG Files", false, true, true, true},   {"XVCD", "Make MPEG Files", true, true, false, true},
+        {"SVCD", "Make Bin/Cue Image", false, true, true, true}, {"XSVCD", "Make MPEG Files", true, true, false, true},
+        {"XVCD", "Only Rip Vob's", false, false, false, false},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " / " + c.output);
         FakePlatform p;
         MainForm f(p);
         f.encodeing_type.text = c.type;
+        f.Combo5.text = c.output;
         f.Chain.text = "No DVD/VOB";
         write(fs::path(p.scratchFolder()) / "VSTRIP_LOG.TXT", "log");
-        const std::vector<Control *> six = {&f.txvcd_cd_type,      &f.txvcd_cd_ammount,    &f.txvcd_video_bitrate,
-                                            &f.xvcd_video_bitrate, &f.txvcd_audio_bitrate, &f.xvcd_audio_bitrate};
-        for (Control *k : six)
-            k->enabled = c.sixBefore;
+        for (Control *k : f.controls())
+            k->enabled = !k->enabled; // anything but what the rules give
         EXPECT_EQ(RunConversion(f).outcome, RunOutcome::Refused);
-        EXPECT_FALSE(fs::exists(fs::path(p.scratchFolder()) / "VSTRIP_LOG.TXT")) << c.type;
-        for (Control *k : six)
-            EXPECT_EQ(k->enabled, c.sixAfter) << c.type << " " << k->name;
-        EXPECT_EQ(f.xvcd_cd_type.enabled, c.cdAfter) << c.type;
-        EXPECT_EQ(f.xvcd_cd_ammount.enabled, c.cdAfter) << c.type;
-        EXPECT_EQ(f.filesplit.enabled, c.filesplitAfter) << c.type;
+        EXPECT_FALSE(fs::exists(fs::path(p.scratchFolder()) / "VSTRIP_LOG.TXT"));
+        for (Control *k : {&f.txvcd_cd_type, &f.xvcd_cd_type, &f.txvcd_cd_ammount, &f.xvcd_cd_ammount})
+            EXPECT_EQ(k->enabled, c.cd) << k->name;
+        for (Control *k :
+             {&f.txvcd_video_bitrate, &f.xvcd_video_bitrate, &f.txvcd_audio_bitrate, &f.xvcd_audio_bitrate})
+            EXPECT_EQ(k->enabled, c.rates) << k->name;
+        EXPECT_EQ(f.filesplit.enabled, c.split);
+        EXPECT_EQ(f.tfile_split.enabled, c.split);
+        for (Control *k : {&f.tencoding_quality, &f.Combo3, &f.tencodeing_type, &f.encodeing_type})
+            EXPECT_EQ(k->enabled, c.encoding) << k->name;
+        EXPECT_TRUE(f.Command1.enabled);
+        EXPECT_EQ(f.Command1.text, "RIP IT");
     }
+    // A type the rules do not know: the lists are usable again, their labels stay as they were.
+    FakePlatform p;
+    MainForm f(p);
+    f.encodeing_type.text = "vcd";
+    f.Chain.text = "No DVD/VOB";
+    f.txvcd_cd_type.enabled = f.txvcd_video_bitrate.enabled = false;
+    EXPECT_EQ(RunConversion(f).outcome, RunOutcome::Refused);
+    EXPECT_TRUE(f.xvcd_cd_type.enabled && f.xvcd_cd_ammount.enabled && f.filesplit.enabled);
+    EXPECT_FALSE(f.txvcd_cd_type.enabled || f.txvcd_video_bitrate.enabled);
 }
 
 TEST(RunDriver, InfoFileInputRunsStepsTwoToFiveOnItsSet)
 {
     InfoRun run;
     std::vector<std::string> frozenAtEncoder;
+    std::string commandOneAtEncoder;
     run.p.onProgram("TMPGEnc", [&](const Command &) {
         for (Control *c : FrozenControls(run.f))
             if (c->enabled)
                 frozenAtEncoder.push_back(c->name);
+        commandOneAtEncoder = run.f.Command1.text + (run.f.Command1.enabled ? " on" : " off");
         EXPECT_TRUE(run.f.Timer1.enabled);
         EXPECT_EQ(run.f.lastfilepath, run.d + "/Film.mpg");
         EXPECT_TRUE(run.f.step5.visible && !run.f.step5done.visible && run.f.step4done.visible);
@@ -274,8 +291,10 @@ TEST(RunDriver, InfoFileInputRunsStepsTwoToFiveOnItsSet)
     EXPECT_EQ(read(run.dir / "Riped.lst"), d + "/Movie_1.vob\r\n" + d + "/Movie_3.vob\r\n");
     EXPECT_EQ(events, (std::vector<std::string>{"Step2", "dvd2avi 50", "dvd2avi 100", "Step2 DONE", "step3",
                                                 "step3 DONE", "step4", "step4 DONE", "step5", "step5 DONE"}));
-    // Only Quit stays usable: during a run it asks whether to stop it.
+    // Only Quit stays usable among them (during a run it asks whether to stop it); RIP IT reads
+    // "Stop".
     EXPECT_EQ(frozenAtEncoder, (std::vector<std::string>{"Command4"}));
+    EXPECT_EQ(commandOneAtEncoder, "Stop on");
     EXPECT_EQ(run.p.messages, (std::vector<std::string>{CompletionMessage(OutputType::MpegFiles, d)}));
     EXPECT_FALSE(run.f.Timer1.enabled);
     EXPECT_EQ(run.f.lastfilepath, "");

@@ -28,9 +28,12 @@ TEST(ChosenDiscs, TheLastEightAreRememberedMostRecentFirst)
               (std::vector<std::string>{"/films/F5.iso/", "/films/F10.iso/", "/films/F9.iso/", "/films/F8.iso/",
                                         "/films/F7.iso/", "/films/F6.iso/", "/films/F4.iso/", "/films/F3.iso/"}));
     EXPECT_EQ(ChosenDisc(), "/films/F5.iso/");
-    // "Input From" shows a chosen or remembered disc by its path, a drive as the drive.
+    // "Input From" shows a chosen or remembered disc, or a folder or image standing in for a drive,
+    // by its path; a disc in a drive as the drive.
+    p.driveList = {{"/media/cdrom/", true}, {"/films/STAND_IN/", true, true}};
     EXPECT_EQ(InputFromText(p, "/films/F5.iso/"), "/films/F5.iso");
     EXPECT_EQ(InputFromText(p, "/films/F3.iso/"), "/films/F3.iso");
+    EXPECT_EQ(InputFromText(p, "/films/STAND_IN/"), "/films/STAND_IN");
     EXPECT_EQ(InputFromText(p, "/media/cdrom/"), "DVD-ROM DRIVE");
     EXPECT_EQ(InputFromText(p, "-"), "DVD-ROM DRIVE");
     ClearChosenDisc();

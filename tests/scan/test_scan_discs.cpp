@@ -100,7 +100,7 @@ TEST_P(Discs, ScanAgreesWithLsdvd)
     ASSERT_EQ(tw::ScanDvdButton(form), 1);
     EXPECT_TRUE(platform.messages.empty());
     EXPECT_EQ(form.Text1.text, GetParam()) << "a folder drive's label is its name";
-    EXPECT_EQ(form.Text3.text, "DVD-ROM DRIVE");
+    EXPECT_EQ(form.Text3.text, testenv::disc(GetParam()).string()) << "a folder drive is shown by its path";
     EXPECT_FALSE(form.Scan.visible);
 
     // One listing run per title set that exists, one entry per chain, in title-set order.

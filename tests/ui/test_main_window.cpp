@@ -384,3 +384,26 @@ TEST(MainWindow, TextsShowWhole)
     EXPECT_GE(chain->lineEdit()->width(), fm.horizontalAdvance(chain->currentText()));
     EXPECT_GE(chain->view()->minimumWidth(), fm.horizontalAdvance(QString::fromStdString(f.Chain.items[1])));
 }
+
+// The first start finds no disc: the question says how to open a folder or an image with "..",
+// and Yes opens that dialog at once.
+TEST(MainWindow, FirstStartWithoutADiscOffersTheInputDialog)
+{
+    FakePlatform p;
+    p.yesNoAnswers = {true};
+    p.fileAnswers = {"/nonexistent/Film.iso"};
+    MainForm f(p);
+    MainWindow w(f);
+    w.load();
+    w.show();
+    ASSERT_EQ(p.questions.size(), 1u);
+    EXPECT_EQ(p.questions[0].rfind("No DVD Disc Found\r\rTo convert a DVD-Video folder", 0), 0u) << p.questions[0];
+    ASSERT_EQ(p.openDialogs.size(), 1u);
+    EXPECT_EQ(p.openDialogs[0].first, "Open TWK File For Input");
+    // The chosen path holds no film: said so; the window is ready for another try.
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].rfind("\"/nonexistent/Film.iso\" holds no DVD-Video.", 0), 0u) << p.messages[0];
+    EXPECT_TRUE(child<QPushButton>(w, "Command7")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(w, "Command1")->isEnabled());
+    EXPECT_EQ(child<QPushButton>(w, "Command1")->text(), "RIP IT");
+}
