@@ -130,7 +130,9 @@ std::vector<std::string> temporaries(const fs::path &dir)
 {
     std::vector<std::string> t;
     for (const auto &n : names(dir))
-        if (n[0] == '.' || has(n, ".part"))
+        // A killed run's lock file stays, empty: its lock ended with the run, and the next run of
+        // that name takes it again.
+        if ((n[0] == '.' || has(n, ".part")) && !has(n, ".tarnwick-lock"))
             t.push_back(n);
     return t;
 }
