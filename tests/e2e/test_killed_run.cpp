@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarnwick-cli killed outright (SIGKILL: no chance to stop its tools) while each tool of a run
 // works, for every kind of output: within 5 s no process of the run is left (the tools, what
 // they started, and their wardens), no file appears under a final name afterwards, and the next

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the tools create their outputs: where no one else can reach them, and under their final
 // names only once complete. First the helper of the tools' library on its own; then every tool
 // with links planted at the names it writes, and every tool stopped while its output is open.
