@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The work-folder cleanup for the job's input: the folder of the output (the disc as input)
 // or of the info file, and the list that fits the input.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names of a run's own files, each written once here. The tools' command lines have always
 // spelled some of them in two letter cases ("Riped.d2v" written, "riped.d2v" read): the file is
 // found without regard to case, so both spellings name one file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The work-folder cleanup over real folders with names in mixed letter case.
 #include <gtest/gtest.h>
 
