@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The habits of command-line programs that tarnwick-cli keeps: --version and --help, values after
 // '=' or as the next argument, short options, the input without its option, the older spellings
 // still taken, every path checked before any work (exit 2, the path named on standard error),

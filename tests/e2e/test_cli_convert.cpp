@@ -133,9 +133,8 @@ TEST(CliConvert, OnlyRipVobsThenEncodeFromItsInfoFile)
                                        << "--folder" << q(out) << "--name"
                                        << "Saved");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(has(r.out, "Step 1: Ripping Files With vStrip: DONE\nProcess Complete, Your new Vob File(s) are "
-                           "located in " +
-                               out.string() + "/\n"))
+    EXPECT_TRUE(has(r.err, "Step 1: Ripping Files With vStrip: DONE\n")) << r.err;
+    EXPECT_EQ(r.out.rfind("Process Complete, Your new Vob File(s) are located in " + out.string() + "/\n", 0), 0U)
         << r.out;
     EXPECT_EQ(names(out), (std::vector<std::string>{"CellTimes.txt", "Saved.d2v", "Saved_1.twk", "Saved_1.vob"}));
 
@@ -611,7 +610,7 @@ TEST(CliConvert, ASignalStopsTheRunAndLeavesNothingPartial)
             size_t atStop = 0;
             for (int i = 0; i < 6000 && p.state() != QProcess::NotRunning; ++i) {
                 p.waitForReadyRead(10);
-                out += p.readAllStandardOutput().toStdString();
+                out += p.readAllStandardError().toStdString(); // the steps and their progress
                 const bool toolBusy = c.script.empty()
                                           ? has(out, "    TMPGEnc 10%")
                                           : fs::exists(base / "tool.pid") && fs::exists(base / "helper.pid");
@@ -622,17 +621,18 @@ TEST(CliConvert, ASignalStopsTheRunAndLeavesNothingPartial)
                     break;
                 }
             }
-            ASSERT_TRUE(sent) << out << p.readAllStandardError().toStdString();
+            ASSERT_TRUE(sent) << out;
             ASSERT_TRUE(p.waitForFinished(60000));
-            out += p.readAllStandardOutput().toStdString();
-            const std::string err = p.readAllStandardError().toStdString();
+            out += p.readAllStandardError().toStdString();
+            const std::string err = out;
+            const std::string results = p.readAllStandardOutput().toStdString();
             EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(p.exitCode(), 128 + sig) << err;
             EXPECT_TRUE(has(err, "Conversion stopped\n")) << err;
             EXPECT_FALSE(has(out, c.step + ": DONE")) << out;
             // The stopped step's tool may report its end as it goes: no 100% is shown for it.
             EXPECT_FALSE(has(out.substr(atStop), " 100%")) << out;
-            EXPECT_FALSE(has(out + err, "Process Complete"));
+            EXPECT_FALSE(has(results + err, "Process Complete"));
             EXPECT_FALSE(has(err, "ERROR")) << err;
             for (const auto &g : c.gone)
                 EXPECT_FALSE(fs::exists(base / "out" / g)) << g;
