@@ -39,10 +39,10 @@ ours() {
   rm -rf "$out"; mkdir -p "$out"
   local t0; t0=$(now)
   "$app/tarnwick-cli" convert --drive "$disc" --type VCD --format "$format" --split none --output image \
-      --folder "$out" --name long 2>"$work/ours.err" |
+      --folder "$out" --name long 2>&1 |
     while IFS= read -r line; do printf '%s %s\n' "$(now)" "$line"; done > "$log"
   local t1; t1=$(now)
-  grep -q 'Process Complete' "$log" || { cat "$log" "$work/ours.err" >&2; echo "run_bench.sh: our run failed" >&2; exit 1; }
+  grep -q 'Process Complete' "$log" || { cat "$log" >&2; echo "run_bench.sh: our run failed" >&2; exit 1; }
   # step shares: from a label to its DONE mark
   awk -v t0="$t0" -v t1="$t1" '
     { t = $1; $1 = ""; sub(/^ /, "") }

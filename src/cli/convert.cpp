@@ -28,7 +28,7 @@ namespace tw::cli {
 namespace {
 
 const char *kConvertHelp =
-    "usage: tarnwick-cli convert [--drive DISC | --info FILE] [options]\n"
+    "usage: tarnwick-cli convert [options] [DISC | FILE.twk]\n"
     "\n"
     "Converts the main feature of a DVD-Video, or the VOB files of an earlier rip, like the RIP IT\n"
     "button of the window: the input is scanned (or the info file loaded), the options below set\n"
@@ -38,8 +38,8 @@ const char *kConvertHelp =
     "    dvd2avi 50%\n"
     "  Step 2: Frame Serving with DVD2AVI: DONE\n"
     "\n"
-    "The final message goes to standard output when the run completes, every other message to\n"
-    "standard error.\n"
+    "The steps, their progress and every message go to standard error; standard output holds\n"
+    "only results: the final message when the run completes, and the plan of --dry-run.\n"
     "\n"
     "Input (without either, the first drive that holds a DVD-Video disc):\n"
     "  --drive DISC       take DISC as a DVD drive, before TARNWICK_DRIVES: a DVD-Video folder\n"
@@ -47,26 +47,32 @@ const char *kConvertHelp =
     "                     an ISO image, read in place; may be given more than once\n"
     "  --info FILE        an info file (NAME_1.twk) that a rip left beside its VOB files: encode\n"
     "                     those VOB files without the disc\n"
+    "  -i INPUT, INPUT    the input without its option: --info for a name ending in .twk, else\n"
+    "                     --drive. A disc or file named here is read, or nothing is: never\n"
+    "                     another one\n"
     "\n"
     "Choices (each defaults to what the window shows after the scan or the info file):\n"
-    "  --chain N|ENTRY    program chain: its number in the scan's list (1 = first) or its entry,\n"
+    "  -c, --chain N|ENTRY  program chain: its number in the scan's list (1 = first) or its entry,\n"
     "                     e.g. \"VTS(01) PRG(1) 00:00:20.00 {20}\" (default: the longest)\n"
-    "  --audio N|ENTRY    audio track: its number in the chain's list or its entry\n"
+    "  -a, --audio N|ENTRY  audio track: its number in the chain's list or its entry\n"
     "  --format TEXT      video format: PAL or NTSC\n"
     "  --aspect TEXT      aspect ratio, e.g. \"4:3 625 line (PAL)\"\n"
     "  --quality TEXT     encoding quality: lowest, low, normal, high, highest, motion, or the\n"
     "                     window's text, e.g. \"High Quality (Slow)\" (Normal)\n"
-    "  --type TYPE        encoding type: VCD, XVCD, SVCD, XSVCD or DVD (VCD)\n"
+    "  -t, --type TYPE    encoding type: VCD, XVCD, SVCD, XSVCD or DVD (VCD)\n"
     "  --cd-type SIZE     CD size for XVCD/XSVCD: 74, 80, 99 or the window's text (74)\n"
     "  --cd-amount N      number of CDs for XVCD/XSVCD, 1 to 5 (1)\n"
     "  --split SIZE       file split for VCD/SVCD: none, 74, 80, 99 or the window's text (none)\n"
-    "  --folder FOLDER    output folder (default: the current folder; for --info, its folder)\n"
+    "  -o, --folder FOLDER  output folder (default: the current folder; for --info, its folder)\n"
     "  --name NAME        file name of the output (default: the disc's label or the info file's)\n"
-    "  --output TYPE      mpeg, image or rip, or the window's text: \"Make MPEG Files\",\n"
-    "                     \"Make Bin/Cue Image\", \"Only Rip Vob's\" (mpeg)\n"
+    "  --make KIND        what to make: mpeg, image or rip, or the window's text: \"Make MPEG\n"
+    "                     Files\", \"Make Bin/Cue Image\", \"Only Rip Vob's\" (mpeg); --output KIND\n"
+    "                     is the older spelling\n"
     "  --keep-temp        keep the intermediate files (Delete Temp Files unchecked)\n"
-    "  --overwrite        replace output files that exist already (without it the run refuses\n"
-    "                     to start and lists them)\n"
+    "  -y, --overwrite    replace output files that exist already\n"
+    "  -n, --no-overwrite never replace them: the run refuses to start and lists them\n"
+    "                     (without either, it asks \"Overwrite? [y/N]\" when standard input and\n"
+    "                     standard error are a terminal, and refuses otherwise)\n"
     "  --dry-run          print the run's plan and run nothing: every step with the command line\n"
     "                     it would start and the files it would write, the files it would write\n"
     "                     under their final names and those of them that exist now (it would\n"
@@ -74,10 +80,13 @@ const char *kConvertHelp =
     "  --verbose          also print every command line the run starts and every line the tools\n"
     "                     print\n"
     "  --quiet            print only the final message and errors\n"
+    "  -h, --help         this text\n"
+    "\n"
+    "A value may follow its option as the next argument or after '=' (--type=SVCD).\n"
     "\n"
     "With --type DVD the result is a DVD-Video folder (VIDEO_TS, beside AUDIO_TS) for a single-layer\n"
     "DVD-R: the film as it is when it fits, else re-encoded (steps 4 and 5) at the video bitrate\n"
-    "that fills the disc; --output image also makes its disc image NAME.iso (step 6).\n"
+    "that fills the disc; --make image also makes its disc image NAME.iso (step 6).\n"
     "\n"
     "While a step runs, one line shows its progress, speed and time left and the whole run's\n"
     "(updated in place on a terminal, a new line every 10% otherwise).\n"
@@ -87,9 +96,10 @@ const char *kConvertHelp =
     "The computer is never shut down from here (the window's Shutdown PC When Done).\n"
     "\n"
     "Exit status: 0 when the run completed; 1 when it was refused or a step failed (the message\n"
-    "on standard error); 2 for a usage error (a value that is not one of the option's choices,\n"
-    "a path that is not there); 128 + the signal's number when a signal stopped the run\n"
-    "(130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP).\n";
+    "on standard error); 2 for a usage error, before any work (a value that is not one of the\n"
+    "option's choices, a path that is not there, a --drive without a DVD-Video); 128 + the\n"
+    "signal's number when a signal stopped the run (130 for SIGINT, 143 for SIGTERM, 129 for\n"
+    "SIGHUP).\n";
 
 // Messages: the completion message on standard output, every other one on standard error.
 class ConvertDesktop : public CliDesktop {
@@ -113,24 +123,25 @@ public:
     }
 };
 
-// The run's steps and progress as lines: one line per step, its progress redrawn in place on a
-// terminal and a new line every 10% otherwise; the tools' own lines with --verbose.
+// The run's steps and progress as lines on standard error (standard output holds only results):
+// one line per step, its progress redrawn in place on a terminal and a new line every 10%
+// otherwise; the tools' own lines with --verbose.
 class RunPrinter {
 public:
     RunPrinter(const ConvertOptions &o, ConvertDesktop &desktop)
-        : options_(o), desktop_(desktop), tty_(::isatty(STDOUT_FILENO))
+        : options_(o), desktop_(desktop), tty_(::isatty(STDERR_FILENO))
     {}
     RunEvents events();
     void endLine()
     {
         if (midLine_)
-            std::printf("\n");
+            std::fputs("\n", stderr);
         midLine_ = false;
     }
 
 private:
     void figures(const std::string &stepText, const std::string &runText, int percent);
-    bool replaceExisting(const std::vector<std::string> &existing) const;
+    bool replaceExisting(const std::vector<std::string> &existing);
 
     const ConvertOptions &options_;
     ConvertDesktop &desktop_;
@@ -148,15 +159,15 @@ RunEvents RunPrinter::events()
             return;
         endLine();
         lastShown_ = -1;
-        std::printf("%s\n", name.c_str());
-        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", name.c_str());
+        std::fflush(stderr);
     };
     events.stepDone = [this, quiet](RunStepKind, const std::string &name) {
         if (quiet)
             return;
         endLine();
-        std::printf("%s: DONE\n", name.c_str());
-        std::fflush(stdout);
+        std::fprintf(stderr, "%s: DONE\n", name.c_str());
+        std::fflush(stderr);
     };
     events.figures = [this, quiet](const std::string &stepText, const std::string &runText, int percent) {
         if (!quiet)
@@ -167,19 +178,19 @@ RunEvents RunPrinter::events()
         if (!options_.verbose)
             return;
         endLine();
-        std::printf("    runs %s\n", commandLine.c_str());
-        std::fflush(stdout);
+        std::fprintf(stderr, "    runs %s\n", commandLine.c_str());
+        std::fflush(stderr);
     };
     events.toolLine = [this](const std::string &tool, const std::string &line) {
         if (!options_.verbose)
             return;
         endLine();
-        std::printf("    %s: %s\n", tool.c_str(), line.c_str());
-        std::fflush(stdout);
+        std::fprintf(stderr, "    %s: %s\n", tool.c_str(), line.c_str());
+        std::fflush(stderr);
     };
     events.message = [this](const std::string &, bool completion) {
         endLine();
-        std::fflush(stdout);
+        std::fflush(stderr);
         desktop_.nextIsCompletion = completion;
     };
     return events;
@@ -190,27 +201,40 @@ void RunPrinter::figures(const std::string &stepText, const std::string &runText
     const std::string line = "    " + stepText + (percent < 100 ? " (" + runText + ")" : "");
     if (tty_) {
         // Clear to the end of the line: the new text may be shorter than the old.
-        std::printf("\r%s\033[K", line.c_str());
+        std::fprintf(stderr, "\r%s\033[K", line.c_str());
         midLine_ = true;
     } else if (percent / 10 != lastShown_ / 10 || lastShown_ < 0) {
-        std::printf("%s\n", line.c_str());
+        std::fprintf(stderr, "%s\n", line.c_str());
     } else {
         return;
     }
     lastShown_ = percent;
-    std::fflush(stdout);
+    std::fflush(stderr);
 }
 
-bool RunPrinter::replaceExisting(const std::vector<std::string> &existing) const
+bool RunPrinter::replaceExisting(const std::vector<std::string> &existing)
 {
     if (options_.overwrite)
         return true;
-    std::string text = "tarnwick-cli convert: these files exist and would be replaced (give --overwrite to "
-                       "replace them):";
+    endLine();
+    // On a terminal, without -y or -n, the user is asked (as ffmpeg asks); elsewhere nobody is.
+    const bool ask = !options_.noOverwrite && ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO);
+    std::string text = "tarnwick-cli convert: these files exist and would be replaced";
+    text += ask ? ":" : " (give --overwrite to replace them):";
     for (const auto &e : existing)
         text += "\n    " + e;
     std::fprintf(stderr, "%s\n", text.c_str());
-    return false;
+    if (!ask)
+        return false;
+    std::fputs("Overwrite? [y/N] ", stderr);
+    std::fflush(stderr);
+    char answer[256] = {};
+    if (!std::fgets(answer, sizeof answer, stdin)) {
+        std::fputs("\n", stderr);
+        return false;
+    }
+    const std::string a = answer;
+    return a == "y\n" || a == "Y\n" || a == "yes\n" || a == "YES\n" || a == "Yes\n";
 }
 
 // The run's screen on the command line: the steps are printed through the run's events, messages
@@ -345,7 +369,7 @@ int runConvert(const std::vector<std::string> &args)
     }
     if (!CheckConvertPaths(o, error)) {
         std::fputs(error.c_str(), stderr);
-        return 1;
+        return 2;
     }
     catchStopSignals();
     // The user's relative paths mean the current folder (the options made them absolute); then
@@ -382,6 +406,7 @@ int runConvert(const std::vector<std::string> &args)
     CliRunScreen screen(platform, desktop);
     const RunResult result = RunJob(platform, screen, job, input.scan, printer.events());
     printer.endLine();
+    std::fflush(stderr);
     std::fflush(stdout);
     if (result.outcome == RunOutcome::Stopped && StopSignal())
         return 128 + StopSignal();

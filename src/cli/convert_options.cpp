@@ -9,10 +9,11 @@
 
 #include "common/disc_image.h"
 #include "run/file_name.h"
+#include "scan/chosen_discs.h"
 
 namespace tw::cli {
 
-const char *const kConvertUsageHint = "usage: tarnwick-cli convert [--drive FOLDER | --info FILE] [options]\n"
+const char *const kConvertUsageHint = "usage: tarnwick-cli convert [options] [DISC | FILE.twk]\n"
                                       "'tarnwick-cli convert --help' lists the options and their values.\n";
 
 namespace {
@@ -113,13 +114,32 @@ std::string badValue(const std::string &option, const std::string &value, const 
     return usageError(option + " \"" + value + "\": not one of " + choices);
 }
 
+// The options that take a value (of convert, and of scan, which takes a few of them).
+const std::vector<std::string> &valuedOptions()
+{
+    static const std::vector<std::string> valued = {"--drive",  "--info",    "--chain", "--audio",   "--format",
+                                                    "--aspect", "--quality", "--type",  "--cd-type", "--cd-amount",
+                                                    "--split",  "--folder",  "--name",  "--output",  "--make"};
+    return valued;
+}
+
+bool takesValue(const std::string &option)
+{
+    const auto &v = valuedOptions();
+    return std::find(v.begin(), v.end(), option) != v.end();
+}
+
+// The input's option: an info file (NAME_1.twk) is --info, anything else a disc (--drive).
+std::string inputOption(const std::string &path)
+{
+    return path.size() >= 4 && sameText(path.substr(path.size() - 4), ".twk") ? "--info" : "--drive";
+}
+
 // Each argument into its place: flags, valued options (each at most once), --drive folders.
 bool readArguments(const std::vector<std::string> &args, ConvertOptions &o, std::string &error)
 {
-    static const char *valued[] = {"--drive",  "--info",    "--chain", "--audio",   "--format",
-                                   "--aspect", "--quality", "--type",  "--cd-type", "--cd-amount",
-                                   "--split",  "--folder",  "--name",  "--output"};
-    static const char *flags[] = {"--keep-temp", "--verbose", "--quiet", "--overwrite", "--dry-run", "--help", "-h"};
+    static const char *flags[] = {"--keep-temp",    "--verbose", "--quiet", "--overwrite",
+                                  "--no-overwrite", "--dry-run", "--help",  "-h"};
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
         if (std::find_if(std::begin(flags), std::end(flags), [&](const char *f) { return a == f; }) !=
@@ -132,15 +152,15 @@ bool readArguments(const std::vector<std::string> &args, ConvertOptions &o, std:
                 o.quiet = true;
             else if (a == "--overwrite")
                 o.overwrite = true;
+            else if (a == "--no-overwrite")
+                o.noOverwrite = true;
             else if (a == "--dry-run")
                 o.dryRun = true;
             else
                 o.help = true;
             continue;
         }
-        const bool takesValue = std::find_if(std::begin(valued), std::end(valued),
-                                             [&](const char *v) { return a == v; }) != std::end(valued);
-        if (!takesValue) {
+        if (!takesValue(a)) {
             error = usageError((a.rfind('-', 0) == 0 ? "unknown option \"" : "unexpected argument \"") + a + "\"");
             return false;
         }
@@ -167,10 +187,13 @@ bool readArguments(const std::vector<std::string> &args, ConvertOptions &o, std:
                                            : a == "--name"      ? &o.name
                                                                 : &o.output;
         if (slot->has_value()) {
-            error = usageError(a + " is given twice");
+            error = usageError(slot == &o.output && a != o.outputOption ? "give --make or --output, not both"
+                                                                        : a + " is given twice");
             return false;
         }
         *slot = v;
+        if (slot == &o.output)
+            o.outputOption = a;
     }
     return true;
 }
@@ -184,6 +207,10 @@ bool checkCombinations(const ConvertOptions &o, std::string &error)
     }
     if (o.info && !o.drives.empty()) {
         error = usageError("give --drive or --info, not both");
+        return false;
+    }
+    if (o.overwrite && o.noOverwrite) {
+        error = usageError("give --overwrite (-y) or --no-overwrite (-n), not both");
         return false;
     }
     return true;
@@ -210,7 +237,7 @@ bool takeChoices(ConvertOptions &o, std::string &error)
             if ((!c.shortForm.empty() && sameText(v, c.shortForm)) || sameText(v, c.text))
                 found = &c;
         if (!found) {
-            error = badValue(co.name, *slot, choiceList(co));
+            error = badValue(&slot == &o.output ? o.outputOption : co.name, *slot, choiceList(co));
             return false;
         }
         slot = found->text;
@@ -245,13 +272,66 @@ bool takePathsAndName(ConvertOptions &o, std::string &error)
 
 } // namespace
 
+std::vector<std::string> LongForms(const std::vector<std::string> &args)
+{
+    static const std::pair<const char *, const char *> shortForms[] = {
+        {"-o", "--folder"},    {"-t", "--type"},         {"-c", "--chain"}, {"-a", "--audio"},
+        {"-y", "--overwrite"}, {"-n", "--no-overwrite"}, {"-h", "--help"}};
+    std::vector<std::string> out;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string a = args[i];
+        std::optional<std::string> value;
+        if (a.rfind("--", 0) == 0 && a.find('=') != std::string::npos) {
+            value = a.substr(a.find('=') + 1);
+            a.resize(a.find('='));
+        }
+        for (const auto &[shortForm, longForm] : shortForms)
+            if (a == shortForm)
+                a = longForm;
+        const bool input = a == "-i";
+        if (input || takesValue(a)) {
+            if (!value && i + 1 < args.size())
+                value = args[++i];
+            if (!value) {
+                out.push_back(input ? "--drive" : a); // the reader says that the value is missing
+                continue;
+            }
+            out.push_back(input ? inputOption(*value) : a);
+            out.push_back(*value);
+        } else if (value) {
+            out.push_back(a + "=" + *value); // an option without a value: the reader refuses it whole
+        } else if (a.empty() || a[0] != '-') {
+            out.push_back(inputOption(a));
+            out.push_back(a);
+        } else {
+            out.push_back(a);
+        }
+    }
+    return out;
+}
+
 bool ParseConvertOptions(const std::vector<std::string> &args, ConvertOptions &o, std::string &error)
 {
-    if (!readArguments(args, o, error))
+    if (!readArguments(LongForms(args), o, error))
         return false;
     if (o.help)
         return true;
     return checkCombinations(o, error) && takeChoices(o, error) && takePathsAndName(o, error);
+}
+
+bool CheckDrivePath(const std::string &command, const std::string &drive, std::string &error)
+{
+    const std::string me = "tarnwick-cli " + command + ": --drive \"" + drive + "\": ";
+    std::error_code ec;
+    if (!fs::exists(drive, ec) && !discPathExists(drive)) {
+        error = me + "no such file or folder.\n";
+        return false;
+    }
+    if (ChosenPathDiscRoot(drive).empty()) {
+        error = me + "no DVD-Video there (a VIDEO_TS folder with VTS_nn_n.VOB files, or an ISO image of one).\n";
+        return false;
+    }
+    return true;
 }
 
 bool CheckConvertPaths(const ConvertOptions &o, std::string &error)
@@ -259,18 +339,17 @@ bool CheckConvertPaths(const ConvertOptions &o, std::string &error)
     const std::string me = "tarnwick-cli convert: ";
     std::error_code ec;
     // A drive is a folder, a file in one (VIDEO_TS.IFO), an ISO image or a place inside one.
-    for (const std::string &d : o.drives) {
-        if (!fs::exists(d, ec) && !discPathExists(d)) {
-            error = me + "--drive \"" + d + "\": the folder does not exist.\n";
+    for (const std::string &d : o.drives)
+        if (!CheckDrivePath("convert", d, error)) {
+            error += kConvertUsageHint;
             return false;
         }
-    }
     if (o.info && !fs::is_regular_file(*o.info, ec)) {
-        error = me + "--info \"" + *o.info + "\": the file does not exist.\n";
+        error = me + "--info \"" + *o.info + "\": the file does not exist.\n" + kConvertUsageHint;
         return false;
     }
     if (o.folder && !fs::is_directory(*o.folder, ec)) {
-        error = me + "--folder \"" + *o.folder + "\": the folder does not exist.\n";
+        error = me + "--folder \"" + *o.folder + "\": the folder does not exist.\n" + kConvertUsageHint;
         return false;
     }
     return true;

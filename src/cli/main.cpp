@@ -9,7 +9,8 @@ namespace {
 
 void usage(std::FILE *to)
 {
-    std::fprintf(to, "usage: tarnwick-cli <command> [options]\n\ncommands:\n");
+    std::fprintf(to, "usage: tarnwick-cli <command> [options]\n"
+                     "       tarnwick-cli --version | --help\n\ncommands:\n");
     for (const auto &[name, c] : tw::cli::Subcommands())
         std::fprintf(to, "  %-10s %s\n", name.c_str(), c.summary.c_str());
     std::fprintf(to, "\n'tarnwick-cli <command> --help' describes a command's options.\n");
@@ -28,6 +29,10 @@ int main(int argc, char **argv)
     const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         usage(stdout);
+        return 0;
+    }
+    if (name == "--version" || name == "-v") {
+        std::printf("tarnwick-cli %s\n", TARNWICK_VERSION);
         return 0;
     }
     const auto it = commands.find(name);

@@ -18,7 +18,7 @@ namespace tw::cli {
 namespace {
 
 const char *kScanHelp =
-    "usage: tarnwick-cli scan [--drive DISC]... [--type TYPE] [--cd-type SIZE] [--cd-amount N] [--json]\n"
+    "usage: tarnwick-cli scan [--drive DISC | DISC]... [--type TYPE] [--cd-type SIZE] [--cd-amount N] [--json]\n"
     "\n"
     "Scans the first drive that holds a DVD-Video disc (mounted optical drives, then the folders\n"
     "in TARNWICK_DRIVES) like the Scan DVD button and prints the result:\n"
@@ -32,17 +32,23 @@ const char *kScanHelp =
     "  Audio Bitrate: 224\n"
     "\n"
     "Options:\n"
-    "  --drive DISC      take DISC as a drive, before TARNWICK_DRIVES: a DVD-Video folder (the\n"
+    "  -i, --drive DISC  take DISC as a drive, before TARNWICK_DRIVES: a DVD-Video folder (the\n"
     "                    folder holding VIDEO_TS, VIDEO_TS itself or its VIDEO_TS.IFO) or an\n"
-    "                    ISO image, read in place; may be given more than once\n"
-    "  --type TYPE       encoding type for the bitrates: VCD, XVCD, SVCD, XSVCD or DVD (VCD)\n"
+    "                    ISO image, read in place; may be given more than once, and without\n"
+    "                    the option (tarnwick-cli scan DISC)\n"
+    "  -t, --type TYPE   encoding type for the bitrates: VCD, XVCD, SVCD, XSVCD or DVD (VCD)\n"
     "  --cd-type SIZE    CD size for XVCD/XSVCD: 74, 80, 99 or the window's text (74)\n"
     "  --cd-amount N     number of CDs for XVCD/XSVCD, 1 to 5 (1)\n"
     "  --json            print the whole scan as one JSON object instead: every chain described\n"
     "                    (picture, audio and subpicture streams, chapters); see docs/scan-json.md\n"
+    "  -h, --help        this text\n"
+    "\n"
+    "A value may follow its option as the next argument or after '=' (--type=SVCD). The result\n"
+    "goes to standard output, every message to standard error.\n"
     "\n"
     "Exit status: 0 when the disc gave chains; 1 with the message on standard error otherwise;\n"
-    "2 for a usage error.\n";
+    "2 for a usage error (an unknown option or value, a --drive that is not there or holds no\n"
+    "DVD-Video: a disc named here is read or nothing is).\n";
 
 struct ScanOptions {
     std::vector<std::string> drives;
@@ -53,9 +59,10 @@ struct ScanOptions {
 };
 
 // The options; false with the message of a usage error.
-bool readScanOptions(const std::vector<std::string> &args, ScanOptions &o, bool &help, std::string &error)
+bool readScanOptions(const std::vector<std::string> &given, ScanOptions &o, bool &help, std::string &error)
 {
     ConvertOptions choices; // --type, --cd-type and --cd-amount take the values convert takes
+    const std::vector<std::string> args = LongForms(given);
     std::vector<std::string> rest;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
@@ -127,6 +134,12 @@ int runScan(const std::vector<std::string> &args)
         std::fputs(kScanHelp, stdout);
         return 0;
     }
+    // A disc named on the command line is read, or nothing: never another (a remembered) one.
+    for (const std::string &d : o.drives)
+        if (!CheckDrivePath("scan", d, error)) {
+            std::fprintf(stderr, "%s'tarnwick-cli scan --help' lists the options.\n", error.c_str());
+            return 2;
+        }
     PutDrivesFirst(o.drives);
     LinuxPlatform platform;
     // Every step keeps its scratch files there: without one, stop before anything starts.

@@ -8,6 +8,13 @@
 
 namespace tw {
 
+namespace {
+
+// The shortest time a speed is measured over.
+constexpr double kMinSpeedSeconds = 1.0;
+
+} // namespace
+
 double RunStepWeight(RunStepKind kind, Quality quality)
 {
     switch (kind) {
@@ -145,9 +152,15 @@ RunFigures RunProgress::figures() const
         f.stepSecondsLeft = (1 - frac) / perSecond;
         const double film = done * filmSeconds_;
         const RunStepKind kind = steps_[current_].kind;
-        if (kind == RunStepKind::Encode && frameRate_ > 0)
+        // A speed measured over less than a second is mostly the tool's output arriving in one
+        // burst ("265692x"); steps that write a batch list, an image or a disc structure have no
+        // timeline to be fast along.
+        const bool timeline =
+            kind == RunStepKind::Rip || kind == RunStepKind::FrameServer || kind == RunStepKind::Audio;
+        const bool measured = seconds >= kMinSpeedSeconds;
+        if (measured && kind == RunStepKind::Encode && frameRate_ > 0)
             f.framesPerSecond = film * frameRate_ / seconds;
-        else if (kind != RunStepKind::BatchList && filmSeconds_ > 0)
+        else if (measured && timeline && filmSeconds_ > 0)
             f.realTime = film / seconds;
     }
 

@@ -9,7 +9,9 @@
 // this machine and this disc rather than the table.
 //
 // Speeds are given where they mean something: frames per second for the encoder, and how many
-// seconds of the film pass per second of work ("x real time") for the other tools.
+// seconds of the film pass per second of work ("x real time") for the tools that go along the
+// film's timeline (rip, frame server, audio); none for the batch list, the image or the DVD
+// authoring, and none before a step has been measured over a second.
 #pragma once
 #include "run/conversion_job.h"
 #include <functional>

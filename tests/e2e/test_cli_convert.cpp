@@ -37,13 +37,13 @@ TEST(CliConvert, MpegVcdPalShowsTheStepsAndLeavesOnlyWhatStays)
                                  "Step 5: Encodeing Video With TMPGEnc"};
     size_t at = 0;
     for (const auto &s : steps) {
-        at = r.out.find(s + "\n", at);
-        ASSERT_NE(at, std::string::npos) << s << "\n" << r.out;
-        at = r.out.find(s + ": DONE\n", at);
-        ASSERT_NE(at, std::string::npos) << s << "\n" << r.out;
+        at = r.err.find(s + "\n", at);
+        ASSERT_NE(at, std::string::npos) << s << "\n" << r.err;
+        at = r.err.find(s + ": DONE\n", at);
+        ASSERT_NE(at, std::string::npos) << s << "\n" << r.err;
     }
-    EXPECT_FALSE(has(r.out, "Step 6"));
-    EXPECT_TRUE(has(r.out, "    TMPGEnc 100%\n")) << r.out;
+    EXPECT_FALSE(has(r.err, "Step 6"));
+    EXPECT_TRUE(has(r.err, "    TMPGEnc 100%\n")) << r.err;
     EXPECT_TRUE(has(r.out, "Process Complete, Your new Mpeg File(s) are located in " + out.string() +
                                "/\n\nNOTE:\nTo burn to CD-R"))
         << r.out;
@@ -72,7 +72,7 @@ TEST(CliConvert, SvcdNtscImageWithChaptersAndAHostileName)
                                       << "--folder" << q(out) << "--name" << QString::fromStdString(name),
                        base);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(has(r.out, "Step 6: Creating Bin/Cue Files: DONE\n"));
+    EXPECT_TRUE(has(r.err, "Step 6: Creating Bin/Cue Files: DONE\n"));
     EXPECT_TRUE(has(r.out, "Process Complete, Your new Bin/Cue Image(s) are located in " + out.string() + "/\n"));
     EXPECT_EQ(names(out),
               (std::vector<std::string>{"CellTimes.txt", "Riped_1.twk", name + ".bin", name + ".cue", name + ".mpg"}));
@@ -133,16 +133,15 @@ TEST(CliConvert, OnlyRipVobsThenEncodeFromItsInfoFile)
                                        << "--folder" << q(out) << "--name"
                                        << "Saved");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(has(r.out, "Step 1: Ripping Files With vStrip: DONE\nProcess Complete, Your new Vob File(s) are "
-                           "located in " +
-                               out.string() + "/\n"))
+    EXPECT_TRUE(has(r.err, "Step 1: Ripping Files With vStrip: DONE\n")) << r.err;
+    EXPECT_EQ(r.out.rfind("Process Complete, Your new Vob File(s) are located in " + out.string() + "/\n", 0), 0U)
         << r.out;
     EXPECT_EQ(names(out), (std::vector<std::string>{"CellTimes.txt", "Saved.d2v", "Saved_1.twk", "Saved_1.vob"}));
 
     // Later, from another folder and without the disc.
     r = cli(app(), {"convert", "--info", "Saved_1.twk", "--output", "image"}, out);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_FALSE(has(r.out, "Step 1"));
+    EXPECT_FALSE(has(r.err, "Step 1"));
     EXPECT_EQ(names(out), (std::vector<std::string>{"CellTimes.txt", "Saved.bin", "Saved.cue", "Saved.d2v", "Saved.mpg",
                                                     "Saved_1.twk", "Saved_1.vob"}));
     EXPECT_EQ(entryCount(out / "Saved.cue"), 4);
@@ -151,19 +150,16 @@ TEST(CliConvert, OnlyRipVobsThenEncodeFromItsInfoFile)
 TEST(CliConvert, RefusalsExitWithTheirMessage)
 {
     const fs::path out = testenv::freshDir("cli-refuse");
-    const fs::path empty = testenv::freshDir("cli-refuse-empty");
     struct Case {
         QStringList args;
         std::string message;
     } cases[] = {
-        {{"convert", "--drive", q(empty), "--folder", q(out)}, "There is no Program Chain Selected\n"},
         {from("pal169") << "--chain"
                         << " "
                         << "--folder" << q(out),
          "There is no Program Chain Selected\n"},
         {from("noaudio") << "--folder" << q(out),
          "There is no audio track with this program chain or no audio track has been selected\n"},
-        {from("pal169") << "--folder" << q(out / "gone"), "does not exist."},
     };
     for (const auto &c : cases) {
         const auto r = cli(app(), c.args);
@@ -220,8 +216,8 @@ TEST(CliConvert, AToolThatLeavesNothingStopsTheRunAtItsStep)
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(has(r.err, "ERROR: " + c.step + " stopped.\n")) << r.err;
         EXPECT_TRUE(has(r.err, "stand-in: cannot go on, giving up\n")) << r.err;
-        EXPECT_TRUE(has(r.out, c.step + "\n")) << r.out;
-        EXPECT_FALSE(has(r.out, c.step + ": DONE"));
+        EXPECT_TRUE(has(r.err, c.step + "\n")) << r.err;
+        EXPECT_FALSE(has(r.err, c.step + ": DONE"));
         EXPECT_FALSE(has(r.out, "Process Complete"));
         for (const auto &g : c.gone)
             EXPECT_FALSE(fs::exists(base / "out" / g)) << g;
@@ -316,7 +312,7 @@ TEST(CliConvert, AStepIsJudgedByHowItsToolEndedAndWhatItWrote)
             EXPECT_NE(found, std::string::npos) << s << "\n" << r.err;
             at = found == std::string::npos ? at : found;
         }
-        EXPECT_FALSE(has(r.out, c.step + ": DONE"));
+        EXPECT_FALSE(has(r.err, c.step + ": DONE"));
         EXPECT_FALSE(has(r.out + r.err, "Process Complete"));
         for (const auto &g : c.gone)
             EXPECT_FALSE(fs::exists(base / "out" / g)) << g;
@@ -328,7 +324,7 @@ TEST(CliConvert, AStepIsJudgedByHowItsToolEndedAndWhatItWrote)
 
 // Every value is checked against the choices its help lists before any work: a wrong one is a
 // usage error (exit 2) naming the option, the value and the choices, followed by a short hint
-// instead of the whole help. Paths that are not there are refused (exit 1) by their name.
+// instead of the whole help. So is a path that is not there, or a --drive without a DVD-Video.
 TEST(CliConvert, EveryValueIsCheckedBeforeAnyWork)
 {
     const fs::path out = testenv::freshDir("cli-values");
@@ -362,12 +358,12 @@ TEST(CliConvert, EveryValueIsCheckedBeforeAnyWork)
         {{"--colour", "red"}, 2, "unknown option \"--colour\"\n"},
         {{"--type"}, 2, "--type needs a value\n"},
         {{"--quiet", "--verbose"}, 2, "give --quiet or --verbose, not both\n"},
-        {{"--drive", "/nonexistent"}, 1, "--drive \"/nonexistent\": the folder does not exist.\n", false},
+        {{"--drive", "/nonexistent"}, 2, "--drive \"/nonexistent\": no such file or folder.\n", false},
         {{"--drive", q(out), "--folder", q(out)},
-         1,
-         "--drive \"" + out.string() + "\": no DVD-Video there (a VIDEO_TS folder with VTS_nn_n.VOB files)\n",
+         2,
+         "--drive \"" + out.string() + "\": no DVD-Video there (a VIDEO_TS folder with VTS_nn_n.VOB files",
          false},
-        {from("pal169").mid(1) << "--folder" << q(out / "gone"), 1,
+        {from("pal169").mid(1) << "--folder" << q(out / "gone"), 2,
          "--folder \"" + (out / "gone").string() + "\": the folder does not exist.\n", false},
     };
     for (const auto &c : cases) {
@@ -381,7 +377,7 @@ TEST(CliConvert, EveryValueIsCheckedBeforeAnyWork)
         }
         EXPECT_FALSE(has(r.err, "--keep-temp")) << "the whole help";
         EXPECT_FALSE(has(r.err, "\"..\" button")) << r.err;
-        EXPECT_FALSE(has(r.out, "Step 1")) << r.out;
+        EXPECT_FALSE(has(r.err, "Step 1")) << r.err;
     }
     EXPECT_TRUE(names(out).empty());
     fs::remove_all(out);
@@ -411,12 +407,12 @@ TEST(CliConvert, ExistingOutputsAreReplacedOnlyWithOverwrite)
                                (out / "Saved_1.vob").string() + "\n    " + (out / "Saved.d2v").string() + "\n    " +
                                (out / "Saved_1.twk").string() + "\n"))
         << r.err;
-    EXPECT_FALSE(has(r.out, "Step 1")) << r.out;
+    EXPECT_FALSE(has(r.err, "Step 1")) << r.err;
     EXPECT_EQ(fs::last_write_time(out / "Saved_1.vob"), stamp);
 
     r = rip({"--overwrite", "--quiet"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_FALSE(has(r.out, "Step 1")) << r.out; // --quiet: only the final message
+    EXPECT_FALSE(has(r.err, "Step 1")) << r.err; // --quiet: only the final message
     EXPECT_TRUE(has(r.out, "Process Complete, Your new Vob File(s) are located in")) << r.out;
     EXPECT_EQ(readFile(out / "Saved_1.vob"), vob);
 
@@ -490,7 +486,7 @@ TEST(CliConvert, TheDryRunIsWhatTheRunThenDoes)
 
         const auto r = cli(app(), QStringList(args) << "--verbose");
         ASSERT_EQ(r.status, 0) << r.out << r.err;
-        EXPECT_EQ(linesAfter(r.out, "    runs "), planned);
+        EXPECT_EQ(linesAfter(r.err, "    runs "), planned);
         std::vector<std::string> files;
         for (const char *heading : {"Files it would write:", "Work files:"})
             for (const auto &p : section(dry.out, heading))
@@ -614,7 +610,7 @@ TEST(CliConvert, ASignalStopsTheRunAndLeavesNothingPartial)
             size_t atStop = 0;
             for (int i = 0; i < 6000 && p.state() != QProcess::NotRunning; ++i) {
                 p.waitForReadyRead(10);
-                out += p.readAllStandardOutput().toStdString();
+                out += p.readAllStandardError().toStdString(); // the steps and their progress
                 const bool toolBusy = c.script.empty()
                                           ? has(out, "    TMPGEnc 10%")
                                           : fs::exists(base / "tool.pid") && fs::exists(base / "helper.pid");
@@ -625,17 +621,18 @@ TEST(CliConvert, ASignalStopsTheRunAndLeavesNothingPartial)
                     break;
                 }
             }
-            ASSERT_TRUE(sent) << out << p.readAllStandardError().toStdString();
+            ASSERT_TRUE(sent) << out;
             ASSERT_TRUE(p.waitForFinished(60000));
-            out += p.readAllStandardOutput().toStdString();
-            const std::string err = p.readAllStandardError().toStdString();
+            out += p.readAllStandardError().toStdString();
+            const std::string err = out;
+            const std::string results = p.readAllStandardOutput().toStdString();
             EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(p.exitCode(), 128 + sig) << err;
             EXPECT_TRUE(has(err, "Conversion stopped\n")) << err;
             EXPECT_FALSE(has(out, c.step + ": DONE")) << out;
             // The stopped step's tool may report its end as it goes: no 100% is shown for it.
             EXPECT_FALSE(has(out.substr(atStop), " 100%")) << out;
-            EXPECT_FALSE(has(out + err, "Process Complete"));
+            EXPECT_FALSE(has(results + err, "Process Complete"));
             EXPECT_FALSE(has(err, "ERROR")) << err;
             for (const auto &g : c.gone)
                 EXPECT_FALSE(fs::exists(base / "out" / g)) << g;

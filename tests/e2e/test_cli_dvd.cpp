@@ -93,7 +93,7 @@ TEST(CliDvd, FilmTooBigIsReencodedToFillTheDiscAuthoredWithItsChaptersAndImaged)
     for (const char *step :
          {"Step 4: Create a TMPGEnc .tbe File: DONE\n", "Step 5: Encodeing Video With TMPGEnc: DONE\n",
           "Step 6: Creating the DVD Image File: DONE\n"})
-        EXPECT_TRUE(has(r.out, step)) << step << r.out;
+        EXPECT_TRUE(has(r.err, step)) << step << r.err;
     EXPECT_TRUE(has(r.out, "Process Complete, Your new DVD-Video Folder is located in " + out.string() +
                                "/VIDEO_TS\nand its disc image is " + out.string() + "/Dense.iso\n"))
         << r.out;
@@ -126,7 +126,7 @@ TEST(CliDvd, FilmTooBigIsReencodedToFillTheDiscAuthoredWithItsChaptersAndImaged)
                                       << "Dense",
                         {}, {{"TARNWICK_DVD_CAPACITY", QString::number(kSmallDisc)}});
     ASSERT_EQ(r2.status, 0) << r2.out << r2.err;
-    EXPECT_FALSE(has(r2.out, "Step 6"));
+    EXPECT_FALSE(has(r2.err, "Step 6"));
     EXPECT_TRUE(has(r2.out, "Burn the VIDEO_TS folder")) << r2.out;
     EXPECT_EQ(titles(out2), (std::vector<std::string>{"20 4"}));
     EXPECT_FALSE(fs::exists(out2 / "Dense.iso"));
@@ -144,8 +144,8 @@ TEST(CliDvd, FilmThatFitsIsAuthoredAsItIsAndImaged)
                                              << "--folder" << q(out) << "--name"
                                              << "Film");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_FALSE(has(r.out, "Step 4")) << r.out;
-    EXPECT_TRUE(has(r.out, "Step 6: Creating the DVD Image File: DONE\n")) << r.out;
+    EXPECT_FALSE(has(r.err, "Step 4")) << r.err;
+    EXPECT_TRUE(has(r.err, "Step 6: Creating the DVD Image File: DONE\n")) << r.err;
     EXPECT_TRUE(has(r.out, "The film fits a single-layer DVD as it is, so it was not re-encoded.")) << r.out;
     EXPECT_EQ(titles(out), (std::vector<std::string>{"20 4"}));
     EXPECT_EQ(titles(out / "Film.iso"), (std::vector<std::string>{"20 4"}));

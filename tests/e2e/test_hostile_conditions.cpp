@@ -84,7 +84,7 @@ TEST(HostileConditions, LongestNameGivesImagesAndOneByteMoreIsRefused)
                                   << "--folder" << q(out) << "--name" << QString::fromStdString(name + "L"));
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(has(r.err, "may have at most 238 bytes")) << r.err;
-    EXPECT_FALSE(has(r.out, "Step 1")) << r.out;
+    EXPECT_FALSE(has(r.err, "Step 1")) << r.err;
     EXPECT_TRUE(names(out).empty());
     fs::remove_all(out);
 }

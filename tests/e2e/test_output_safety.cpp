@@ -90,7 +90,7 @@ TEST(OutputSafety, TheDiscBeingConvertedIsNeverAnOutput)
             const auto r = cli(app(), args);
             EXPECT_EQ(r.status, 1) << r.out << r.err;
             EXPECT_TRUE(has(r.err, "would replace or lie inside the disc being converted")) << r.err;
-            EXPECT_FALSE(has(r.out, "Step 1")) << r.out;
+            EXPECT_FALSE(has(r.err, "Step 1")) << r.err;
             EXPECT_EQ(contents(base), before);
         }
     fs::remove_all(base);
@@ -135,7 +135,7 @@ TEST(OutputSafety, ALinkAtAFinalNameIsReplacedNeverWrittenThrough)
         auto r = cli(app(), args);
         EXPECT_EQ(r.status, 1) << r.out << r.err;
         EXPECT_TRUE(has(r.err, listed + "\n")) << r.err;
-        EXPECT_FALSE(has(r.out, "Step 1")) << r.out;
+        EXPECT_FALSE(has(r.err, "Step 1")) << r.err;
         EXPECT_EQ(contents(outside), elsewhere);
 
         r = cli(app(), QStringList(args) << "--overwrite");
@@ -167,7 +167,7 @@ TEST(OutputSafety, OneRunAtATimePerOutputName)
     EXPECT_TRUE(has(r.err, "Another run of Tarnwick (process " + std::to_string(::getpid()) +
                                ") is writing \"FILM\" into " + out.string()))
         << r.err;
-    EXPECT_FALSE(has(r.out, "Step 1")) << r.out;
+    EXPECT_FALSE(has(r.err, "Step 1")) << r.err;
 
     tw::OutputLock other;
     EXPECT_TRUE(other.take(out.string(), "Other", error)) << error;

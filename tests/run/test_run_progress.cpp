@@ -80,6 +80,36 @@ TEST(RunProgress, TheEncoderCountsFramesPerSecond)
     EXPECT_FALSE(f.realTime);
 }
 
+// A speed is shown only where it means something: not for a step measured over a moment (the
+// tool's lines arriving in one burst), nor for steps without a timeline to go along.
+TEST(RunProgress, SpeedsOnlyWhereTheyMeanSomething)
+{
+    struct Case {
+        RunStepKind kind;
+        double seconds;
+        bool speed;
+    } cases[] = {
+        {RunStepKind::FrameServer, 0.0001, false},
+        {RunStepKind::FrameServer, 2, true},
+        {RunStepKind::Rip, 0.5, false},
+        {RunStepKind::Encode, 0.01, false},
+        {RunStepKind::Image, 5, false},
+        {RunStepKind::Authoring, 5, false},
+        {RunStepKind::BatchList, 5, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        Clocked clock;
+        RunProgress p({{c.kind, 1}}, 20, 25, clock.clock());
+        p.startStep(c.kind);
+        clock.now += c.seconds;
+        p.toolPercent(79);
+        const RunFigures f = p.figures();
+        EXPECT_EQ(f.realTime.has_value() || f.framesPerSecond.has_value(), c.speed);
+        EXPECT_TRUE(f.stepSecondsLeft); // the time left is still worked out
+    }
+}
+
 TEST(RunProgress, AStepOfSeveralToolsSharesItEqually)
 {
     Clocked c;

@@ -25,6 +25,9 @@ Result cli(const QStringList &args, const QString &drives = {})
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("TARNWICK_DRIVES", drives);
     env.insert("LC_ALL", "C");
+    // Settings of its own: no disc remembered by an earlier start.
+    static const fs::path config = testenv::freshDir("cli-scan-config");
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.string()));
     p.setProcessEnvironment(env);
     p.start(QString::fromStdString((testenv::appDir() / "tarnwick-cli").string()), args);
     p.waitForFinished(60000);
@@ -76,7 +79,8 @@ TEST(CliScan, TheDriveVariableAndTheEncodingChoices)
 TEST(CliScan, NoDiscAndBadUsage)
 {
     const auto dir = testenv::freshDir("cli-nodisc");
-    auto r = cli({"scan", "--drive", QString::fromStdString(dir.string())});
+    // No drive holds a disc: the window's message. (A --drive without one is a usage error.)
+    auto r = cli({"scan"}, QString::fromStdString(dir.string()));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "No DVD Disc Found\n");
