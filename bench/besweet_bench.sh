@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Benchmark: our BeSweet against ffmpeg doing the same conversions of the same DVD audio.
 # Usage: bench/besweet_bench.sh [APP_DIR] [DISCS_DIR]
 #   APP_DIR    the application folder holding BeSweet/besweet (default: build/app)

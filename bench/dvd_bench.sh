@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shrinking a DVD's video to a size, by every means at hand: our re-encode (TMPGEnc's DVD job:
 # MPEG-2 720x576, two passes at the average rate that gives the size), our requantiser
 # (m2vshrink), Debian's M2VRequantiser, and `ffmpeg -target pal-dvd` at the same average rate in

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Our TMPGEnc against `ffmpeg -target pal-vcd|pal-svcd` and mjpegtools' mpeg2enc, on the natural
 # benchmark film (bench/make_natural_film.sh: photographs with pans, zooms, cuts, crossfades,
 # grain): speed, CPU use, PSNR and SSIM of each of the six motion-search names, VCD and SVCD.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Authors the natural-looking benchmark films as DVD-Video folders: the photographs of Debian's
 # mate-backgrounds package (nature/) as a film of slow pans and zooms, hard cuts and crossfades,
 # light film grain and a soundtrack (chords over a little noise), coded as ffmpeg's DVD target

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # How good the time-left figures are: one whole "Make Bin/Cue Image" VCD run through tarnwick-cli
 # on a 3-minute PAL disc, with standard output on a terminal (so every percent redraws the
 # progress line), each redraw time-stamped. It reports

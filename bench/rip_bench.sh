@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Benchmark: vStrip's rip of one chain against a plain copy (cat) of the title set's VOB bytes.
 # Usage: bench/rip_bench.sh [APP_DIR] [DISCS_DIR]
 #   APP_DIR    the application folder holding vStrip (default: build/app)

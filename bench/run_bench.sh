@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The whole conversion run against the bare peer pipeline, on the natural benchmark film
 # (bench/make_natural_film.sh: photographs with pans, zooms, cuts, crossfades and grain).
 #

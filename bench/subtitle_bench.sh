@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What burning subtitles in costs TMPGEnc: the natural-looking PAL film (bench/make_natural_film.sh)
 # given a subtitle stream (spumux: one unit every 4 s, shown 2.6 s, two lines of word-like white
 # blocks, 600x96, at the foot of the picture: subtitles on screen two thirds of the time), ripped by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The work TMPGEnc's subtitle burn-in adds to each picture, measured alone: every served frame of a
 // project (a .d2v whose Unit lines name the units to burn) is handed to the burner as the encoder
 // hands it (a picture shared with the decoder, so it is copied before it is drawn on), and the CPU

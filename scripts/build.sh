@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds Tarnwick into ./build (the application folder is build/app).
 #   scripts/build.sh             everything: the program, its tools and the tests (./test.sh)
 #   scripts/build.sh --program   the program, tarnwick-cli and their tools only (./run.sh): the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the Debian package from end to end, as a user would meet it: builds it with CPack,
 # checks it with lintian (an error fails; its warnings are shown), checks its programs are
 # stripped, installs it with apt-get, checks the desktop entry, the metainfo and the manual pages of the

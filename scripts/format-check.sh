@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that every C and C++ source follows the repository's .clang-format; lists the files that
 # do not and exits non-zero. To fix: clang-format -i <file>.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Tarnwick needs. Idempotent: only packages that are missing are
 # installed (with sudo when not run as root).
 #   scripts/install-deps.sh          what building and running the program need (./run.sh)

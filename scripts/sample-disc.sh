@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Authors Tarnwick's own sample disc: a small, real DVD-Video folder (30 s of PAL 4:3 test
 # picture with a tone, AC3 audio, chapters every 10 s), made with ffmpeg and dvdauthor, so that
 # the program can be tried on a machine without a DVD drive.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Tarnwick with AddressSanitizer and UndefinedBehaviorSanitizer into ./build-asan and runs
 # the tests there: the unit tests, the tool tests (the IFO fuzz test among them) and the
 # end-to-end runs (every test program and every tool they start carries the sanitizers). A report from any process fails the run, even one

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the built program from its application folder.
 #
 # On a machine without a DVD drive (no optical drive in /sys/block) and without TARNWICK_DRIVES

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs clang-tidy (the checks of .clang-tidy) over every source of the program (src/), its tools
 # (tools/) and the tests (tests/), using the compile commands of the build in ./build (configured
 # here with them exported). Any finding is an error: the script then exits non-zero.

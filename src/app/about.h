@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About window's texts and links. The product's web address, the payment service's address
 // and the payment account are remembered settings (application Tarnwick108, section About,
 // keys "WebAddress", "PaymentAddress", "PaymentAccount") with defaults of our own.

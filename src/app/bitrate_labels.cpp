@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/bitrate_labels.h"
 
 #include "base/text.h"

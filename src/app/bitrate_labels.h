@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bitrate labels of the window (xvcd_video_bitrate, xvcd_audio_bitrate) kept up to date
 // with the CD type, CD amount, encoding type and chain.
 #pragma once

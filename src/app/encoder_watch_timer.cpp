@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/encoder_watch_timer.h"
 
 #include "run/encoder_watch.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encoder watch on the window's Timer1: armed around the encoder, it closes the encoder's
 // window once the last MPEG file is complete.
 #pragma once

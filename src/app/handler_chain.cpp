@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A chain picked from the list: its details, then the bitrates (see scan/chain_details.h).
 #include "app/handlers.h"
 #include "app/scan_controller.h"

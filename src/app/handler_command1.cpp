@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RIP IT: the conversion run (see app/run_conversion.h). During a run the button reads "Stop" and
 // a click stops the run at once, with no question (Quit and Escape ask first). A text typed into
 // a list that is none of its choices is refused before anything runs (app/typed_choices.h). A

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scan DVD (see scan/chain_scan.h).
 #include "app/handlers.h"
 #include "app/scan_controller.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ".." beside "Input From": an info file (see app/info_file.h), or a disc on the hard disk, a
 // DVD-Video folder (its VIDEO_TS.IFO, the folder or its VIDEO_TS) or an ISO image (see
 // scan/chosen_discs.h), which is then scanned like a disc in a drive.

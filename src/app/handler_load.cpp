@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up of the main window (see app/startup.h).
 #include "app/handlers.h"
 #include "app/startup.h"

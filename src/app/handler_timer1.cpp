@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encoder watch's tick (see run/encoder_watch.h).
 #include "app/encoder_watch_timer.h"
 #include "app/handlers.h"

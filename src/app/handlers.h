@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The event handlers of the main window, the About window and the start-up, as free functions
 // over the window state. The Qt window calls exactly these: after pulling the user's edits into
 // the MainForm it calls the handler, then pushes the state back to the widgets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The handlers of the main window's own choices and of the About window.
 #include "app/about.h"
 #include "app/bitrate_labels.h"

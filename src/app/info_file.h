@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The info file a rip leaves beside its VOB files (<stem>_1.twk): five lines, CR LF after each,
 // holding the texts of Chain, Combo1, Combo2, Combo4 and Text1 at the time of the rip. Loading
 // it (Command7) gives the window those choices back and makes the rip the run's input.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's controls with their initial texts, lists, places and tooltips.
 #include "app/main_form.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's state: one plain object whose members carry the control names of the
 // window. All logic reads and writes this object, never a widget; the Qt window (src/ui)
 // mirrors it: it pushes the state into the widgets whenever `refresh` is called and pulls the

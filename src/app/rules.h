@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's own rules: the output-type rule, the encoding-type rule, the file-name
 // check, the output folder, Help, and the About and Scan windows.
 #pragma once

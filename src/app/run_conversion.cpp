@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/run_conversion.h"
 
 #include "app/encoder_watch_timer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RIP IT in the window: the conversion job built from the window's choices (window_job.h) and
 // run (run/conversion_run.h) with the window as its screen: the step labels and DONE marks, the
 // progress caption and bar, the title, the encoder watch on Timer1, and the frozen controls.

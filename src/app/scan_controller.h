@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disc scan as the window shows it: the Scan window while it runs, the chain list, the
 // details of the chosen chain, the messages of a scan that found nothing.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The input the window program is started with (`tarnwick PATH`, as a file manager opens a disc
 // image, a DVD-Video folder or an info file with it): MainForm::startInput, taken by the start-up.
 #pragma once

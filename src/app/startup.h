@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up and end of the main window: the install-folder test, the frame-server plug-in
 // registration, the remembered settings and the first disc scan with the controls locked.
 #pragma once

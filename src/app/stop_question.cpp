@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/stop_question.h"
 
 #include "platform/stop_request.h"

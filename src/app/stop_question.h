@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stopping a run from the window: Quit, the window's close box and Escape all ask the same
 // question while a run is under way; Yes asks the run to stop (see platform/stop_request.h).
 // RIP IT reads "Stop" during a run and stops it without a question.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lists of the window can be typed in. RIP IT takes a list's text only when it is one of the
 // list's choices: "FOO" as the encoding type is refused at once, naming the list and its
 // choices, and nothing is run or written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion job of the window: the texts of its boxes as RIP IT finds them, parsed once
 // into typed values. A text that is none of its box's choices (a typed "FOO" as the encoding
 // type, "pal" as the video format) is refused here, naming the box and its choices, before

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File names found without regard to letter case: the program writes "Riped.d2v" and reads
 // "riped.d2v", and a disc's VIDEO_TS keeps its own spelling.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fixed list of choices: each typed value with the text the window's list shows for it. One
 // table serves both ways: a text read from the window or an option becomes the value, and the
 // value gives its text back (for the files that record it and for messages).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers as the program's files and texts hold them: half-to-even rounding, whole numbers.
 #pragma once
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text helpers every part of the program uses: blanks trimmed, ASCII letter case ignored.
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole files: written complete or not at all, read in one piece. Files that other programs
 // read (the batch list, the cell times file, the VCDImager descriptions, the info file) are
 // written this way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarnwick-cli: a headless front end to the same scan, job and run as the desktop program. Each
 // subcommand lives in its own source file and registers itself here:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarnwick-cli convert: reads the disc or the info file as the window does, builds the conversion
 // job from the options, and runs it as RIP IT does.
 #include <QDir>

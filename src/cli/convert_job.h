@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion job of `tarnwick-cli convert`: its options read into typed values over what the
 // input offers (a disc's scan, or an info file's five lines). Each choice left out takes what the
 // window would show after that scan or info file.

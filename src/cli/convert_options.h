@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options of `tarnwick-cli convert`, read and checked before any work is done: every value
 // must be one of the choices the help lists, every path must be there. A wrong value is a
 // usage error (exit status 2) whose message names the option, the value and the choices.

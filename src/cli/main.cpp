@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarnwick-cli: the subcommand dispatcher.
 #include <QCoreApplication>
 #include <cstdio>

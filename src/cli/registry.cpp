@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The subcommands of tarnwick-cli and what they share: the registry, the terminal's desktop and
 // the --drive folders.
 #include <cstdlib>

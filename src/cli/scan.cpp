@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarnwick-cli scan: scans the disc like the Scan DVD button and prints what the window shows,
 // or with --json the whole scan (docs/scan-json.md).
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own help window: a page shown in a text browser, for a desktop on which no web
 // browser can be started. Links between the page's sections work; a link to another document
 // of the same folder opens in the window too.

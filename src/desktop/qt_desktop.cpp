@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message boxes, dialogs and opening pages through Qt Widgets.
 #include "desktop/qt_desktop.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop of a Qt Widgets program: message boxes and dialogs owned by the active window,
 // pages opened with the desktop's default handler.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bitrate calculator: the video and audio bitrates of the encode, shown in the labels
 // xvcd_video_bitrate and xvcd_audio_bitrate (kbit/s, whole numbers).
 #pragma once

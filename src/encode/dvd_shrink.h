@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a "DVD" run shrinks a film whose video is too big for the disc: up to a measured factor
 // the video is requantised (m2vshrink: the coded coefficients quantised again, the pictures
 // never decoded, in a tenth of a re-encode's time and at higher quality there); above it the

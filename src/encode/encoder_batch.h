@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encoder's batch list (CurrentBatch.tbe in the run's private scratch folder): the film
 // cut into as many equal parts as the discs need, one job per part, each job a profile block,
 // a source list block and a job block.

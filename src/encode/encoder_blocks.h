@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three blocks of one job of the encoder's batch list: the profile block (the encoder
 // settings), the source list block and the job block. Each function returns the lines in
 // the order written, without line ends; every blank in them counts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encoder's batch list for a film re-encoded to fit a DVD: one job that makes the DVD's MPEG-2
 // video stream (an elementary stream: the AC3 sound is kept as it is and joined to the picture
 // when the DVD-Video folder is authored). The profile is the MPEG-2 block of the video format

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The choices the encode and the disc description are made by, as typed values with the texts of
 // the window's lists: the encoding type, the video format, the CD size and count of the extended
 // types, and the file split of VCD and SVCD.

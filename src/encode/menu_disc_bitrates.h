@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bitrates of a disc with a menu: several titles as tracks of one Video CD, all encoded at the
 // same rates, which are worked out so that they fit the chosen CD together.
 #pragma once

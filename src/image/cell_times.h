@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Chapter points: the chapter tool is run on the title set's IFO file and its output kept in
 // the cell times file CellTimes.txt, one chapter start (a frame number counted from the start of
 // the chain) per line. The run runs the tool as a step of its plan.

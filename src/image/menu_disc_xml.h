@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VCDImager description of a menu disc: several titles on one Video CD or Super Video CD,
 // each title a track of its own with its chapters as entry points, and a menu, a still picture
 // (one segment item) with a selection list whose number keys 1..N start the titles.

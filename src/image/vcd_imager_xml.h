@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VCDImager description: one XML file per volume (one volume per MPEG file), which
 // vcdxbuild turns into a bin/cue image. The chapter points that fall into a volume become its
 // entry points, and each chapter a selection that plays from it on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pieces every VCDImager description is made of, shared by the one-film descriptions
 // (vcd_imager_xml.h) and the menu disc (menu_disc_xml.h): numbers and times as the descriptions
 // write them, the chapter times of a cell times file, the opening lines, the selection lists,

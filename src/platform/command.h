@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A command for an outside tool: the program, its arguments, and where its standard output
 // goes. It is executed as an argument vector, never through a shell; text() is the readable
 // one-line form that logs and tests compare.

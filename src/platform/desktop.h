@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the desktop shows the user: message boxes, the folder and file dialogs, and opening a
 // document or web address. Only controllers (the window's handlers, the command line) use it;
 // the program's logic returns its results and errors instead. QtDesktop (src/desktop) is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Optical drives, TARNWICK_DRIVES folders and volume labels.
 //
 // The drives are the mounted optical drives (/sys/block/srN, in device order), then every

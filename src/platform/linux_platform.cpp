@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Folders and the settings store.
 #include "platform/linux_platform.h"
 #include "platform/scratch_folder.h"

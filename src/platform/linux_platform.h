@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real platform on Linux (QtCore for processes and settings, X11 for window search,
 // /sys and mount tables for drives, logind/systemctl for power-off).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine's power-off request: `systemctl poweroff`, started as an argument vector (no
 // shell) and not waited for, as the run's last act. It goes through systemd-logind, which
 // decides whether this user may switch the machine off. Nothing is requested while

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running outside tools and the file-in-use test.
 //
 // A tool is started as an argument vector (no shell ever sees it), in a process group of its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Top-level window search and close over X11.
 //
 // The top-level windows are the window manager's client list (stacking order, top first) when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Everything the program's logic needs from the operating system (folders, drives, processes,
 // top-level windows, power, the settings store), behind one interface. LinuxPlatform
 // (linux_platform.h) is the real one; FakePlatform (tests/support/fake_platform.h, linked by the

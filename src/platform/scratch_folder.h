@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a process keeps its scratch files: a private folder (mode 0700) made in the first usable
 // place of TMPDIR (or /tmp when it is unset), the user's runtime folder (XDG_RUNTIME_DIR) and the
 // user's cache folder (XDG_CACHE_HOME, else ~/.cache, below a "tarnwick" folder). A place that is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A request to stop the conversion run, made by the window (the user answered Yes to "Stop the
 // conversion?") or by a signal to tarnwick-cli. The command runner honours it while it waits for
 // a tool: it ends the tool's whole process group (stop request, a short grace, then kill) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wildcard match used by the window search.
 //
 //   *        any run of characters (also none)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // No tool outlives the program. A tool is started in a process group of its own; between fork
 // and exec its process asks for SIGTERM when the program ends (PR_SET_PDEATHSIG), and leaves
 // behind a warden: a small process of the same group (forked twice, so it is no child of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Step 6: one bin/cue image per volume, built by vcdxbuild from the volume's description.
 #include "run/stage_commands.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The work-folder cleanup: deletes the intermediate files of conversion runs (every one of them
 // begins with "riped") by name patterns matched without regard to letter case, and the
 // encoder's batch list. Output files, info files and CellTimes.txt never match.

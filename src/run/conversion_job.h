@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion job: every choice a run needs, as typed values. Each front end reads its own
 // texts into it and refuses what is no choice before anything runs: the window when RIP IT is
 // pressed (app/window_job.h), tarnwick-cli from its options (src/cli). Nothing behind the job

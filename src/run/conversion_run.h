@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion run: what RIP IT does with a conversion job, from its refusal or the question
 // about files it would replace to the completion message. It freezes the screen (run_screen.h),
 // works out the run's plan (run_plan.h) and carries its steps out in order (rip, frame server,

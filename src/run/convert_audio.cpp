@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Step 3: the audio track converted to 44100 Hz stereo WAV with normalisation (AC3 for "DVD").
 #include "run/stage_commands.h"
 

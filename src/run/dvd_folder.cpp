@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "DVD": the paths of the authored result, its disc image command and its size on disk.
 #include <filesystem>
 

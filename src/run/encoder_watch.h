@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encoder watch: while the encoder runs, Timer1 looks at the last MPEG file of the job list
 // (lastfilepath); once that file exists and the encoder no longer holds its lock, the encoder's
 // window is asked to close and the timer stops. The encoder ends by itself after its batch

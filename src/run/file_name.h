@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output file name: a plain name (the stem of the output files), never a path.
 #pragma once
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Power-off when a run has succeeded and "Shutdown PC When Done" is checked.
 #pragma once
 

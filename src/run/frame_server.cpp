@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Step 2: the frame-serving project of the set's VOB files.
 #include "run/stage_commands.h"
 

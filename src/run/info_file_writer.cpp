@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/info_file_writer.h"
 
 #include "base/case_blind.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The info file a rip leaves beside its VOB files (<stem>_1.twk): five lines, CR LF after each,
 // holding the job's chain entry, video format, aspect ratio, audio track entry and file name
 // (app/info_file.h reads it back into the window).

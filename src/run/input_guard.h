@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A run never writes over or into the disc it converts: an output that is the input image, or
 // that is, holds or lies inside the input disc's video_ts folder (compared by real path and by
 // device and inode, so links and other spellings of the same place count), is refused before

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disc descriptions of a run, from the job's choices.
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One run at a time per output: a run holds an exclusive lock on ".<name>.tarnwick-lock" in its
 // output folder from before its first question to its end, so that a second run of the same name
 // into the same folder is refused at once instead of sharing the first one's files. The lock file

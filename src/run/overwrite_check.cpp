@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/overwrite_check.h"
 
 #include <filesystem>

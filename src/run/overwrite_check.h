@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files a run will write under their final names that exist already, from its plan, so that
 // no earlier result is replaced by surprise: MPEG files, disc images (.bin and .cue), the info file
 // of a rip, the VOB pieces and project of "Only Rip Vob's", a "DVD" run's VIDEO_TS folder and image.

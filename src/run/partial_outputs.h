@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a stopped or failed step leaves beside its outputs, and what a run has written.
 #pragma once
 #include <map>

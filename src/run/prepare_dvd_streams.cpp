@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "DVD" only: a set that does not fit on a DVD gets a video bitrate worked out; a set that fits
 // has its video stream pulled out and authored with the AC3 audio.
 #include "run/stage_commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The product's web address: a remembered setting (application Tarnwick108, section About, key
 // "WebAddress") with a default of our own. The About window links to it and the rip error
 // message names it.

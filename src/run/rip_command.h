@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rip's command: vStrip copies the chosen program chain of the disc into the work folder as
 // numbered VOB files, reading the title set's VOB files named in a source list.
 #pragma once

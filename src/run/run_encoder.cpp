@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Step 5: the encoder over its batch list (the run arms the encoder watch around it).
 #include "run/stage_commands.h"
 

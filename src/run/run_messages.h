@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts of a conversion run: its refusals, its completion messages, the message of a step
 // that stopped it, and the progress lines of its tools.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plan of a conversion run, worked out once from the job and the disc's scan before anything
 // runs: the steps in order, each with the tool it starts (its command line), the files it must
 // leave and how long they must be, the file the run writes itself, its share of the run's time

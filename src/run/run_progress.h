@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How far a conversion run has come and how long it still needs.
 //
 // The run is planned as a list of steps, each with a weight: its expected share of the whole

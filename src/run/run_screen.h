@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a conversion run shows itself: the window's step labels, progress caption and bar, its
 // title and its encoder watch. The run tells the screen what happens and asks it nothing but the
 // steps' names; every choice comes from the job.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run's private work folder: made with mkdtemp (mode 0700) inside the output folder, so the
 // finished outputs are renamed into place on one file system and no fixed name in the output
 // folder is ever a work file. It is noted in the process's scratch folder, so that the next start

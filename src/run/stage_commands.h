@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stage commands of a conversion run: the frame server (step 2), the audio (step 3, with
 // vStrip's join first for LPCM and MPEG audio of several VOB files), the "DVD" stream
 // preparation, the encoder (step 5) and the disc image (step 6), each made from the job and the

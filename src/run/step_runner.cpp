@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/step_runner.h"
 #include "platform/stop_request.h"
 #include "run/partial_outputs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One step of a conversion run: a tool, the outputs it must leave, and the verdict on it.
 //
 // A step declares what it must make; the runner notes how those files looked before, runs the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/work_folder_cleanup.h"
 
 #include "encode/encoder_batch.h"

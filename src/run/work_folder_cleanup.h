@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Delete Temp Files for a run: the intermediate files in the run's own work folder and the
 // encoder's batch list in the process's scratch folder.
 #pragma once

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names of a run's own files, each written once here. They all lie in the run's private work
-// folder inside the output folder, so none of them can be a user's file or another run's. The tools' command lines have
-// always spelled some of them in two letter cases ("Riped.d2v" written, "riped.d2v" read): the file is found without
-// regard to case, so both spellings name one file.
+// folder inside the output folder, so none of them can be a user's file or another run's. The
+// tools' command lines have always spelled some of them in two letter cases ("Riped.d2v" written,
+// "riped.d2v" read): the file is found without regard to case, so both spellings name one file.
 #pragma once
 
 namespace tw::work {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The description of one program chain: vStrip describes the chain into a scratch file
 // (scan/disc_scan.h reads it), and its video line names the standard and the aspect.
 #pragma once

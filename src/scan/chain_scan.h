@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program-chain listing: vStrip lists the chains of one title set into a scratch file
 // (scan/disc_scan.h reads it).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Discs on the hard disk that the user chose with the ".." button beside "Input From": a
 // DVD-Video folder or an ISO image, each known by its root with a trailing '/' (the folder that
 // holds VIDEO_TS, or the image file followed by '/'; see tools/common/disc_image.h).

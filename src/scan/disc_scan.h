@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a disc scan finds, as one value: the disc's root and label, its program chains with their
 // lengths, and for each chain that has been described its picture, audio streams, subpicture
 // streams and chapters. The window shows it (its chain and audio lists are made of the entries

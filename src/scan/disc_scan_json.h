@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A disc scan as JSON (`tarnwick-cli scan --json`; the fields are described in
 // docs/scan-json.md).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the drive that holds a DVD-Video disc, and its volume label.
 #pragma once
 #include <optional>

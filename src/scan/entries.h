@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two texts through which the disc scan hands its findings on: the chain entry (one item of
 // the Chain list) and the audio track entry (one item of Combo4), with their builders and the
 // readers every other part of the program uses to take them apart.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a disc says about its picture: the video standard and the display aspect, as typed values.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About window: the program, the tools it drives, a link to the web site and one to the
 // donation page. Shown without blocking the main window; one at a time (MainForm::About).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A label (text or picture) that reports a left click: the About window's links.
 #pragma once
 #include <QLabel>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program: the window state on the Linux platform and the Qt desktop, shown by the
 // Qt main window. `tarnwick PATH` opens the window on that input (a disc image, a DVD-Video
 // folder or an info file), as a file manager does through the desktop entry.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt main window, built from the window state (MainForm) and bound to it:
 // - every widget's objectName is its control's name;
 // - push() writes the state into the widgets (texts, lists, enabled, visible, checked, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small wait window shown while a scan runs; no controls (MainForm::Scan).
 #pragma once
 #include <QWidget>

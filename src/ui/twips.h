@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Places and sizes of the window state are in twips; the screen has 15 twips to a pixel.
 #pragma once
 #include <QFont>

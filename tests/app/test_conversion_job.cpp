@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion job of the window: its texts parsed once into typed values when RIP IT is
 // pressed, and a text that is none of its box's choices refused before anything runs, naming
 // the box and its choices.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The info file: its bytes as the rip writes it, loading it with Command7, and the refusal of
 // files that cannot be taken apart (nothing changes then).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, Unload and Terminate of the main window: remembered settings, the install-folder
 // test, the controls locked during the first scan, the output-type rule after it.
 #include <QSettings>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RIP IT refuses a text typed into a list that is none of the list's choices, before anything
 // runs; and the first start without a disc offers the ".." dialog.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The helpers every folder uses, in one table per kind: blanks, letter case, rounding, whole
 // numbers, case-blind lookup and whole-file writes.
 #include <gtest/gtest.h>

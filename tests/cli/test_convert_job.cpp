@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The job of `tarnwick-cli convert`: the same choices made in the window and given as options
 // give equal jobs, over the same scan of a two-chain disc.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes damaged copies of a generated DVD-Video folder: the damage that worn discs, bad reads and
 # broken copies give, for the tests that check each copy ends in a whole film or a clear message.
 # Usage: make-damaged-discs.sh GOOD_DISC OUTDIR

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Authors the small, real DVD-Video folders that tests and benchmarks use, with ffmpeg and dvdauthor.
 # Usage: make-test-discs.sh OUTDIR [SECONDS_SCALE]
 # Each disc is OUTDIR/<name>/VIDEO_TS. The result is cached: when OUTDIR/.stamp matches this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers of the end-to-end runs: a private copy of the application folder (each run writes the
 // encoder's batch list below it, and a failure test swaps one tool for a stand-in), the CLI
 // run as a process, and a few readers of the results.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarnwick-cli convert, end to end on the generated discs with our tools and the real vcdxbuild.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarnwick-cli convert with the encoding type "DVD", end to end on generated discs: a film that
 // fits is authored as it is, one that does not is re-encoded to fill the disc. Results are read
 // back with lsdvd, ffprobe and isoinfo. A real dual-layer film would take an hour to re-encode;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Discs shaped like the ones people own (the test disc "shapes"): a title-set menu, a title over
 // two VOB files, cells played out of their stored order, an angle block; and a disc whose VOB
 // data is scrambled. Each converted end to end with tarnwick-cli and checked with ffprobe and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarnwick-cli convert on damaged copies of a generated disc (tests/discs/make-damaged-discs.sh):
 // each either converts the whole film (its length and its four chapters checked with ffprobe and
 // vcd-info) or stops with a message naming the cause and the file, leaving no film behind. Never

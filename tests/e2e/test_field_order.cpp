@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the pictures of a Video CD are marked, from sources coded every way a DVD codes them: an
 // interlaced source keeps its field order, a progressive one is coded as progressive frames
 // (with its field order where its sequence is not progressive), on SVCD (MPEG-2, which carries

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarnwick-cli convert under conditions a new user meets: names and folders beyond ASCII, the
 // longest name the file-name check lets through, and a TMPDIR that is missing or not writable.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarnwick-cli killed outright (SIGKILL: no chance to stop its tools) while each tool of a run
 // works, for every kind of output: within 5 s no process of the run is left (the tools, what
 // they started, and their wardens), no file appears under a final name afterwards, and the next
@@ -130,7 +131,9 @@ std::vector<std::string> temporaries(const fs::path &dir)
 {
     std::vector<std::string> t;
     for (const auto &n : names(dir))
-        if (n[0] == '.' || has(n, ".part"))
+        // A killed run's lock file stays, empty: its lock ended with the run, and the next run of
+        // that name takes it again.
+        if ((n[0] == '.' || has(n, ".part")) && !has(n, ".tarnwick-lock"))
             t.push_back(n);
     return t;
 }

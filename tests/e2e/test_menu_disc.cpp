@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A disc with a menu, made with the tools as a run makes it: three titles of a generated disc
 // ripped, served, their sound converted and encoded; the menu still made of a frame of each with
 // its name; the description written; the image built by the real vcdxbuild. Then vcd-info shows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a run does to files that are already there: the disc being converted is never an output,
 // a link planted at a final name is never written through, and one output name takes one run at
 // a time. Every file outside the run's own outputs is compared byte for byte before and after.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An NTSC film disc coded at 23.976 with 3:2 repeat-field flags (the test disc "film", chain 1:
 // 20 s, chapters at 0, 5, 10 and 15 s, each picture's number burned in), converted to every
 // Video CD type: the film keeps its length, its sound and its pictures' places in time. VCD and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window program started on an input (`tarnwick PATH`, as a file manager opens a file or a
 // folder with it): the start-up scan reads that disc, whatever form it is named in, an info file
 // is loaded, and a path without a DVD-Video is named in a message. The real platform and tools

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RIP IT through the window (Qt offscreen) on a generated disc, with the real tools: what the
 // widgets show while each tool runs and when the final message comes, and how the window is
 // left afterwards.

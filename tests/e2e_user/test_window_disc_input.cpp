@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A disc on the hard disk chosen through the window's ".." dialog (the real file dialog, Qt
 // offscreen, answered as a user answers it: the path typed into its name box, then Open), then
 // RIP IT to a bin/cue image with the real tools: an ISO image of one generated disc (the image

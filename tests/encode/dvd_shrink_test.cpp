@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "DVD" run's choice between requantising and re-encoding a film that is too big.
 #include <gtest/gtest.h>
 

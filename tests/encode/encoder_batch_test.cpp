@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encoder batch list: whole files against expected files, the part table, the blocks'
 // line counts, quoting and the values that stop the writer.
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encoder's DVD job: the whole batch list against an expected file, what differs between
 // PAL and NTSC and between 4:3 and 16:9, and the values that stop the writer.
 #include <filesystem>

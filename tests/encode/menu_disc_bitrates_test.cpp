@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rates of a disc with a menu: titles that fit the CD get the X types' rates that fill it (or
 // VCD's and SVCD's fixed ones); titles that do not are refused with the number of CDs they need.
 #include <gtest/gtest.h>

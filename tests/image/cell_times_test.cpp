@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Chapter points: the chapter tool's command line and what is kept of its output.
 #include <QProcess>
 #include <QStringList>

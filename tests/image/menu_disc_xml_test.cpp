@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The description of a disc with a menu: the whole file for three titles, the SVCD class, which
 // chapters become entry points, the values that stop the writer, and the files it reads and names.
 #include <filesystem>

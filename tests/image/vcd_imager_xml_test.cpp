@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VCDImager description: whole files, chapter placement by volume, the class by encoding
 // type, the values that stop the writer, and the real vcdxbuild, vcd-info and vcdxrip on the result.
 #include <cstdio>

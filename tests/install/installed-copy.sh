@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installed program, as a user who is not root meets it: `cmake --install` into a staging
 # DESTDIR, the whole installed tree made read-only, then two conversions at once from the
 # installed tarnwick-cli, each as its own unprivileged user (uids 65534 and 65533 through

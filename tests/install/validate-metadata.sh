@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The desktop entry, the AppStream metainfo, the icons and the manual pages pass their checks
 # without a remark: desktop-file-validate, appstreamcli validate --pedantic (no network), every
 # hicolor size of the icon at its size, and man's own warnings.

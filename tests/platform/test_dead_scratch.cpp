@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scratch folders of runs whose process is gone are removed by the next start: only folders of
 // the current user whose owner surely no longer runs, never through a link, and with them the
 // private folders such a run had made elsewhere.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives: the TARNWICK_DRIVES folders after the mounted optical drives, and their labels.
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command runner and the file-in-use test, with real child processes.
 #include <QElapsedTimer>
 #include <QTimer>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder, path and settings operations of the Linux platform.
 #include <gtest/gtest.h>
 

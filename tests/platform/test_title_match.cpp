@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wildcard rules of the window search.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window search and close over a real X display (run under xvfb-run).
 #include <cstdlib>
 #include <gtest/gtest.h>

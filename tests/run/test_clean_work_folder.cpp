@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cleanup of a run's work folder over real folders with names in mixed letter case.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encoder watch: its answers with a scripted platform, then a real child that holds the
 // encoder's lock and releases it while the runner waits, and the runner leaving no process of
 // a tool behind.

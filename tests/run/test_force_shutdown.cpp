@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Power-off: the run asks the platform once; the Linux platform refuses while
 // TARNWICK_NO_POWEROFF is set (the tests always run with it set).
 #include <gtest/gtest.h>

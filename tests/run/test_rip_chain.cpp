@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rip, step 1 of a run's plan: its source list, its command line and what the run makes of a
 // rip that fails, with a stand-in vStrip; and one real rip of a generated disc into a name that
 // holds blanks and shell characters.

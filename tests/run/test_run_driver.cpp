@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run driver's logic on the fake platform: texts, refusals, the input set of an info file,
 // the step checks, and the "DVD" branch. (Runs on real discs and tools: tests/e2e.)
 #include <gtest/gtest.h>

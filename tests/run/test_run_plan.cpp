@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run's plan: what `tarnwick-cli convert --dry-run` prints is what the run then does (the
 // command lines it starts, the files it writes), for every encoding type, video format and
 // output type on a test disc; and the whole run's progress worked out from the plan's weights.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run's progress figures on a clock the test moves: step percent, speed, the step's and the
 // whole run's time left, and their texts.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stage commands of a run's plan: every command line against its documented form, and what
 // each tool receives as its argument vector.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stage commands with the real tools of the application folder, in a work folder whose
 // name holds blanks and shell characters: each tool takes the argument vector as built and
 // leaves the file the run relies on.

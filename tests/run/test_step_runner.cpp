@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The step runner's length judgement at its edges: an output is judged against the length its
 // step had to make, give or take 1 s or 2 % of that length, whichever is more. Real small media
 // files (an MPEG program stream from ffmpeg, a WAV file and a rip's project written here) are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The discs chosen with "..": what "Input From" shows, which texts name a disc, and the list of
 // remembered discs.
 #include <gtest/gtest.h>

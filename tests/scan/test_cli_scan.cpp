@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarnwick-cli scan on the generated discs: what it prints and its exit status.
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scan on the generated DVD-Video discs with our vStrip, checked against lsdvd's report.
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chain scan and the chain details on the fake platform, with canned vStrip output.
 #include <filesystem>
 #include <fstream>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command as a user who is not root: as uid/gid 65534 (nobody) through setpriv when
 # called as root, with a private home folder; as the calling user otherwise.
 # Usage: as-user.sh COMMAND [ARGS...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scriptable platform and desktop for logic tests. It records every command run and every
 // message box, and answers from canned data: a handler per program stands in for the outside tool.
 #pragma once

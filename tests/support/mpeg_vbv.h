@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The video buffering verifier of MPEG-1 and MPEG-2 video, for tests of the streams the encoder
 // writes: a player's decoder has a buffer of the size the sequence header declares, filled at
 // the header's bit rate, from which each picture is taken whole at its decoding time. A stream

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A desktop for tests on the real platform: dialogs answer "cancelled", nothing is shown or
 // opened. A test class overrides what it wants to record.
 #pragma once

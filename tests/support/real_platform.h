@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux platform for tests that run the real tools: the build's application folder, a
 // scratch folder and drives chosen by the test, and message boxes recorded instead of shown.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A run's screen that is no window: it writes down what the run shows (steps by their captions).
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the tests find the application folder, the generated discs and the sources.
 #pragma once
 #include <cstdlib>

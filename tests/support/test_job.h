@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A conversion job for the tests of the run's parts: a 20 s PAL chain 1 of title set 1 with its
 // AC3 track, VCD as MPEG files named "Movie"; each test changes what it is about.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entry point of every test program: a Qt application object (timers, event loops, widgets)
 // and a guard that refuses to run without the power-off lock.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a running tool holds open in a folder, and what a tool left in one: for the tests of how
 // the tools create their outputs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch files: vstrip.bat demultiplexes the video of a VOB set; ifoedit.bat authors a
 // DVD-Video folder from that stream and an AC3 file, which lsdvd reads back; dvdimage.bat makes the
 // folder's disc image.

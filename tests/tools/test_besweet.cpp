@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BeSweet on the generated discs: the chosen stream as 44100 Hz stereo WAV lasting as long as the
 // video, normalised; AC3 at 384 kbit/s; lists of VOB files joined without a seam; bad input.
 // Lengths and formats are checked with ffprobe, the samples by reading the WAV back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ChapterXtractor's chapter start frames against lsdvd -c on the generated discs.
 #include "support/test_env.h"
 #include "tools/test_vstrip_run.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The .d2v project: exact bytes written, what the reader refuses, and the GOP index against
 // the key frames ffprobe finds in the generated discs' VOB files.
 #include "common/d2v.h"

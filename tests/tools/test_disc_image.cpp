@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A DVD-Video inside an ISO image (made with genisoimage -dvd-video from a generated disc) is read
 // in place through paths that go on inside the image: the listing, vStrip's description and rip
 // and ChapterXtractor give what they give for the disc's folder, byte for byte.

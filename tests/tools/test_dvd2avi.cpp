@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dvd2avi's command line as the run gives it, names with commas, case-blind output, bad input.
 #include "common/d2v.h"
 #include "support/test_env.h"

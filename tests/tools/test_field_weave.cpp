@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Served frames of our TMPGEnc: a soft-telecined film served as it displays gets frames woven
 // from two pictures' fields, as a player shows them.
 #include "TMPGEnc/field_weave.h"

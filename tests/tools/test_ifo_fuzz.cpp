@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The IFO reading path under mutation: a few hundred damaged copies of a real title-set IFO, each
 // read as vStrip reads it (the checks of the raw tables, then libdvdread, then the answers'
 // bounds). Every copy is either read or refused with a message naming it; none crashes, and no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // m2vshrink on a small textured, grainy, moving clip coded as a DVD codes it (MPEG-2 with B
 // pictures, interlaced, top field first): the shrunk stream decodes without a single error to
 // pictures close to the source, keeps every picture's type, order and field flags and the groups

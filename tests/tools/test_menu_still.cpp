@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MenuStill: the font and its text, the menu's layout and picture, the frame taken from a title,
 // the still coded within its buffer, the segment's packs, and the tool's command line.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 3:2 pulldown pass of our TMPGEnc: the field cycle and the bytes it changes in a coded
 // picture's headers.
 #include "TMPGEnc/pulldown.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the tools create their outputs: where no one else can reach them, and under their final
 // names only once complete. First the helper of the tools' library on its own; then every tool
 // with links planted at the names it writes, and every tool stopped while its output is open.
@@ -354,24 +355,34 @@ TEST(ToolOutputs, AToolStoppedWhileWritingLeavesNothing)
         if (c.what == "ChapterXtractor" || c.what == "dvd2avi" || c.what == "MenuStill")
             continue;
         SCOPED_TRACE(c.what);
-        fs::remove_all(out);
-        fs::create_directories(out);
-        write(out / "mine.txt", "the user's");
+        // The tool is held by its full progress pipe; a tool whose whole remaining work fits in
+        // the pipe space one read frees can end between two looks, so it is started again.
+        pid_t pid = -1;
         int pipeOut = -1;
-        const pid_t pid = startHeld(c.argv, pipeOut);
-        ASSERT_GT(pid, 0);
-        // Let the tool on, one progress line at a time, until it holds its output open.
         bool caught = false;
-        for (int i = 0; i < 20000 && !caught; ++i) {
-            for (const auto &f : c.finals)
-                caught = caught || !tooltest::outputsOpenBy(pid, out / f).empty();
-            if (caught)
-                break;
-            char line[16];
-            ::fcntl(pipeOut, F_SETFL, O_NONBLOCK);
-            if (::read(pipeOut, line, sizeof line) == 0)
-                break; // the tool ended
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+            fs::remove_all(out);
+            fs::create_directories(out);
+            write(out / "mine.txt", "the user's");
+            pid = startHeld(c.argv, pipeOut);
+            ASSERT_GT(pid, 0);
+            // Let the tool on, one progress line at a time, until it holds its output open.
+            for (int i = 0; i < 20000 && !caught; ++i) {
+                for (const auto &f : c.finals)
+                    caught = caught || !tooltest::outputsOpenBy(pid, out / f).empty();
+                if (caught)
+                    break;
+                char line[16];
+                ::fcntl(pipeOut, F_SETFL, O_NONBLOCK);
+                if (::read(pipeOut, line, sizeof line) == 0)
+                    break; // the tool ended
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            if (!caught) {
+                ::close(pipeOut);
+                int ended = 0;
+                ::waitpid(pid, &ended, 0);
+            }
         }
         ASSERT_TRUE(caught) << "the tool never held its output open";
         ::kill(pid, SIGTERM);

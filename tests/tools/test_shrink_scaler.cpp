@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our TMPGEnc's scaler for pictures that keep half their lines or all of them and lose columns (a
 // DVD picture made a Video CD or a Super Video CD one): it must give swscale's SWS_BICUBIC pictures
 // to within rounding, for whole pictures and for the fields of interlaced ones, and take only the

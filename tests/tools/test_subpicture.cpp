@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Subpicture units (control sequences and run-length pixels), the project's subtitle lines, the
 // "Forced only" rule and the blending of a unit into a picture.
 #include "TMPGEnc/subtitle_burn.h"

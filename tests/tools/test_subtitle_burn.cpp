@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Subtitles through the tools as a run drives them, on the generated discs "subs" (PAL 16:9) and
 // "subsfilm" (NTSC film with 3:2 flags): vStrip's rip with -s, dvd2avi with -sub and -rip, and
 // TMPGEnc with the batch list the program writes. Every output picture is decoded with ffmpeg and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TMPGEnc on the generated discs: batch lists written by hand (the bytes the batch list writer
 // produces), encoded for real and checked with ffprobe, ffmpeg and vcdxbuild.
 #include "support/mpeg_vbv.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running a program (no shell) and capturing what it prints, for the dvd2avi and TMPGEnc tests.
 #pragma once
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The buffer model the encoder's streams are checked against (support/mpeg_vbv.h), on streams
 // FFmpeg's own encoder makes from a detailed, changing picture at the Video CD's rate and buffer:
 // told to keep a picture within the buffer it passes; allowed three times the buffer for one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vStrip's rip, join and demultiplex on the generated discs, checked with ffprobe and the
 // project-file reader.
 #include "common/d2v.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a program as an argument vector (no shell) and collects its output, for the tool tests.
 #pragma once
 #include <cstdio>

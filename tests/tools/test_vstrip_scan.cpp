@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vStrip's chain listing and chain description, checked against lsdvd and ffprobe on the
 // generated discs, and its answers to missing or damaged IFO files.
 #include "support/test_env.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program without a desktop session, and the help page where no browser can be started.
 #include <gtest/gtest.h>
 

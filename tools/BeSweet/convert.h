@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion itself: demultiplex the chosen audio stream, decode it, place it on the video's
 // time line (silence in gaps), downmix and resample, then write WAV (optionally normalised in a
 // second pass) or encode AC3.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The input of besweet as one continuous stream of program-stream packs: a single VOB (or any
 // MPEG program stream), or the VOB files named by a list file read one after another.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // besweet: converts the chosen audio stream of DVD-Video material to WAV or AC3.
 // See options.cpp (helpText) for the command line.
 #include "convert.h"

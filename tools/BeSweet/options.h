@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line of besweet. Options stand in groups opened by a word ending in "(" and closed
 // by ")", each group belonging to one part of the converter:
 //   -core( -input FILE -substream 0xNN -output FILE [-2ch] )

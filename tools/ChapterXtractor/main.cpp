@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ChapterXtractor: writes the chapter (program) start frames of one program chain of a title set.
 #include "common/casefold.h"
 #include "common/safe_output.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu still's own small bitmap font, so that the picture depends on no display and no font
 // installed: the printable ASCII characters in cells of 5 x 9 dots (capitals and digits in the
 // top seven rows, descenders in the last two), and a hollow box for every other character.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MenuStill: the menu picture of a Video CD with several titles, as a segment item for vcdxbuild.
 // See options.cpp (helpText) for the command line.
 #include <cstdio>

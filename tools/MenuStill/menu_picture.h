@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu still's picture: a grid of one frame of each title (2 or 3 to a row), each with its
 // number and name under it, an optional heading above, on a dark blue ground, inside the part of
 // the picture every television shows.

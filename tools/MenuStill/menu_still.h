@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole menu still: the titles' frames grabbed, the menu picture composed at each size the
 // type carries, each coded and all put into one segment item.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MenuStill's command line.
 #pragma once
 #include <string>

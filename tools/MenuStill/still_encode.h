@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A still picture coded as Video CDs carry them: one I picture, MPEG-1 (Video CD) or MPEG-2
 // (Super Video CD), in a sequence of its own that ends with a sequence end code (a player shows
 // the picture when it meets the end code), no larger than the player's buffer for stills.

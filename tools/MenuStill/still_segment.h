@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The still's segment item: its coded pictures in an MPEG program stream of 2324-byte packs (the
 // user data of a CD sector of mode 2 form 2), as vcdxbuild takes a segment item:
 //   - the first pack holds the system header alone (and padding);

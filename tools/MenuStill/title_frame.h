@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One picture of a title: decoded from its MPEG file at a given time, and scaled into its place
 // on the menu.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Audio from a WAV file (or anything FFmpeg reads), cut at a start time, resampled to the
 // encoder's format and padded with silence past its end.
 #pragma once

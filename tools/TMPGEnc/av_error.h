@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FFmpeg's error codes as the text its own tools print.
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading TMPGEnc's batch list CurrentBatch.tbe and turning each job into encoder settings.
 //
 // The file is an object listing in the Delphi form:

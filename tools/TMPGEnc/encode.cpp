@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "encode.h"
 #include "audio_source.h"
 #include "av_error.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encoding one job of the batch list with FFmpeg's libraries: video from a .d2v project, audio
 // from a WAV file, muxed into a VCD or SVCD program stream.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two-pass variable-rate encoding: the first pass measures every picture and writes nothing,
 // the second spends the job's bits by those measures, so the stream's size comes close to
 // average rate x length (a DVD's capacity is planned from it).

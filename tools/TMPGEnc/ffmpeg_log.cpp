@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Log capture: FFmpeg's messages go to standard error (errors only) and underflow warnings of
 // the muxer are remembered, since they mean the stream is not playable as muxed.
 #include "ffmpeg_log.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FFmpeg's messages while the encoder runs: errors go to standard error, and a buffer underflow
 // the muxer reports is remembered (the stream is then not playable as muxed).
 #pragma once

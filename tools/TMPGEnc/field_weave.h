@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frames a .d2v project serves (see common/d2v.h): each served frame is one decoded picture,
 // or, where the stream's repeat-field flags put the fields of two pictures into one displayed
 // frame, the top field of one woven with the bottom field of the other, as a player shows it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TMPGEnc: encodes every job of the batch list CurrentBatch.tbe of the run that started it (in the
 // run's private folder, TARNWICK_SCRATCH; beside the program when that is not set) into VCD, SVCD
 // and X-type MPEG program streams, then ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output of one job: FFmpeg's MPEG muxer (Video CD, Super Video CD, or the video stream
 // alone; nothing for a first pass) writing into a locked temporary file that takes the output's
 // name only once it is complete.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures between the decoding thread, the scaling workers and the encoding thread. The
 // decoding thread puts each output picture's source frame (a reference) in order; any free worker
 // takes the oldest and scales it; the encoding thread takes the results back in picture order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Output pictures (8-bit 4:2:0) from a pool of buffers: a picture's buffer goes back to the pool
 // when its last reference is freed (the encoder keeps its reference pictures a while), and the
 // next picture takes it again, so that the memory of every picture after the first few is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 3:2 pulldown flags for an MPEG-2 stream of film pictures. FFmpeg's encoder codes the film's
 // 23.976 progressive pictures but writes no repeat-field flags; this pass goes over every coded
 // picture as it leaves the encoder and marks it the way a DVD or SVCD player expects a soft-

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ladders. Decoding and scaling the DVD's pictures are most of the work whatever the name, so
 // the steps are the few choices that move the cost at all: how exactly the DVD is decoded, no
 // motion search (every vector zero: a tenth less work at Super Video CD size, 4.5 dB worse; at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What each quality name (the batch list's motion search speed) asks of the scaler, the DVD's
 // decoder and the encoder: one table per ladder (Video CD size, full size, two passes), one row
 // per name with its fields named, measured on natural film with bench/encode_bench.sh and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bicubic scaling of 8-bit 4:2:0 pictures (AV_PIX_FMT_YUV420P) to 1 to 2.5 times fewer columns
 // and either exactly half their lines or all of them: a DVD picture (720x576 or 720x480) made a
 // Video CD one (352x288 or 352x240) or a Super Video CD one (480x576 or 480x480), or one field of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "subtitle_burn.h"
 
 #include "common/ps_packs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Burning a project's subtitles into the frames it serves: the units its Unit lines name (see
 // common/d2v.h) are read from its VOB files, decoded, coloured with the chain's palette and
 // contrast, and blended into each source frame whose time lies in a unit's display interval,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "video_source.h"
 #include "av_error.h"
 #include "common/ps_packs.h"

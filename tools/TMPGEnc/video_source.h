@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Video from a .d2v project: our own pack reader feeds the video elementary stream to FFmpeg's
 // parser and decoder; every picture gets its display frame number as time stamp, taken from the
 // GOP index and the picture's temporal reference, so numbering survives time stamp jumps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File names resolved without regard to letter case, the way the program's own file system
 // conventions expect: "Riped.d2v" finds "riped.d2v", a pattern "riped*.d2v" matches "RIPED.D2V".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/d2v.h"
 #include "common/casefold.h"
 #include "common/ps_packs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The .d2v project: a list of VOB files read as one MPEG video stream, and an index of every
 // GOP in it, so that a reader can start decoding at any frame without decoding from the start.
 //

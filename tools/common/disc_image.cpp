@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/disc_image.h"
 #include "common/casefold.h"
 #include "common/dvd_open.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DVD-Video discs held in an ISO image file, read in place: no mounting, no root.
 //
 // A file inside an image is addressed by a path that goes on past the image file:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/dvd_open.h"
 #include "common/casefold.h"
 #include "common/disc_image.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opens a DVD-Video folder, image or device with libdvdread, quietly: libdvdread's own
 // messages go to our logger (errors to standard error) instead of standard output.
 #pragma once

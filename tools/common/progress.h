@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one machine-readable progress line every tool prints on standard output:
 //   progress: 42%
 // The program's runner reads these to show a percent and an estimate of the time left.

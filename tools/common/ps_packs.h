@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading MPEG program-stream packs as DVD-Video stores them (2048-byte packs).
 // A pack holds a pack header, optionally a system header, and PES packets.
 #pragma once

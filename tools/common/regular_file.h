@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inputs that must be plain files. A FIFO, a device or a folder where a file is expected would
 // block a reader, give bytes without end, or fail late with a puzzling message.
 #pragma once

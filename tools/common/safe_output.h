@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Output files that no one else can redirect. An output is written where no other process can
 // reach it and takes its final name only when it is complete: a link or a file planted at any
 // name in the output folder is replaced, never written through.

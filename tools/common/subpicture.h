@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DVD-Video subpicture units: the control sequences that say when and how a unit is shown, and
 // the run-length coded pixels of its two fields.
 //

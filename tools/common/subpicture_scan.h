@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the display units of subpicture streams while a project is indexed: their packets are
 // put together into whole units, and each unit's display interval is placed on the project's
 // field time line through the time stamps of the GOPs around it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which subtitles a run burns in: none, the forced units of one stream ("Forced only"), or every
 // unit of a stream chosen by its number in the chain's table of subpicture streams. vStrip's rip
 // (-s), dvd2avi (-sub=) and the program take the same words.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The subtitle lines of a project file (their layout is described in d2v.h).
 #pragma once
 #include "common/d2v.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private temporary folder (mode 0700) for a tool's own short-lived files.
 #pragma once
 #include <filesystem>

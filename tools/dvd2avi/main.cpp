@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dvd2avi: indexes a list of VOB files into a .d2v project (see common/d2v.h), so that the
 // encoder can start decoding at any second without decoding from the beginning.
 #include "common/casefold.h"

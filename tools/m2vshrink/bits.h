@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bit-level reading and writing of MPEG video syntax (most significant bit first).
 #pragma once
 #include <algorithm>

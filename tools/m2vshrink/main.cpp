@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // m2vshrink: shrinks an MPEG-2 video elementary stream to a size by quantising its coefficients
 // again, without decoding its pictures (see --help).
 #include "common/progress.h"

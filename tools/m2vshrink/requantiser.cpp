@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "requantiser.h"
 #include "bits.h"
 #include "vlc.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Re-quantises the coded pictures of an MPEG-2 video stream without decoding them: each slice's
 // macroblocks are read up to their DCT coefficients, the coefficients are quantised again with a
 // coarser quantiser scale, and the slice is written anew. Everything else (motion vectors,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shrinking a whole MPEG-2 video elementary stream to a size by re-quantising it (requantiser.h):
 // a first pass finds every picture and its coded size, a few of the pictures are re-quantised
 // on trial to learn how strength turns into size, and the second pass writes the stream with

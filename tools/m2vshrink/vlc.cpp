@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The variable-length codes of MPEG-2 video, written as the bit strings they are.
 #include "vlc.h"
 

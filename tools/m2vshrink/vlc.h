@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The variable-length code tables of MPEG-2 video that a requantiser reads and writes: every
 // code the slices hold up to the DCT coefficients, each table decoded by one look-up of the
 // next bits.

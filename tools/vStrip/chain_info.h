@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a title set's IFO file says about its program chains: lengths, cells in playback order,
 // program (chapter) starts, the audio streams present in each chain and the video attributes.
 #pragma once

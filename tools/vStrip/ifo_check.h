@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks of a title-set IFO's raw bytes before libdvdread parses them. libdvdread trusts the
 // table offsets and counts it reads (a program chain table claiming 300 chains in a table that
 // holds two made it crash), so every table it will read must lie inside the file and every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vStrip: lists and describes a title set's program chains, rips one chain's video and chosen
 // audio into numbered VOB pieces, joins one stream of several VOB files, and demultiplexes an
 // elementary stream.

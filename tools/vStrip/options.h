@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vStrip's command line, parsed.
 #pragma once
 #include "common/subtitle_choice.h"

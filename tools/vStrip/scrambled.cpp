@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "vStrip/scrambled.h"
 #include "common/ps_packs.h"
 

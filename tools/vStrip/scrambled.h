@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scrambled (CSS-encrypted) VOB data. A commercial disc's title VOBs are usually scrambled: each
 // scrambled pack's PES header has its PES_scrambling_control bits set. libdvdread descrambles
 // them only when the system's DVD decryption library is installed and the disc is read through
