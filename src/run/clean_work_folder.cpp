@@ -32,13 +32,6 @@ const std::vector<std::string> &FullCleanList()
     return list;
 }
 
-const std::vector<std::string> &InputSetCleanList()
-{
-    static const std::vector<std::string> list = {"riped*.lst", "riped*.wav", "riped*.ac3",
-                                                  "",           "riped*.mp2", "riped*.ifo"};
-    return list;
-}
-
 std::vector<std::string> CleanFolder(const std::string &folder, const std::vector<std::string> &list,
                                      const std::string &batchList)
 {

@@ -10,9 +10,8 @@ namespace tw {
 
 class Platform;
 
-// The entries of a list in order: a pattern such as "riped*.d2v", or "" for the batch list.
+// The entries of the list in order: a pattern such as "riped*.d2v", or "" for the batch list.
 const std::vector<std::string> &FullCleanList();
-const std::vector<std::string> &InputSetCleanList();
 
 // Deletes, in `folder` (ending with '/'), every regular file or link matching an entry of the
 // list (letter case ignored; "*" any run of characters, "?" any one), and the batch list at

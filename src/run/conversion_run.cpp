@@ -20,9 +20,9 @@
 #include "run/run_plan.h"
 #include "run/run_progress.h"
 #include "run/run_screen.h"
+#include "run/run_work_folder.h"
 #include "run/step_runner.h"
 #include "run/work_folder_cleanup.h"
-#include "run/work_names.h"
 
 namespace fs = std::filesystem;
 
@@ -153,6 +153,7 @@ private:
     bool replaceExisting();
     void removeLinks();
     void removeEarlierParts();
+    bool makeWorkFolder();
 
     RunScreen &screen_; // shows the run: its step labels, progress and messages
     const ConversionJob &job_;
@@ -177,6 +178,7 @@ private:
     StepRunner runner_;
     std::vector<std::string> agreed_; // the existing files the user agreed to replace
     OutputLock lock_;                 // held from before the question about existing files to the end of the run
+    RunWorkFolder workFolder_;        // the run's own files; removed at its end unless they are to be kept
 };
 
 // --- showing --------------------------------------------------------------------------------------
@@ -249,7 +251,7 @@ RunResult Run::stop(const StepRunner::Snapshot *outputs)
         runner_.removeWritten(*outputs);
     forgetRip();
     if (!job_.keepTemp)
-        CleanWorkFolder(platform, job_);
+        workFolder_.remove();
     result_.kept = snapshot_.writtenSince();
     message(StoppedMessage(result_.kept));
     result_.outcome = RunOutcome::Stopped;
@@ -335,9 +337,11 @@ RunResult Run::go()
         return refuse("");
     if (StopRequested())
         return stop(nullptr);
+    if (!makeWorkFolder())
+        return result_;
     snapshot_.take(job_.folder.empty() ? "/" : job_.folder);
     snapshot_.take(plan_.setFolder);
-    CleanWorkFolder(platform, job_);
+    snapshot_.take(plan_.workFolder);
 
     planProgress();
     for (size_t i = 0; i < plan_.steps.size(); ++i)
@@ -363,6 +367,19 @@ bool Run::replaceExisting()
     return agreed;
 }
 
+// The run's private work folder, made once the run may go; the plan then names it.
+bool Run::makeWorkFolder()
+{
+    if (std::string error; !workFolder_.make(job_, platform.scratchFolder(), error))
+        return fail("ERROR:\rThe run cannot begin: " + error + ".");
+    RunPlan placed = BuildRunPlan(job_, scan_, plan_.appFolder, plan_.scratchFolder, workFolder_.path());
+    if (!placed.ok())
+        return fail(placed.refusal);
+    plan_ = std::move(placed);
+    AgreeToReplace(plan_, agreed_);
+    return true;
+}
+
 bool Run::execute(size_t index)
 {
     const PlannedStep &s = plan_.steps[index];
@@ -385,7 +402,8 @@ bool Run::execute(size_t index)
     case StepAction::Encode:
         return encode(s);
     case StepAction::CleanWork:
-        CleanWorkFolder(platform, job_);
+        // The cell times stay for the disc images.
+        CleanWorkFolder(platform, workFolder_.path());
         return true;
     case StepAction::Descriptions:
         return descriptions();
@@ -417,9 +435,9 @@ bool Run::rip(size_t index)
     if (!verdict.ok)
         return ripFailed(verdict);
     const std::string name = fs::path(s.outputs.back().path).stem().string();
-    const std::vector<int> pieces = ripPieces(job_.folder, name);
+    const std::vector<int> pieces = ripPieces(fs::path(s.outputs.back().path).parent_path().string(), name);
     if (pieces != plan_.vobNumbers) {
-        RunPlan settled = BuildRunPlan(job_, scan_, plan_.appFolder, plan_.scratchFolder, pieces);
+        RunPlan settled = BuildRunPlan(job_, scan_, plan_.appFolder, plan_.scratchFolder, pieces, plan_.workFolder);
         if (!settled.ok())
             return fail(settled.refusal);
         plan_ = std::move(settled);
@@ -492,9 +510,8 @@ bool Run::encode(const PlannedStep &s)
 bool Run::descriptions()
 {
     startTool("");
-    const VcdXmlResult xml =
-        WriteVcdImagerXml(platform, job_, plan_.mpegFiles.front(), plan_.setFolder + work::kCellTimes,
-                          static_cast<int>(plan_.mpegFiles.size()));
+    const VcdXmlResult xml = WriteVcdImagerXml(platform, job_, plan_.mpegFiles.front(), plan_.cellTimes,
+                                               static_cast<int>(plan_.mpegFiles.size()));
     links_ = xml.links;
     if (xml.error == kNoFrameRateMessage)
         screen_.desktop().messageBox(kNoFrameRateMessage);
@@ -616,6 +633,9 @@ void Run::endOfRun()
 {
     // The end of every run.
     removeLinks();
+    // Kept work files stay in their folder; an empty folder goes either way.
+    if (!job_.keepTemp || workFolder_.empty())
+        workFolder_.remove();
     lock_.release();
     screen_.endOfRun();
     SetRunActive(false);

@@ -10,7 +10,7 @@ namespace tw {
 
 std::string AudioOutputFile(const ConversionJob &job, const RunPlan &plan)
 {
-    return plan.setFolder + (job.isDvd() ? work::kAc3 : work::kWav);
+    return plan.workFolder + "/" + (job.isDvd() ? work::kAc3 : work::kWav);
 }
 
 Command BeSweetCommand(const ConversionJob &job, const RunPlan &plan, const std::string &input)
@@ -34,7 +34,7 @@ Command BeSweetCommand(const ConversionJob &job, const RunPlan &plan, const std:
 
 std::vector<Command> ConvertAudioCommands(const ConversionJob &job, const RunPlan &plan)
 {
-    const std::string list = plan.setFolder + work::kSetList;
+    const std::string list = plan.workFolder + "/" + work::kSetList;
     // V: the highest number of the set's VOB files.
     const int vobCount = plan.vobNumbers.empty() ? 0 : plan.vobNumbers.back();
     if (!job.audio.needsJoin())
@@ -43,7 +43,7 @@ std::vector<Command> ConvertAudioCommands(const ConversionJob &job, const RunPla
         return {};
     if (vobCount == 1)
         return {BeSweetCommand(job, plan, list)};
-    const std::string joined = plan.setFolder + work::kJoinedAudio;
+    const std::string joined = plan.workFolder + "/" + work::kJoinedAudio;
     Command join;
     join.program = plan.appFolder + "/vStrip";
     join.args = {list, "-!o" + joined};

@@ -11,9 +11,14 @@ namespace fs = std::filesystem;
 
 namespace tw {
 
+std::string DvdOutputFolder(const RunPlan &plan)
+{
+    return plan.dvdFolder;
+}
+
 std::string DvdVideoStream(const RunPlan &plan)
 {
-    return plan.setFolder + work::kVideoStream;
+    return plan.workFolder + "/" + work::kVideoStream;
 }
 
 std::string DvdImagePath(const ConversionJob &job)
@@ -25,7 +30,7 @@ Command DvdImageCommand(const ConversionJob &job, const RunPlan &plan)
 {
     Command c;
     c.program = plan.appFolder + "/ifoedit/dvdimage.bat";
-    c.args = {plan.setFolder, DvdImagePath(job), job.name};
+    c.args = {DvdOutputFolder(plan), DvdImagePath(job), job.name};
     return c;
 }
 

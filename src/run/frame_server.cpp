@@ -32,7 +32,7 @@ Command FrameServerCommand(const ConversionJob &job, const RunPlan &plan)
                 "-yr=2",
                 "-tn=0",
                 "-if=" + BracketedList(plan.vobFiles),
-                "-of=[" + plan.setFolder + work::kProjectStem + "]",
+                "-of=[" + plan.workFolder + "/" + work::kProjectStem + "]",
                 "-exit"};
     return cmd;
 }

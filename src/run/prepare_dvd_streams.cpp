@@ -14,13 +14,15 @@ namespace tw {
 
 std::vector<Command> DvdStreamCommands(const RunPlan &plan)
 {
-    const std::string &s = plan.setFolder;
+    const std::string s = plan.workFolder + "/";
     Command demux;
     demux.program = plan.appFolder + "/vstrip.bat";
     demux.args = {s + work::kSetList, "-!do" + s + work::kVideoStream, "0xE0"};
     Command author;
     author.program = plan.appFolder + "/ifoedit/ifoedit.bat";
-    author.args = {s + work::kVideoStream, s + work::kAc3Authored};
+    // The streams lie in the work folder; VIDEO_TS goes where the run's outputs go, its chapters
+    // from the run's cell times (or those beside the info file).
+    author.args = {"-o", DvdOutputFolder(plan), "-c", plan.cellTimes, s + work::kVideoStream, s + work::kAc3Authored};
     return {demux, author};
 }
 

@@ -19,6 +19,7 @@
 #include "run/overwrite_check.h"
 #include "run/rip_command.h"
 #include "run/run_messages.h"
+#include "run/run_work_folder.h"
 #include "run/work_names.h"
 #include "scan/drive_detect.h"
 
@@ -47,11 +48,13 @@ long long discFileBytes(const std::string &path)
 
 class Planner {
 public:
-    Planner(const ConversionJob &job, const DiscScan &scan, const std::string &app, const std::string &scratch)
+    Planner(const ConversionJob &job, const DiscScan &scan, const std::string &app, const std::string &scratch,
+            const std::string &work)
         : job(job), scan(scan)
     {
         plan.appFolder = app;
         plan.scratchFolder = scratch;
+        plan.workFolder = work.empty() ? PlannedWorkFolder(job) : work;
         discFolder_ = job.inputIsDisc() ? FindOnDisc(job.discRoot, "video_ts").value_or(job.discRoot + "video_ts") + "/"
                                         : std::string();
     }
@@ -129,7 +132,8 @@ std::vector<int> Planner::predictedPieces() const
 bool Planner::inputSet(const std::vector<int> *known)
 {
     if (job.inputIsDisc()) {
-        plan.setFolder = job.folder + "/";
+        // A full run's rip is a work file; a rip the user asked for is an output.
+        plan.setFolder = (job.ripOnly() ? job.folder : plan.workFolder) + "/";
         plan.setName = job.ripOnly() ? job.name : work::kRipName;
     } else {
         const std::string &info = job.infoFile;
@@ -159,11 +163,11 @@ bool Planner::inputSet(const std::vector<int> *known)
     return true;
 }
 
-// Step 1: the rip into W as <name>_1.vob and on with its project <name>.d2v, the info file
-// <infoStem>_1.twk and the chapters.
+// Step 1: the rip into the set's folder as <name>_1.vob and on with its project <name>.d2v, the
+// info file <infoStem>_1.twk and the chapters.
 void Planner::rip(const std::string &name, const std::string &infoStem)
 {
-    const std::string w = job.folder + "/";
+    const std::string &w = plan.setFolder;
     PlannedStep &r = add(StepAction::Rip, RunStepKind::Rip);
     r.writes = plan.scratchFolder + "/" + kVobListName;
     for (int i = 1; i <= 9; ++i)
@@ -189,16 +193,17 @@ void Planner::rip(const std::string &name, const std::string &infoStem)
     chapters();
 }
 
-// ChapterXtractor on the chain's IFO; its chapter starts become the cell times file.
+// ChapterXtractor on the chain's IFO; its chapter starts become the cell times file (beside the
+// rip the user asked for, where a later run from its info file reads them).
 void Planner::chapters()
 {
-    const std::string w = job.folder + "/";
+    const std::string w = plan.workFolder + "/";
     const std::string ifo = job.discRoot + "video_ts/VTS_" + twoDigits(job.chain.titleSet) + "_0.IFO";
     PlannedStep &c = add(StepAction::ChapterTimes, RunStepKind::Rip);
     c.weight = 0;
     c.command = chapterToolCommand(plan.appFolder, ifo, w + work::kCellTimesTool, job.chain.number);
     c.outputs.emplace_back(w + work::kCellTimesTool);
-    c.writes = w + work::kCellTimes;
+    c.writes = plan.cellTimes;
     plan.workFiles.push_back(c.writes);
 }
 
@@ -206,7 +211,7 @@ void Planner::setList()
 {
     PlannedStep &s = add(StepAction::SetList, RunStepKind::FrameServer);
     s.weight = 0;
-    s.writes = plan.setFolder + work::kSetList;
+    s.writes = plan.workFolder + "/" + work::kSetList;
     for (const auto &vob : plan.vobFiles)
         s.content += vob + "\r\n";
     plan.workFiles.push_back(s.writes);
@@ -220,7 +225,7 @@ void Planner::audio()
         const bool join = cmd.program == plan.appFolder + "/vStrip";
         // The WAV must last as long as the film (the AC3 of a "DVD" run is only looked at).
         const bool wav = !join && !job.isDvd();
-        const std::string out = join ? plan.setFolder + work::kJoinedAudio : AudioOutputFile(job, plan);
+        const std::string out = join ? plan.workFolder + "/" + work::kJoinedAudio : AudioOutputFile(job, plan);
         plan.workFiles.push_back(out);
         tool(RunStepKind::Audio, cmd,
              {{out, wav ? OutputKind::Wav : OutputKind::File,
@@ -242,8 +247,8 @@ bool Planner::encode()
     in.format = job.format;
     in.aspectRatio = AspectRatioNumber(job.aspect);
     in.motionSearchSpeed = MotionSearchSpeed(job.quality);
-    in.videoSource = plan.setFolder + work::kProjectRead;
-    in.audioSource = plan.setFolder + work::kWav;
+    in.videoSource = plan.workFolder + "/" + work::kProjectRead;
+    in.audioSource = plan.workFolder + "/" + work::kWav;
     in.outputBase = job.folder + "/" + job.name;
     const EncoderBatchPlan batch = planEncoderBatch(in);
     if (!batch.error.empty()) {
@@ -318,8 +323,8 @@ bool Planner::dvd()
         values.wide = IsWideAspectNumber(values.aspectRatio);
         values.videoBitrate = *d.videoKbits * 1000;
         values.motionSearchSpeed = MotionSearchSpeed(job.quality);
-        values.videoSource = plan.setFolder + work::kProjectRead;
-        values.audioSource = plan.setFolder + work::kAc3;
+        values.videoSource = plan.workFolder + "/" + work::kProjectRead;
+        values.audioSource = plan.workFolder + "/" + work::kAc3;
         values.outputFile = m2v;
         PlannedStep &list = add(StepAction::BatchList, RunStepKind::BatchList);
         list.writes = encoderBatchPath(plan.scratchFolder);
@@ -343,15 +348,16 @@ void Planner::dvdAuthoring(const DvdStreamPlan &d)
         demux.name = "The DVD stream preparation";
         demux.labelled = false;
     }
-    PlannedStep &author = tool(RunStepKind::Authoring, streams[1], {{plan.setFolder + "VIDEO_TS/VIDEO_TS.IFO"}});
+    const std::string videoTs = DvdOutputFolder(plan) + "VIDEO_TS";
+    PlannedStep &author = tool(RunStepKind::Authoring, streams[1], {{videoTs + "/VIDEO_TS.IFO"}});
     author.name = "The DVD authoring";
     author.labelled = false;
-    author.replaces = plan.setFolder + "VIDEO_TS";
+    author.replaces = videoTs;
     PlannedStep &check = add(StepAction::DvdSizeCheck, RunStepKind::Authoring);
     check.name = "The DVD authoring";
     check.labelled = false;
     check.weight = 0;
-    plan.videoTsFolder = plan.setFolder + "VIDEO_TS";
+    plan.videoTsFolder = videoTs;
     plan.outputs.push_back(plan.videoTsFolder);
     if (!job.keepTemp)
         add(StepAction::CleanWork, RunStepKind::Authoring).labelled = false;
@@ -440,7 +446,9 @@ RunPlan Planner::steps(const std::vector<int> *known)
     }
     if (!inputSet(known))
         return plan;
-    plan.workFolder = plan.setFolder.substr(0, plan.setFolder.size() - 1);
+    plan.dvdFolder = job.inputIsDisc() ? job.folder + "/" : plan.setFolder;
+    // A full run's own chapter starts, or those its rip's (or the earlier rip's) info file has beside it.
+    plan.cellTimes = (job.inputIsDisc() && !job.ripOnly() ? plan.workFolder + "/" : plan.setFolder) + work::kCellTimes;
     if (job.ripOnly()) {
         rip(job.name, job.name);
         const std::string w = job.folder + "/" + job.name;
@@ -452,8 +460,8 @@ RunPlan Planner::steps(const std::vector<int> *known)
     if (job.inputIsDisc())
         rip(work::kRipName, work::kInfoStem);
     setList();
-    tool(RunStepKind::FrameServer, FrameServerCommand(job, plan), {{plan.setFolder + work::kProject}});
-    plan.workFiles.push_back(plan.setFolder + work::kProject);
+    tool(RunStepKind::FrameServer, FrameServerCommand(job, plan), {{plan.workFolder + "/" + work::kProject}});
+    plan.workFiles.push_back(plan.workFolder + "/" + work::kProject);
     audio();
     if (job.isDvd()) {
         dvd();
@@ -502,15 +510,16 @@ int RunPlan::partsOf(RunStepKind label) const
 }
 
 RunPlan BuildRunPlan(const ConversionJob &job, const DiscScan &scan, const std::string &appFolder,
-                     const std::string &scratchFolder)
+                     const std::string &scratchFolder, const std::string &workFolder)
 {
-    return Planner(job, scan, appFolder, scratchFolder).build(nullptr);
+    return Planner(job, scan, appFolder, scratchFolder, workFolder).build(nullptr);
 }
 
 RunPlan BuildRunPlan(const ConversionJob &job, const DiscScan &scan, const std::string &appFolder,
-                     const std::string &scratchFolder, const std::vector<int> &vobNumbers)
+                     const std::string &scratchFolder, const std::vector<int> &vobNumbers,
+                     const std::string &workFolder)
 {
-    return Planner(job, scan, appFolder, scratchFolder).build(&vobNumbers);
+    return Planner(job, scan, appFolder, scratchFolder, workFolder).build(&vobNumbers);
 }
 
 RunPlan BuildRunPlan(Platform &platform, const ConversionJob &job, const DiscScan &scan)

@@ -66,10 +66,15 @@ struct RunPlan {
     std::string refusal; // why the job cannot run, or ""
     bool ok() const { return refusal.empty(); }
 
-    std::string appFolder;              // A: where the tools lie
-    std::string scratchFolder;          // the process's private folder (the batch list, the rip's source list)
-    std::string workFolder;             // where the run's own files go (S for a disc's input)
+    std::string appFolder;     // A: where the tools lie
+    std::string scratchFolder; // the process's private folder (the batch list, the rip's source list)
+    // The run's own private folder inside the output folder (made when the run starts; a plan
+    // made before shows PlannedWorkFolder's name): every work file goes there.
+    std::string workFolder;
     std::string setFolder;              // S, ending with '/': the folder of the VOB files the encode reads
+                                        // (the work folder for a disc's input, else the info file's)
+    std::string dvdFolder;              // "DVD": where VIDEO_TS is authored, ending with '/'
+    std::string cellTimes;              // the chain's chapter starts the descriptions read
     std::string setName;                // B: "riped", or the info file's stem
     std::vector<int> vobNumbers;        // the set's VOB files by number (predicted for a disc)
     std::vector<std::string> vobFiles;  // their paths (L)
@@ -100,12 +105,14 @@ double EncodeSizeFactor(EncoderType type);
 
 // The plan of the job on the disc the scan found (the scan's record of the chosen chain gives the
 // size of the rip); runs nothing and writes nothing. `appFolder` and `scratchFolder` are where the
-// tools lie and where the batch list and the source list go.
+// tools lie and where the batch list and the source list go; `workFolder` is the run's private
+// folder once made ("": the name a plan shows before, PlannedWorkFolder).
 RunPlan BuildRunPlan(const ConversionJob &job, const DiscScan &scan, const std::string &appFolder,
-                     const std::string &scratchFolder);
+                     const std::string &scratchFolder, const std::string &workFolder = {});
 // The same for a known set of VOB pieces (after the rip: the pieces it made).
 RunPlan BuildRunPlan(const ConversionJob &job, const DiscScan &scan, const std::string &appFolder,
-                     const std::string &scratchFolder, const std::vector<int> &vobNumbers);
+                     const std::string &scratchFolder, const std::vector<int> &vobNumbers,
+                     const std::string &workFolder = {});
 // The plan on this platform's application and scratch folders.
 RunPlan BuildRunPlan(Platform &platform, const ConversionJob &job, const DiscScan &scan);
 

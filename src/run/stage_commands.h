@@ -92,14 +92,19 @@ struct DvdStreamPlan {
 // at most kDvdMaxVideoKbits.
 DvdStreamPlan PlanDvdStreams(const DvdSizes &sizes, long long discBytes);
 
-// <A>/vstrip.bat <S>Riped.lst -!do<S>Riped.m2v 0xE0 and <A>/ifoedit/ifoedit.bat <S>Riped.m2v <S>Riped.ac3
+// With T the run's work folder, D its DVD output folder and C its cell times: <A>/vstrip.bat
+// <T>/Riped.lst -!do<T>/Riped.m2v 0xE0 and <A>/ifoedit/ifoedit.bat -o <D> -c <C> <T>/Riped.m2v
+// <T>/Riped.ac3
 std::vector<Command> DvdStreamCommands(const RunPlan &plan);
-// The video stream the DVD folder is authored from: <S>Riped.m2v (pulled out of the set when
+// The folder VIDEO_TS is authored in, ending with '/': the output folder for a disc's input,
+// the info file's folder for an info file's.
+std::string DvdOutputFolder(const RunPlan &plan);
+// The video stream the DVD folder is authored from: <T>/Riped.m2v (pulled out of the set when
 // the film fits, made by the encoder when it is re-encoded).
 std::string DvdVideoStream(const RunPlan &plan);
 // The DVD-Video disc image of "Make Bin/Cue Image": <W>/<N>.iso.
 std::string DvdImagePath(const ConversionJob &job);
-// <A>/ifoedit/dvdimage.bat <S> <W>/<N>.iso <N>: the image of the VIDEO_TS folder in S.
+// <A>/ifoedit/dvdimage.bat <D> <W>/<N>.iso <N>: the image of the VIDEO_TS folder in D.
 Command DvdImageCommand(const ConversionJob &job, const RunPlan &plan);
 // The bytes of the regular files in a folder and below it (0 when it does not exist).
 long long FolderBytes(const std::string &folder);

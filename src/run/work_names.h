@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The names of a run's own files, each written once here. The tools' command lines have always
-// spelled some of them in two letter cases ("Riped.d2v" written, "riped.d2v" read): the file is
-// found without regard to case, so both spellings name one file.
+// The names of a run's own files, each written once here. They all lie in the run's private work
+// folder inside the output folder, so none of them can be a user's file or another run's. The
+// tools' command lines have always spelled some of them in two letter cases ("Riped.d2v" written,
+// "riped.d2v" read): the file is found without regard to case, so both spellings name one file.
 #pragma once
 
 namespace tw::work {
+
+// The run's private work folder: <output folder>/.tarnwick-work-XXXXXX (mkdtemp).
+inline constexpr const char *kWorkFolderPrefix = ".tarnwick-work-";
 
 inline constexpr const char *kRipName = "riped";               // the rip's pieces riped_1.vob ... and riped.d2v
 inline constexpr const char *kInfoStem = "Riped";              // the rip's info file Riped_1.twk

@@ -123,6 +123,21 @@ inline std::vector<std::string> names(const fs::path &dir)
     return n;
 }
 
+// The run's work folder a run kept in `out` (--keep-temp), or `out` itself when there is none.
+inline fs::path keptWorkFolder(const fs::path &out)
+{
+    for (const auto &e : fs::directory_iterator(out))
+        if (e.path().filename().string().rfind(".tarnwick-work-", 0) == 0)
+            return e.path();
+    return out;
+}
+
+// Where a file of a run lies: in `out` when it is there, else in the work folder it kept.
+inline fs::path placeOf(const fs::path &out, const std::string &name)
+{
+    return fs::exists(fs::symlink_status(out / name)) ? out / name : keptWorkFolder(out) / name;
+}
+
 inline QString q(const fs::path &p)
 {
     return QString::fromStdString(p.string());

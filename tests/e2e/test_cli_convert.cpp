@@ -47,11 +47,9 @@ TEST(CliConvert, MpegVcdPalShowsTheStepsAndLeavesOnlyWhatStays)
     EXPECT_TRUE(has(r.out, "Process Complete, Your new Mpeg File(s) are located in " + out.string() +
                                "/\n\nNOTE:\nTo burn to CD-R"))
         << r.out;
-    // Delete Temp Files (checked): the MPEG file, the rip's info file and the cell times stay.
-    EXPECT_EQ(names(out), (std::vector<std::string>{"CellTimes.txt", "Film.mpg", "Riped_1.twk"}));
+    // Delete Temp Files (checked): the MPEG file stays, the run's work folder is gone.
+    EXPECT_EQ(names(out), (std::vector<std::string>{"Film.mpg"}));
     EXPECT_EQ(videoOf(out / "Film.mpg"), "mpeg1video,352,288,25/1");
-    EXPECT_EQ(readFile(out / "Riped_1.twk"), "VTS(01) PRG(1) 00:00:20.00 {20}\r\nPAL\r\n16:9 625 line (PAL)\r\n"
-                                             "1. 0xBD 0x80 AC3 2ch 48kHz en\r\nFilm\r\n");
 }
 
 // SVCD NTSC images with the chain's chapters as entry points, into a folder and under a name
@@ -74,8 +72,7 @@ TEST(CliConvert, SvcdNtscImageWithChaptersAndAHostileName)
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(has(r.err, "Step 6: Creating Bin/Cue Files: DONE\n"));
     EXPECT_TRUE(has(r.out, "Process Complete, Your new Bin/Cue Image(s) are located in " + out.string() + "/\n"));
-    EXPECT_EQ(names(out),
-              (std::vector<std::string>{"CellTimes.txt", "Riped_1.twk", name + ".bin", name + ".cue", name + ".mpg"}));
+    EXPECT_EQ(names(out), (std::vector<std::string>{name + ".bin", name + ".cue", name + ".mpg"}));
     EXPECT_EQ(videoOf(out / (name + ".mpg")), "mpeg2video,480,480,30000/1001");
     // Chapters at 0, 6 and 12 s: three entry points.
     EXPECT_EQ(entryCount(out / (name + ".cue")), 3);
@@ -97,14 +94,21 @@ TEST(CliConvert, XvcdOnTwoCdsGivesTwoFilesDescriptionsAndImages)
                                              << "N"
                                              << "--keep-temp");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    for (const char *f : {"N_1.mpg", "N_2.mpg", "N_1.xml", "N_2.xml", "N_Disc_1.bin", "N_Disc_1.cue", "N_Disc_2.bin",
-                          "N_Disc_2.cue", "riped_1.vob", "Riped.lst"})
+    for (const char *f :
+         {"N_1.mpg", "N_2.mpg", "N_1.xml", "N_2.xml", "N_Disc_1.bin", "N_Disc_1.cue", "N_Disc_2.bin", "N_Disc_2.cue"})
         EXPECT_TRUE(fs::exists(out / f)) << f;
+    // The work files stay in the run's work folder.
+    const fs::path work = keptWorkFolder(out);
+    ASSERT_NE(work, out);
+    for (const char *f : {"riped_1.vob", "Riped.lst", "Riped_1.twk"})
+        EXPECT_TRUE(fs::exists(work / f)) << f;
+    EXPECT_EQ(readFile(work / "Riped_1.twk"), "VTS(01) PRG(1) 00:00:20.00 {20}\r\nPAL\r\n16:9 625 line (PAL)\r\n"
+                                              "1. 0xBD 0x80 AC3 2ch 48kHz en\r\nN\r\n");
     EXPECT_FALSE(fs::exists(out / "N.mpg"));
     EXPECT_TRUE(
         has(readFile(out / "N_2.xml"), "    <volume-count>2</volume-count>\r\n    <volume-number>2</volume-number>"));
     // Chapters at 4.8, 10.2 and 15 s (snapped to GOPs), cut at 10 s: one in volume 1, two in 2.
-    EXPECT_EQ(readFile(out / "CellTimes.txt"), "120\r\n255\r\n375\r\n");
+    EXPECT_EQ(readFile(work / "CellTimes.txt"), "120\r\n255\r\n375\r\n");
     EXPECT_EQ(entryCount(out / "N_Disc_1.cue"), 2);
     EXPECT_EQ(entryCount(out / "N_Disc_2.cue"), 3);
     // Each cue sheet names its bin without a folder: moved together, the pair still reads
@@ -220,7 +224,7 @@ TEST(CliConvert, AToolThatLeavesNothingStopsTheRunAtItsStep)
         EXPECT_FALSE(has(r.err, c.step + ": DONE"));
         EXPECT_FALSE(has(r.out, "Process Complete"));
         for (const auto &g : c.gone)
-            EXPECT_FALSE(fs::exists(base / "out" / g)) << g;
+            EXPECT_FALSE(fs::exists(placeOf(base / "out", g))) << g;
         fs::remove_all(base);
     }
 }
@@ -315,9 +319,11 @@ TEST(CliConvert, AStepIsJudgedByHowItsToolEndedAndWhatItWrote)
         EXPECT_FALSE(has(r.err, c.step + ": DONE"));
         EXPECT_FALSE(has(r.out + r.err, "Process Complete"));
         for (const auto &g : c.gone)
-            EXPECT_FALSE(fs::exists(base / "out" / g)) << g;
+            EXPECT_FALSE(fs::exists(placeOf(base / "out", g))) << g;
         for (const auto &k : c.kept) // names as the program writes them, found without regard to case
-            EXPECT_TRUE(tw::findInFolderCaseBlind((base / "out").string(), k)) << k;
+            EXPECT_TRUE(tw::findInFolderCaseBlind((base / "out").string(), k) ||
+                        tw::findInFolderCaseBlind(keptWorkFolder(base / "out").string(), k))
+                << k;
         fs::remove_all(base);
     }
 }
@@ -427,19 +433,22 @@ TEST(CliConvert, ExistingOutputsAreReplacedOnlyWithOverwrite)
 
 namespace {
 
-// The lines of `text` that begin with `prefix`, without it; the names of a scratch folder and of
-// an image's private folder made uniform (each process makes its own).
+// The lines of `text` that begin with `prefix`, without it; the names of a scratch folder, of a
+// run's work folder and of an image's private folder made uniform (each process makes its own).
 std::vector<std::string> linesAfter(const std::string &text, const std::string &prefix)
 {
     static const std::regex scratch("/tarnwick-[A-Za-z0-9]{6}/");
+    static const std::regex workFolder("/\\.tarnwick-work-[A-Za-z0-9]{6}/");
     static const std::regex privateFolder("\\.bin\\.[A-Za-z0-9]{12}\\.part/");
     std::vector<std::string> found;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(prefix, 0) == 0)
-            found.push_back(
-                std::regex_replace(std::regex_replace(line.substr(prefix.size()), scratch, "/tarnwick-XXXXXX/"),
-                                   privateFolder, ".bin.XXXXXXXXXXXX.part/"));
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(prefix, 0) != 0)
+            continue;
+        std::string uniform = std::regex_replace(line.substr(prefix.size()), scratch, "/tarnwick-XXXXXX/");
+        uniform = std::regex_replace(uniform, workFolder, "/.tarnwick-work-XXXXXX/");
+        found.push_back(std::regex_replace(uniform, privateFolder, ".bin.XXXXXXXXXXXX.part/"));
+    }
     return found;
 }
 
@@ -492,7 +501,16 @@ TEST(CliConvert, TheDryRunIsWhatTheRunThenDoes)
             for (const auto &p : section(dry.out, heading))
                 files.push_back(fs::path(p).filename().string());
         std::sort(files.begin(), files.end());
-        EXPECT_EQ(names(out), files) << dry.out;
+        // The work files in the run's work folder (kept), the rest beside it.
+        std::vector<std::string> left;
+        for (const auto &n : names(out))
+            if (n.rfind(".tarnwick-work-", 0) != 0)
+                left.push_back(n);
+        if (keptWorkFolder(out) != out)
+            for (const auto &n : names(keptWorkFolder(out)))
+                left.push_back(n);
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, files) << dry.out;
         EXPECT_TRUE(section(dry.out, "Files it would replace:").empty());
         fs::remove_all(out);
     }
@@ -545,7 +563,8 @@ TEST(CliConvert, ASignalStopsTheRunAndLeavesNothingPartial)
     // A stand-in writes its partial outputs into $STOP_TEST/out, then starts a helper process of
     // its group, notes both pids in $STOP_TEST and waits.
     auto standInScript = [](const std::string &writes) {
-        return "o=\"$STOP_TEST/out\"\n" + writes +
+        // (the run's work files, in its work folder)
+        return "o=$(echo \"$STOP_TEST\"/out/.tarnwick-work-*)\n" + writes +
                "echo 'progress: 10%'\nsleep 300 &\necho $! > \"$STOP_TEST/helper.pid\"\n"
                "echo $$ > \"$STOP_TEST/tool.pid\"\nwait\n";
     };
@@ -635,10 +654,10 @@ TEST(CliConvert, ASignalStopsTheRunAndLeavesNothingPartial)
             EXPECT_FALSE(has(results + err, "Process Complete"));
             EXPECT_FALSE(has(err, "ERROR")) << err;
             for (const auto &g : c.gone)
-                EXPECT_FALSE(fs::exists(base / "out" / g)) << g;
+                EXPECT_FALSE(fs::exists(placeOf(base / "out", g))) << g;
             for (const auto &k : c.kept) {
-                EXPECT_TRUE(fs::exists(base / "out" / k)) << k;
-                EXPECT_TRUE(has(err, "\n    " + (base / "out" / k).string() + "\n")) << k << "\n" << err;
+                EXPECT_TRUE(fs::exists(placeOf(base / "out", k))) << k;
+                EXPECT_TRUE(has(err, "\n    " + placeOf(base / "out", k).string() + "\n")) << k << "\n" << err;
             }
             // No process of the tool's group is left: neither the tool nor what it started.
             EXPECT_FALSE(alive(readFile(base / "tool.pid")));

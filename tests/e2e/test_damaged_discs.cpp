@@ -71,7 +71,8 @@ TEST(DamagedDiscs, EachConvertsWholeOrStopsWithItsMessage)
             EXPECT_NEAR(durationOf(out / "F.mpg"), 20.0, 0.1);
             // chapters at 0, 4.8, 10.2 and 15 s: four entry points
             EXPECT_EQ(entryCount(out / "F.cue"), 4);
-            EXPECT_EQ(readFile(out / "CellTimes.txt"), "120\r\n255\r\n375\r\n");
+            // The outputs alone: the run's work folder is gone.
+            EXPECT_EQ(names(out), (std::vector<std::string>{"F.bin", "F.cue", "F.mpg"}));
         } else {
             EXPECT_EQ(r.status, 1) << r.out;
             EXPECT_TRUE(has(r.err, c.message)) << r.err;

@@ -43,7 +43,7 @@ std::map<std::string, std::string> contents(const fs::path &dir)
 // A copy of a generated disc's folder, with a file of the user's own in its VIDEO_TS.
 fs::path discCopy(const fs::path &base, const std::string &disc)
 {
-    const fs::path copy = base / "Disc";
+    fs::path copy = base / "Disc";
     fs::copy(testenv::disc(disc), copy, fs::copy_options::recursive);
     writeFile(copy / "VIDEO_TS" / "my notes.txt", "the user's own file");
     return copy;
@@ -179,5 +179,38 @@ TEST(OutputSafety, OneRunAtATimePerOutputName)
     fs::create_symlink(base / "victim", out / tw::OutputLockName("Film"));
     EXPECT_FALSE(first.take(out.string(), "Film", error));
     EXPECT_EQ(readFile(base / "victim"), "not a lock");
+    fs::remove_all(base);
+}
+
+// A user's own rip named "Riped" and files named like a run's work files in the output folder:
+// full runs under other names (MPEG, bin/cue) complete and leave them byte for byte as they
+// were, two runs of different names into the folder one after the other both complete, and the
+// runs' work folders are gone afterwards.
+TEST(OutputSafety, FilesNamedLikeTheRunsWorkFilesStay)
+{
+    const fs::path base = testenv::freshDir("safety-work");
+    const fs::path out = base / "out";
+    fs::create_directories(out);
+    for (const char *f : {"Riped_1.vob", "Riped.d2v", "Riped_1.twk", "CellTimes.txt", "Riped.lst", "riped.wav"})
+        writeFile(out / f, std::string("the user's own ") + f);
+    const auto before = contents(out);
+
+    auto r = cli(app(), from("pal169") << "--folder" << q(out) << "--name"
+                                       << "First");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    r = cli(app(), from("pal169") << "--folder" << q(out) << "--name"
+                                  << "Second"
+                                  << "--output"
+                                  << "image");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+
+    auto after = contents(out);
+    for (const char *f : {"First.mpg", "Second.mpg", "Second.bin", "Second.cue"}) {
+        EXPECT_TRUE(after.count(f)) << f;
+        after.erase(f);
+    }
+    // Nothing else: the user's files as they were, no work folder, no work file.
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(has(readFile(out / "Second.cue"), "FILE \"Second.bin\" BINARY")) << readFile(out / "Second.cue");
     fs::remove_all(base);
 }

@@ -193,8 +193,7 @@ TEST(WindowRun, BinCueImageVcdPalShowsEachStepAsItsToolRuns)
         EXPECT_TRUE(enabled(w, c) || std::string(c) == "filesplit" || std::string(c).rfind("xvcd", 0) == 0) << c;
     EXPECT_TRUE(enabled(w, "Command1"));
     EXPECT_EQ(static_cast<QLabel *>(w.widget("Label9"))->text(), "Progress");
-    EXPECT_EQ(names(out),
-              (std::vector<std::string>{"CellTimes.txt", "Riped_1.twk", "pal169.bin", "pal169.cue", "pal169.mpg"}));
+    EXPECT_EQ(names(out), (std::vector<std::string>{"pal169.bin", "pal169.cue", "pal169.mpg"}));
     EXPECT_EQ(entryCount(out / "pal169.cue"), 4);
 }
 
@@ -210,10 +209,13 @@ TEST(WindowRun, AFailedStepStopsWithoutCompletionOrPowerOff)
     click(w, "Command1");
 
     ASSERT_EQ(win.platform.messages.size(), 1u);
-    EXPECT_EQ(win.platform.messages[0], "ERROR: Step 2: Frame Serving with DVD2AVI stopped.\rdvd2avi left no usable " +
-                                            out.string() +
-                                            "/Riped.d2v.\rThe last words of dvd2avi:\r"
-                                            "    stand-in: cannot go on, giving up");
+    // The project is a work file, in the run's work folder.
+    const std::string said = win.platform.messages[0];
+    const std::string before = "ERROR: Step 2: Frame Serving with DVD2AVI stopped.\rdvd2avi left no usable " +
+                               out.string() + "/.tarnwick-work-";
+    const std::string after = "/Riped.d2v.\rThe last words of dvd2avi:\r    stand-in: cannot go on, giving up";
+    EXPECT_EQ(said.rfind(before, 0), 0U) << said;
+    EXPECT_TRUE(said.size() == before.size() + 6 + after.size() && said.ends_with(after)) << said;
     EXPECT_EQ(atMessage, "1 1d 2");
     EXPECT_EQ(win.platform.powerOffs, 0);
     EXPECT_EQ(shownSteps(w), "");
@@ -275,14 +277,9 @@ TEST(WindowRun, AStopAskedDuringAStepLeavesNothingPartial)
         std::vector<std::string> left; // the output folder afterwards
     } cases[] = {
         {"vStrip", 0, Ask::Quit, true, "1", {}},
-        {"besweet", 0, Ask::Close, true, "1 1d 2 2d 3", {"CellTimes.txt", "Riped_1.twk"}},
-        {"TMPGEnc", 5, Ask::Escape, true, "1 1d 2 2d 3 3d 4 4d 5", {"CellTimes.txt", "Riped_1.twk"}},
-        {"TMPGEnc",
-         5,
-         Ask::Quit,
-         false,
-         "1 1d 2 2d 3 3d 4 4d 5",
-         {"CellTimes.txt", "Riped_1.twk", "pal169.bin", "pal169.cue", "pal169.mpg"}},
+        {"besweet", 0, Ask::Close, true, "1 1d 2 2d 3", {}},
+        {"TMPGEnc", 5, Ask::Escape, true, "1 1d 2 2d 3 3d 4 4d 5", {}},
+        {"TMPGEnc", 5, Ask::Quit, false, "1 1d 2 2d 3 3d 4 4d 5", {"pal169.bin", "pal169.cue", "pal169.mpg"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tool + (c.answer ? " Yes" : " No"));

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The work-folder cleanup over real folders with names in mixed letter case.
+// The cleanup of a run's work folder over real folders with names in mixed letter case.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +11,6 @@
 #include "run/work_folder_cleanup.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"
-#include "support/test_job.h"
 
 namespace fs = std::filesystem;
 using namespace tw;
@@ -39,8 +38,8 @@ struct CleanFixture {
     fs::path root = testenv::freshDir("clean");
     fs::path work = root / "work";
     fs::path cwd = root / "app";
+    std::string workFolder = work.string();
     FakePlatform p;
-    ConversionJob job = testjob::job(work.string());
     CleanFixture()
     {
         fs::create_directories(work);
@@ -52,7 +51,7 @@ struct CleanFixture {
     {
         const auto before = fs::current_path();
         fs::current_path(cwd);
-        CleanWorkFolder(p, job);
+        CleanWorkFolder(p, workFolder);
         fs::current_path(before);
     }
     bool batchListLeft() const { return fs::exists(fs::path(p.scratchValue) / "currentbatch.TBE"); }
@@ -67,7 +66,7 @@ const std::vector<std::string> kKept = {"Movie_1.vob", "Movie.mpg",     "Riped_1
 
 } // namespace
 
-TEST(CleanWorkFolder, DiscInputTakesEveryIntermediateFileAndTheBatchList)
+TEST(CleanWorkFolder, TakesEveryIntermediateFileAndTheBatchList)
 {
     CleanFixture f;
     make(f.work, kIntermediate);
@@ -80,50 +79,6 @@ TEST(CleanWorkFolder, DiscInputTakesEveryIntermediateFileAndTheBatchList)
     EXPECT_FALSE(f.batchListLeft());
 }
 
-TEST(CleanWorkFolder, FullRunInfoFileKeepsTheInputSet)
-{
-    CleanFixture f;
-    make(f.work, kIntermediate);
-    make(f.work, {"riped_1.vob", "Riped.d2v", "Riped_1.twk", "CellTimes.txt"});
-    f.job.infoFile = (f.work / "Riped_1.twk").string();
-    f.job.folder = "/nonexistent"; // the input folder counts, not the output folder
-    f.clean();
-    EXPECT_EQ(namesIn(f.work), (std::set<std::string>{"riped_1.vob", "riped_3.vob", "Riped.d2v", "RIPED.D2V",
-                                                      "Riped.idx", "riped_audio.vob", "Riped.m2v", "riped.txt",
-                                                      "RipedAnything.Txt", "Riped_1.twk", "CellTimes.txt"}));
-    EXPECT_FALSE(f.batchListLeft());
-}
-
-TEST(CleanWorkFolder, InputSetListChosenByTheInfoFileNameWithoutCase)
-{
-    const std::pair<const char *, bool> cases[] = {
-        {"/r/Riped_1.twk", true},
-        {"/r/RIPED_1.TWK", true},
-        {"/r/riped_1.twk", true},
-        {"/r/Movie_1.twk", false},
-        {"/r/riped_12.twk", false},
-        {"/r/xriped_1.twk", false},
-        {"", false},
-    };
-    for (const auto &[info, inputSet] : cases) {
-        ConversionJob job = testjob::job("/w");
-        job.infoFile = info;
-        EXPECT_EQ(UsesInputSetList(job), inputSet) << info;
-    }
-}
-
-TEST(CleanWorkFolder, OtherInfoFileGetsTheFullListInItsOwnFolder)
-{
-    CleanFixture f;
-    const fs::path rips = f.root / "rips";
-    make(rips, {"Movie_1.twk", "Movie_1.vob", "Movie_2.vob", "Movie.d2v", "riped_1.vob", "Riped.lst"});
-    make(f.work, {"riped_1.vob"});
-    f.job.infoFile = (rips / "Movie_1.twk").string();
-    f.clean();
-    EXPECT_EQ(namesIn(rips), (std::set<std::string>{"Movie_1.twk", "Movie_1.vob", "Movie_2.vob", "Movie.d2v"}));
-    EXPECT_EQ(namesIn(f.work), std::set<std::string>{"riped_1.vob"});
-}
-
 TEST(CleanWorkFolder, BatchListIsTheRunsOwnNeverOneInTheApplicationFolder)
 {
     CleanFixture f;
@@ -132,20 +87,19 @@ TEST(CleanWorkFolder, BatchListIsTheRunsOwnNeverOneInTheApplicationFolder)
     EXPECT_TRUE(f.appFolderUntouched());
 }
 
-TEST(CleanWorkFolder, MissingOutputFolderDeletesNothingThere)
+TEST(CleanWorkFolder, MissingWorkFolderDeletesNothingButTheBatchList)
 {
     CleanFixture f;
     make(f.root, {"riped_1.vob"});
-    f.job.folder = (f.root / "gone").string();
+    f.workFolder = (f.root / "gone").string();
     f.clean();
     EXPECT_TRUE(fs::exists(f.root / "riped_1.vob"));
+    EXPECT_FALSE(f.batchListLeft());
 }
 
-TEST(CleanWorkFolder, PatternListsInOrder)
+TEST(CleanWorkFolder, PatternListInOrder)
 {
     EXPECT_EQ(FullCleanList(),
               (std::vector<std::string>{"riped*.idx", "riped*.d2v", "riped*.lst", "riped*.wav", "riped*.ac3",
                                         "riped*.vob", "riped*.m2v", "riped*.mp2", "riped*.ifo", "riped*.txt", ""}));
-    EXPECT_EQ(InputSetCleanList(),
-              (std::vector<std::string>{"riped*.lst", "riped*.wav", "riped*.ac3", "", "riped*.mp2", "riped*.ifo"}));
 }

@@ -88,7 +88,7 @@ TEST(RipChain, CommandLineAndSourceList)
     ASSERT_TRUE(plan.ok()) << plan.refusal;
     EXPECT_EQ(plan.steps[0].command->text(), f.p.appFolder() + "/vStrip @" + f.vobList() + " -i" + f.disc() +
                                                  "vts_01_0.ifo -o" + f.work.string() +
-                                                 "/riped.vob -$1024 -2!p1 0xE0 0xBD 0x80");
+                                                 "/.tarnwick-work-XXXXXX/riped.vob -$1024 -2!p1 0xE0 0xBD 0x80");
     EXPECT_EQ(plan.steps[0].writes, f.vobList());
     EXPECT_EQ(plan.steps[0].content, f.disc() + "vts_01_1.vob\r\n" + f.disc() + "vts_01_2.vob\r\n");
     // The run writes the list for vStrip and takes it away again.
@@ -129,7 +129,8 @@ TEST(RipChain, OutputFolderAtTheRoot)
 {
     RipFixture f({"vts_01_0.ifo", "vts_01_1.vob"});
     f.job.folder = "";
-    EXPECT_EQ(f.rip().args.at(2), "-o/riped.vob");
+    // A full run rips into its work folder, named as the plan shows it before the run.
+    EXPECT_EQ(f.rip().args.at(2), "-o/.tarnwick-work-XXXXXX/riped.vob");
 }
 
 TEST(RipChain, FailedRipShowsTheRipErrorAndRemovesTheList)

@@ -107,7 +107,7 @@ struct InfoRun {
         f.deletetempfiles.checked = false;
         // Stand-ins that write what each tool is relied on to write.
         p.onProgram("dvd2avi", [this](const Command &) {
-            write(dir / "Riped.d2v", "d2v");
+            write(w() + "/Riped.d2v", "d2v");
             return "progress: 50%\nprogress: 100%\n";
         });
         p.onProgram("besweet", [this](const Command &c) {
@@ -120,14 +120,26 @@ struct InfoRun {
         });
     }
 
-    // What steps two to five run on the info file's set (VOB files 1 and 3, not 10).
+    // The run's work folder in the output folder (while the run goes on, or kept after it).
+    std::string w() const
+    {
+        std::string found;
+        for (const auto &e : fs::directory_iterator(dir))
+            if (e.path().filename().string().rfind(".tarnwick-work-", 0) == 0)
+                found = e.path().string();
+        return found;
+    }
+
+    // What steps two to five run on the info file's set (VOB files 1 and 3, not 10), the work
+    // files in the run's work folder.
     std::vector<std::string> stepsTwoToFiveCommands() const
     {
         const std::string app = p.appFolder();
+        const std::string t = w();
         return {
             app + "/dvd2avi/dvd2avi -ia=1 -fo=0 -cs=2 -yr=2 -tn=0 -if=[" + d + "/Movie_1.vob," + d +
-                "/Movie_3.vob] -of=[" + d + "/Riped] -exit",
-            app + "/BeSweet/besweet -core( -input \"" + d + "/Riped.lst\" -substream 0x80 -output \"" + d +
+                "/Movie_3.vob] -of=[" + t + "/Riped] -exit",
+            app + "/BeSweet/besweet -core( -input \"" + t + "/Riped.lst\" -substream 0x80 -output \"" + t +
                 "/riped.wav\" -2ch ) -ssrc( --rate 44100 --normalize ) -ota( -d auto )",
             app + "/TMPGEnc/TMPGEnc /Batch /Close",
         };
@@ -289,7 +301,7 @@ TEST(RunDriver, InfoFileInputRunsStepsTwoToFiveOnItsSet)
     ASSERT_EQ(r.outcome, RunOutcome::Completed) << (run.p.messages.empty() ? "" : run.p.messages[0]);
     const std::string &d = run.d;
     EXPECT_EQ(run.p.commandTexts(), run.stepsTwoToFiveCommands());
-    EXPECT_EQ(read(run.dir / "Riped.lst"), d + "/Movie_1.vob\r\n" + d + "/Movie_3.vob\r\n");
+    EXPECT_EQ(read(run.w() + "/Riped.lst"), d + "/Movie_1.vob\r\n" + d + "/Movie_3.vob\r\n");
     EXPECT_EQ(events, (std::vector<std::string>{"Step2", "dvd2avi 50", "dvd2avi 100", "Step2 DONE", "step3",
                                                 "step3 DONE", "step4", "step4 DONE", "step5", "step5 DONE"}));
     // Only Quit stays usable among them (during a run it asks whether to stop it); RIP IT reads
@@ -345,7 +357,7 @@ TEST(RunDriver, DvdThatFitsIsAuthoredOneThatDoesNotIsReencodedAndNoneIsLeftTooBi
         run.f.encodeing_type.text = "DVD";
         write(run.dir / "Movie_2.vob", "vob"); // the preparation reads every VOB file of the set
         run.p.onProgram("vstrip.bat", [&](const Command &) {
-            write(run.dir / "Riped.m2v", "m2v");
+            write(run.w() + "/Riped.m2v", "m2v");
             return "";
         });
         run.p.onProgram("ifoedit.bat", [&](const Command &) {
@@ -357,8 +369,10 @@ TEST(RunDriver, DvdThatFitsIsAuthoredOneThatDoesNotIsReencodedAndNoneIsLeftTooBi
         ASSERT_EQ(r.outcome, RunOutcome::Completed) << run.p.messages.at(0) << run.p.commandTexts().back();
         const auto texts = run.p.commandTexts();
         ASSERT_EQ(texts.size(), 4u);
-        EXPECT_EQ(texts[2], run.p.appFolder() + "/vstrip.bat " + run.d + "/Riped.lst -!do" + run.d + "/Riped.m2v 0xE0");
-        EXPECT_EQ(texts[3], run.p.appFolder() + "/ifoedit/ifoedit.bat " + run.d + "/Riped.m2v " + run.d + "/Riped.ac3");
+        const std::string t = run.w();
+        EXPECT_EQ(texts[2], run.p.appFolder() + "/vstrip.bat " + t + "/Riped.lst -!do" + t + "/Riped.m2v 0xE0");
+        EXPECT_EQ(texts[3], run.p.appFolder() + "/ifoedit/ifoedit.bat -o " + run.d + "/ -c " + run.d +
+                                "/CellTimes.txt " + t + "/Riped.m2v " + t + "/Riped.ac3");
         EXPECT_EQ(run.p.messages, (std::vector<std::string>{DvdCompletionMessage(run.d + "/VIDEO_TS")}));
     }
     {
@@ -372,7 +386,7 @@ TEST(RunDriver, DvdThatFitsIsAuthoredOneThatDoesNotIsReencodedAndNoneIsLeftTooBi
         std::string batch;
         run.p.onProgram("TMPGEnc", [&](const Command &) {
             batch = read(run.p.scratchFolder() + "/CurrentBatch.tbe");
-            write(run.dir / "Riped.m2v", "m2v");
+            write(run.w() + "/Riped.m2v", "m2v");
             return "";
         });
         run.p.onProgram("ifoedit.bat", [&](const Command &) {
@@ -394,10 +408,12 @@ TEST(RunDriver, DvdThatFitsIsAuthoredOneThatDoesNotIsReencodedAndNoneIsLeftTooBi
         const auto texts = run.p.commandTexts();
         ASSERT_EQ(texts.size(), 5u);
         EXPECT_EQ(texts[2], run.p.appFolder() + "/TMPGEnc/TMPGEnc /Batch /Close");
-        EXPECT_EQ(texts[3], run.p.appFolder() + "/ifoedit/ifoedit.bat " + run.d + "/Riped.m2v " + run.d + "/Riped.ac3");
+        const std::string t = run.w();
+        EXPECT_EQ(texts[3], run.p.appFolder() + "/ifoedit/ifoedit.bat -o " + run.d + "/ -c " + run.d +
+                                "/CellTimes.txt " + t + "/Riped.m2v " + t + "/Riped.ac3");
         EXPECT_EQ(texts[4], run.p.appFolder() + "/ifoedit/dvdimage.bat " + run.d + "/ " + run.d + "/Film.iso Film");
         EXPECT_NE(batch.find("JOB.MPEG.Video.VBR_AvgBitRate = 9000000\r\n"), std::string::npos) << batch;
-        EXPECT_NE(batch.find("Job.OutputFileName = '" + run.d + "/Riped.m2v' \r\n"), std::string::npos) << batch;
+        EXPECT_NE(batch.find("Job.OutputFileName = '" + t + "/Riped.m2v' \r\n"), std::string::npos) << batch;
         EXPECT_NE(batch.find("Video.AspectRatio = 8\r\n"), std::string::npos) << batch;
         EXPECT_EQ(shown, (std::vector<std::string>{
                              "Step 2: Frame Serving with DVD2AVI", "Step 3: Normalise and SRC with BeSweet",
@@ -413,7 +429,7 @@ TEST(RunDriver, DvdThatFitsIsAuthoredOneThatDoesNotIsReencodedAndNoneIsLeftTooBi
         write(run.dir / "Movie_2.vob", "vob");
         fs::resize_file(run.dir / "Movie_3.vob", 4700LL * 1024 * 1024 + 512LL * 1024 * 1024);
         run.p.onProgram("TMPGEnc", [&](const Command &) {
-            write(run.dir / "Riped.m2v", "m2v");
+            write(run.w() + "/Riped.m2v", "m2v");
             return "";
         });
         run.p.onProgram("ifoedit.bat", [&](const Command &) {
@@ -482,7 +498,7 @@ TEST(RunDriver, QuitDuringARunAsksAndYesStopsIt)
             const std::vector<std::string> kept =
                 c.deleteTemp
                     ? std::vector<std::string>{}
-                    : std::vector<std::string>{run.d + "/Riped.d2v", run.d + "/Riped.lst", run.d + "/riped.wav"};
+                    : std::vector<std::string>{run.w() + "/Riped.d2v", run.w() + "/Riped.lst", run.w() + "/riped.wav"};
             EXPECT_EQ(r.kept, kept);
             EXPECT_EQ(run.p.messages, (std::vector<std::string>{StoppedMessage(kept)}));
             EXPECT_EQ(run.p.powerOffRequests, 0);

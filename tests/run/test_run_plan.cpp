@@ -155,7 +155,9 @@ void standIns(FakePlatform &p, const std::string &disc)
         return std::string();
     });
     p.onProgram("ifoedit.bat", [](const Command &c) {
-        write(fs::path(c.args[0]).parent_path() / "VIDEO_TS" / "VIDEO_TS.IFO", "ifo");
+        // -o names the folder VIDEO_TS goes in.
+        const auto o = std::find(c.args.begin(), c.args.end(), "-o");
+        write(fs::path(o[1]) / "VIDEO_TS" / "VIDEO_TS.IFO", "ifo");
         return std::string();
     });
     p.onProgram("dvdimage.bat", [](const Command &c) {
@@ -272,17 +274,26 @@ TEST(RunPlan, TheDryRunIsWhatTheRunDoes)
         NoScreen screen(p);
         const RunResult r = RunJob(p, screen, JobBuild{job, ""}, scan);
         ASSERT_EQ(r.outcome, RunOutcome::Completed) << r.message;
-        // An image's private folder gets its random name when its step starts.
+        // An image's private folder and the run's work folder get their random names when they
+        // are made.
+        const auto plannedName = [](const std::string &text) {
+            return std::regex_replace(
+                std::regex_replace(text, std::regex("\\.bin\\.[A-Za-z0-9]{12}\\.part/"), ".bin.XXXXXXXXXXXX.part/"),
+                std::regex("/\\.tarnwick-work-[A-Za-z0-9]{6}"), "/.tarnwick-work-XXXXXX");
+        };
         std::vector<std::string> ran = p.commandTexts();
         for (auto &c : ran)
-            c = std::regex_replace(c, std::regex("\\.bin\\.[A-Za-z0-9]{12}\\.part/"), ".bin.XXXXXXXXXXXX.part/");
+            c = plannedName(c);
         EXPECT_EQ(ran, PlannedCommands(plan));
         std::set<std::string> planned;
         for (const auto &list : {plan.outputs, plan.workFiles})
             for (const auto &f : list)
                 for (const auto &below : fs::is_directory(f) ? filesBelow(f) : std::set<std::string>{""})
                     planned.insert(fs::relative(below.empty() ? fs::path(f) : fs::path(f) / below, out).string());
-        EXPECT_EQ(filesBelow(out), planned);
+        std::set<std::string> left;
+        for (const auto &f : filesBelow(out))
+            left.insert(plannedName("/" + f).substr(1));
+        EXPECT_EQ(left, planned);
         if (c.type == EncoderType::DVD) {
             EXPECT_EQ(plan.dvd->reencode, c.tooBig);
         }

@@ -32,6 +32,9 @@ struct Stages {
         plan.appFolder = "/opt/app";
         plan.scratchFolder = "/scratch";
         plan.setFolder = "/work/";
+        plan.workFolder = "/work";
+        plan.dvdFolder = "/out/";
+        plan.cellTimes = "/work/CellTimes.txt";
         plan.setName = "riped";
         plan.vobNumbers = numbers(vobs);
         for (int i : plan.vobNumbers)
@@ -93,6 +96,7 @@ TEST(FrameServer, NoVobFileGivesAnEmptyListAndBlanksStayInOneArgument)
     auto v = values(0);
     EXPECT_EQ(FrameServerCommand(v.job, v.plan).args[5], "-if=[]");
     v.plan.setFolder = "/my rips/";
+    v.plan.workFolder = "/my rips";
     v.plan.vobFiles = {"/my rips/Film 1_1.vob"};
     const Command c = FrameServerCommand(v.job, v.plan);
     EXPECT_EQ(c.args[5], "-if=[/my rips/Film 1_1.vob]");
@@ -254,7 +258,8 @@ TEST(PrepareDvdStreams, SetThatFitsIsDemultiplexedAndAuthored)
     const Stages v(2);
     EXPECT_EQ(texts(DvdStreamCommands(v.plan)),
               (std::vector<std::string>{"/opt/app/vstrip.bat /work/Riped.lst -!do/work/Riped.m2v 0xE0",
-                                        "/opt/app/ifoedit/ifoedit.bat /work/Riped.m2v /work/Riped.ac3"}));
+                                        "/opt/app/ifoedit/ifoedit.bat -o /out/ -c /work/CellTimes.txt /work/Riped.m2v "
+                                        "/work/Riped.ac3"}));
 
     // One byte more and the folder would not fit on the disc.
     EXPECT_TRUE(PlanDvdStreams(DvdSizes{4696854272LL - 2624 + 1, 2560, 20}, kDvdDiscBytes).reencode);

@@ -45,7 +45,8 @@ bool haveTools()
 // The rip of the job's plan: its source list written, then vStrip. True when it made its first piece.
 bool rip(RealPlatform &p, const ConversionJob &job)
 {
-    const RunPlan plan = BuildRunPlan(job, DiscScan{}, testenv::appDir().string(), p.scratch);
+    // The work files go into the job's folder itself here.
+    const RunPlan plan = BuildRunPlan(job, DiscScan{}, testenv::appDir().string(), p.scratch, job.folder);
     const PlannedStep &rip = plan.steps.at(0);
     std::ofstream(rip.writes, std::ios::binary) << rip.content;
     p.runCommand(*rip.command, {});
@@ -77,7 +78,7 @@ TEST(StagesReal, RipFrameServerAndJoinedLpcmAudio)
     fs::remove(work / "riped.d2v");
     // Two VOB files in the set, so that LPCM audio is joined by vStrip first.
     fs::copy_file(work / "riped_1.vob", work / "riped_2.vob");
-    const RunPlan plan = BuildRunPlan(job, DiscScan{}, testenv::appDir().string(), p.scratch, {1, 2});
+    const RunPlan plan = BuildRunPlan(job, DiscScan{}, testenv::appDir().string(), p.scratch, {1, 2}, job.folder);
     {
         std::ofstream list(work / "Riped.lst", std::ios::binary);
         for (const auto &f : plan.vobFiles)
@@ -148,7 +149,7 @@ TEST(StagesReal, DvdStreamPreparationOfASetThatFits)
     ConversionJob job = testjob::job(work.string(), testenv::disc("pal169").string() + "/");
     job.encoding = EncoderType::DVD;
     ASSERT_TRUE(rip(p, job));
-    const RunPlan plan = BuildRunPlan(job, DiscScan{}, testenv::appDir().string(), p.scratch, {1});
+    const RunPlan plan = BuildRunPlan(job, DiscScan{}, testenv::appDir().string(), p.scratch, {1}, job.folder);
     ASSERT_TRUE(plan.ok()) << plan.refusal;
     EXPECT_FALSE(plan.dvd->reencode);
     {

@@ -100,6 +100,15 @@ TEST(BatchFiles, IfoeditAuthorsOneTitleWithTheChapters)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(lsdvd(dir / "disc").find("Title: 01, Length: 00:00:20.000 Chapters: 01"), std::string::npos);
     EXPECT_TRUE(fs::is_directory(dir / "disc" / "AUDIO_TS"));
+
+    // -c names cell times that lie elsewhere
+    fs::create_directories(dir / "rips");
+    std::ofstream(dir / "rips" / "CellTimes.txt", std::ios::binary) << "120\r\n255\r\n";
+    fs::create_directories(dir / "other");
+    r = run({bat, "-o", (dir / "other").string(), "-c", (dir / "rips" / "CellTimes.txt").string(),
+             (dir / "Riped.m2v").string(), (dir / "Riped.ac3").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(lsdvd(dir / "other").find("Title: 01, Length: 00:00:20.000 Chapters: 03"), std::string::npos);
     fs::remove_all(dir);
 }
 
@@ -235,7 +244,9 @@ TEST(BatchFiles, IfoeditRefusesMissingInputs)
     }
     EXPECT_FALSE(fs::exists(dir / "VIDEO_TS"));
     const std::string help = run({bat, "--help"}).out;
-    EXPECT_NE(help.find("ifoedit.bat [--replace] [-o <folder>] <video.m2v> <audio.ac3>"), std::string::npos) << help;
+    EXPECT_NE(help.find("ifoedit.bat [--replace] [-o <folder>] [-c <cell times>] <video.m2v> <audio.ac3>"),
+              std::string::npos)
+        << help;
     EXPECT_NE(run({(app() / "vstrip.bat").string(), "--help"}).out.find("-!do<file>"), std::string::npos);
     fs::remove_all(dir);
 }

@@ -1,10 +1,10 @@
 #!/bin/bash
 # ifoedit.bat: authors a DVD-Video folder from an MPEG-2 video elementary stream and an AC3 file.
-#   ifoedit.bat [--replace] [-o <folder>] <video.m2v> <audio.ac3> [<set list> <project>]
+#   ifoedit.bat [--replace] [-o <folder>] [-c <cell times>] <video.m2v> <audio.ac3> [<set list> <project>]
 # The streams are multiplexed with ffmpeg's DVD muxer and authored with dvdauthor into VIDEO_TS
 # (and an empty AUDIO_TS), one title, in the folder given with -o, else beside the video stream;
-# when a CellTimes.txt (chapter start frames, one per line) lies beside the inputs, its frames
-# become the title's chapters.
+# when a CellTimes.txt (chapter start frames, one per line) lies beside the inputs, or the file
+# given with -c exists, its frames become the title's chapters.
 # With a set list (the VOB files of a rip, one per line) and the project dvd2avi made of them with
 # -rip=, the subpicture streams the project lists are taken from the VOB files as they are, on the
 # video's time line, and authored selectable with their languages and the chain's palette.
@@ -21,6 +21,7 @@ usage() {
 }
 replace=0
 into=
+cellsGiven=
 while [ $# -gt 0 ]; do
   case $1 in
     --help|-h) usage; exit 0 ;;
@@ -28,6 +29,9 @@ while [ $# -gt 0 ]; do
     -o)
       [ $# -ge 2 ] || { echo "ifoedit.bat: -o needs a folder (see ifoedit.bat --help)" >&2; exit 2; }
       into=$2; shift 2 ;;
+    -c)
+      [ $# -ge 2 ] || { echo "ifoedit.bat: -c needs a file (see ifoedit.bat --help)" >&2; exit 2; }
+      cellsGiven=$2; shift 2 ;;
     --) shift; break ;;
     -?*) echo "ifoedit.bat: unknown option $1 (see ifoedit.bat --help)" >&2; exit 2 ;;
     *) break ;;
@@ -131,7 +135,11 @@ fi
 
 # Chapters: frame numbers beside the inputs turned into times; the title always starts one.
 chapters=0
-cells=$(caseblind "$dir/CellTimes.txt")
+if [ -n "$cellsGiven" ]; then
+  cells=$(caseblind "$cellsGiven")
+else
+  cells=$(caseblind "$dir/CellTimes.txt")
+fi
 if [ -f "$cells" ]; then
   extra=$(tr -d '\r' < "$cells" | awk -v n="$fps_num" -v d="$fps_den" '
     { gsub(/^[ \t]+|[ \t]+$/, "") }
