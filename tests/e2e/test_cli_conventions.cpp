@@ -36,7 +36,7 @@ const fs::path &app()
 const fs::path &config()
 {
     static const fs::path dir = [] {
-        const fs::path d = testenv::freshDir("conventions-config");
+        fs::path d = testenv::freshDir("conventions-config");
         fs::create_directories(d / "Tarnwick");
         writeFile(d / "Tarnwick" / "Tarnwick108.conf",
                   "[ChosenDiscs]\nDisc1=" + testenv::disc("ntsc43").string() + "/\n");
@@ -161,6 +161,7 @@ Result onTerminal(const QStringList &args, const std::string &answer, bool &aske
         ::setenv("LC_ALL", "C", 1);
         ::setenv("XDG_CONFIG_HOME", configDir.c_str(), 1);
         std::vector<char *> cargs;
+        cargs.reserve(argv.size() + 1);
         for (auto &a : argv)
             cargs.push_back(a.data());
         cargs.push_back(nullptr);
